@@ -1,0 +1,132 @@
+// The host: the narrow layer through which the store library and the
+// commands reach the operating system. Everything here speaks DOS: paths are
+// DOS paths ("C:\ZORVEN\AB\JOE00.XXX", "\ZORVEN\...", relative paths, or a
+// host absolute path starting with "/"), outcomes are DOS error codes
+// (0 = success, 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 6 bad handle, 31 general failure), drives are numbers
+// (1 = A:). One implementation maps this onto Linux (host/linux_host.cc);
+// tests may install a wrapper that fails chosen calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// DOS file attributes as the get-attributes service reports them.
+inline constexpr uint16_t kAttrReadOnly = 0x01;
+inline constexpr uint16_t kAttrHidden = 0x02;
+inline constexpr uint16_t kAttrDirectory = 0x10;
+inline constexpr uint16_t kAttrArchive = 0x20;
+
+// Free space of a drive in the three DOS values (all unsigned 16-bit).
+struct DiskFree {
+  uint16_t sectorsPerCluster;
+  uint16_t freeClusters;
+  uint16_t bytesPerSector;
+  uint16_t totalClusters;
+};
+
+// Outcome of reading one word at an operator prompt.
+enum class WordRead { kOk, kEnd, kTooLong };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // --- files and directories (each returns a DOS error code, 0 = success) ---
+  // Open an existing file. access: 0 read only, 2 read and write.
+  virtual int open(const char* path, int access, int16_t& handle) = 0;
+  // Create (or truncate) a file; attr 0 normal, 2 hidden.
+  virtual int create(const char* path, int attr, int16_t& handle) = 0;
+  virtual int close(int16_t handle) = 0;
+  // done receives the number of bytes moved (a short count is not an error).
+  virtual int read(int16_t handle, void* buf, uint16_t count, uint16_t& done) = 0;
+  virtual int write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) = 0;
+  // origin 0 start, 1 current, 2 end; pos receives the new position, or -1
+  // when the seek fails.
+  virtual int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) = 0;
+  // Push the file's written data to the disk.
+  virtual int flush(int16_t handle) = 0;
+  virtual int remove(const char* path) = 0;
+  virtual int rename(const char* oldPath, const char* newPath) = 0;
+  virtual int chdir(const char* path) = 0;
+  virtual int mkdir(const char* path) = 0;
+  virtual int rmdir(const char* path) = 0;
+  virtual int getAttr(const char* path, uint16_t& attr) = 0;
+  virtual int setAttr(const char* path, uint16_t attr) = 0;
+  // drive 0 = default drive. buf (64 bytes) receives the current directory
+  // without drive letter and leading backslash, NUL-terminated.
+  virtual int getCwd(int drive, char* buf64) = 0;
+  // false when the drive does not exist.
+  virtual bool diskFree(int drive, DiskFree& out) = 0;
+  // The logical-drive-map function; 0 = success, else a DOS error code.
+  virtual int setDriveMap(int drive) = 0;
+  // The current default drive (1 = A).
+  virtual int defaultDrive() = 0;
+  // True when the drive letter's drive exists.
+  virtual bool driveExists(int drive) = 0;
+
+  // The C run time's remove(): 0, or the error number 2 (no such file) or
+  // 13 (permission denied, also for a read-only file); others as they are.
+  virtual int crtRemove(const char* path) = 0;
+
+  // Read a whole text file (the parameter file), for the caller to split
+  // into lines; CR LF line ends arrive as LF. false when it cannot be opened.
+  virtual bool readTextFile(const char* path, std::string& text) = 0;
+
+  // --- country, console, keyboard ---
+  // The system's country code (81 = Japan).
+  virtual int country() = 0;
+  // Write bytes to the screen. sjis: the bytes are a code page 932 text and
+  // are shown converted to UTF-8 when the locale asks for UTF-8.
+  virtual void screen(const char* bytes, size_t n, bool sjis) = 0;
+  // Read one blank-delimited word from the keyboard into buf (NUL-terminated,
+  // at most cap - 1 characters).
+  virtual WordRead readWord(char* buf, size_t cap) = 0;
+  // Value of DG_TRACE=1 at start.
+  virtual bool traceOn() = 0;
+};
+
+// The host every service uses. Defaults to the Linux host.
+Host& current();
+// Install another host (tests); nullptr restores the Linux host.
+void install(Host* h);
+
+// Forwards every call to another host, so a test can override just the
+// calls it wants to fail.
+class HostWrapper : public Host {
+ public:
+  explicit HostWrapper(Host& base) : base_(base) {}
+  int open(const char* p, int a, int16_t& h) override { return base_.open(p, a, h); }
+  int create(const char* p, int a, int16_t& h) override { return base_.create(p, a, h); }
+  int close(int16_t h) override { return base_.close(h); }
+  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override { return base_.read(h, b, c, d); }
+  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override { return base_.write(h, b, c, d); }
+  int seek(int16_t h, int o, int32_t off, int32_t& pos) override { return base_.seek(h, o, off, pos); }
+  int flush(int16_t h) override { return base_.flush(h); }
+  int remove(const char* p) override { return base_.remove(p); }
+  int rename(const char* o, const char* n) override { return base_.rename(o, n); }
+  int chdir(const char* p) override { return base_.chdir(p); }
+  int mkdir(const char* p) override { return base_.mkdir(p); }
+  int rmdir(const char* p) override { return base_.rmdir(p); }
+  int getAttr(const char* p, uint16_t& a) override { return base_.getAttr(p, a); }
+  int setAttr(const char* p, uint16_t a) override { return base_.setAttr(p, a); }
+  int getCwd(int d, char* b) override { return base_.getCwd(d, b); }
+  bool diskFree(int d, DiskFree& o) override { return base_.diskFree(d, o); }
+  int setDriveMap(int d) override { return base_.setDriveMap(d); }
+  int defaultDrive() override { return base_.defaultDrive(); }
+  bool driveExists(int d) override { return base_.driveExists(d); }
+  int crtRemove(const char* p) override { return base_.crtRemove(p); }
+  bool readTextFile(const char* p, std::string& t) override { return base_.readTextFile(p, t); }
+  int country() override { return base_.country(); }
+  void screen(const char* b, size_t n, bool s) override { base_.screen(b, n, s); }
+  WordRead readWord(char* b, size_t c) override { return base_.readWord(b, c); }
+  bool traceOn() override { return base_.traceOn(); }
+
+ protected:
+  Host& base_;
+};
+
+}  // namespace host

@@ -1,0 +1,61 @@
+// DOS file services: one small service per DOS function. Every service takes
+// a path with an explicit length (it stores a NUL at path[len] first, so the
+// buffer must have room for it), returns its outcome in the status argument
+// (0, a DOS error code 1..99, 100 + n for a short read, 100 for a short
+// write), returns the latch value DRMDK.dkerrc without touching the disk
+// while the latch is set, and prints its trace line when DRMDK.dkerrd is 1.
+// Pure inputs are passed by value; in/out and out arguments by reference.
+#pragma once
+
+#include <cstdint>
+
+// Open for reading and writing (access mode 2). In: len = path length; out:
+// len = handle on success. Drives A: and B: are probed first.
+void dmufio(char* path, int16_t& len, int16_t& status);
+// Open for reading only (access mode 0), for the files the commands only ever
+// read (privilege file, container, a copy's source drawing). As dmufio.
+void dmufro(char* path, int16_t& len, int16_t& status);
+// Create a normal file (3Ch, attribute 0); len in: length, out: handle.
+void dmufig(char* path, int16_t& len, int16_t& status);
+// Create a hidden file (3Ch, attribute 2); len in: length, out: handle.
+void dmufih(char* path, int16_t& len, int16_t& status);
+// Close a handle.
+void dmufic(int16_t handle, int16_t& status);
+// Read count bytes: 0, 100 + bytes read when fewer came, or a DOS error.
+void dmufir(int16_t handle, void* buf, int16_t count, int16_t& status);
+// Write count bytes: 0, 100 when fewer were written, or a DOS error.
+void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status);
+// Move the file pointer (origin 0 start, 1 current, 2 end); pos receives the
+// new position from the start (-1 when the seek failed; status stays 0).
+void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status);
+// Delete a file.
+void dmufdl(char* path, int16_t len, int16_t& status);
+// Rename oldp to newp; both NUL-terminated. 0 on success, -1 on failure.
+void dmurnm(const char* newp, const char* oldp, int16_t& status);
+// Change, make and remove a directory.
+void dmuchd(char* path, int16_t len, int16_t& status);
+void dmumkd(char* path, int16_t len, int16_t& status);
+void dmurmd(char* path, int16_t len, int16_t& status);
+// File attributes: mode 0 gets them into attr, mode 1 sets them from attr.
+void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& status);
+// Current directory of a drive (0 = current drive) into a 64-byte buffer.
+void dmusta(int16_t drive, char* buf64, int16_t& status);
+// Free space of a drive. No status: spc = -1 for an invalid drive (others
+// left as they were), or the latch value; else the four DOS values.
+void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total);
+// Set the logical drive map: 0 on success or "not supported", else -1000 - e.
+int16_t dmu44f(int16_t drive);
+// Push a handle's written data to the disk (used before a replacing rename).
+void dmufsy(int16_t handle, int16_t& status);
+
+// Upper-case copy of len (1..80) characters; status -1 and nothing copied
+// for any other length.
+void drmupp(const char* src, int16_t len, char* dst, int16_t& status);
+// Scramble (mode 1) or unscramble (mode 2) len bytes in place; any other
+// mode leaves them as they are.
+void drmmgc(char* data, int16_t len, int16_t mode);
+
+// Formatted text to the screen (trace lines and the texts that bypass the
+// output mode). sjisText marks a code page 932 text.
+void dmuprt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void dmuscr(const char* bytes, int n, bool sjisText);

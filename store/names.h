@@ -1,0 +1,14 @@
+// Names that are joined into paths of the store: group names (1..4),
+// user names (1..6) and the six-character DOS names of index entries.
+#pragma once
+
+#include <cstdint>
+
+// True when the n characters of s are all characters DOS allows in a file
+// name, with no ".", no blank, no "\" or "/" and no control character.
+// n <= 0 is false.
+bool dosnam(const char* s, int n);
+// A group name of 1..4 characters, checked as above.
+bool grpnok(const char* s, int n);
+// A user name of 1..6 characters, checked as above.
+bool usrnok(const char* s, int n);

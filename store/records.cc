@@ -1,0 +1,5 @@
+#include "store/records.h"
+
+DrmcmRec DRMCM{};
+DrmdkRec DRMDK{};
+EngRec ENG{1};
