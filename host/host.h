@@ -93,6 +93,12 @@ class Host {
 Host& current();
 // Install another host (tests); nullptr restores the Linux host.
 void install(Host* h);
+// The Linux host reads DG_DRIVE_<L>, DG_DEFAULT_DRIVE, DG_FREE_<L>,
+// DG_COUNTRY, DG_TRACE and the locale afresh at every call; only the
+// per-drive current directories and the open handles live in the process.
+// resetLinux() closes its handles and puts every drive back at its root, so
+// a test can start again on new drives (after setenv).
+void resetLinux();
 
 // Forwards every call to another host, so a test can override just the
 // calls it wants to fail.

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// Start of every program: the trace switch DRMDK.dkerrd := 1 when the host
+// says tracing is on (DG_TRACE=1), else 0. Each main calls it first.
+void dmuini();
+
 // Open for reading and writing (access mode 2). In: len = path length; out:
 // len = handle on success. Drives A: and B: are probed first.
 void dmufio(char* path, int16_t& len, int16_t& status);

@@ -1,0 +1,133 @@
+// The copy command DGXFER: copies drawings of one user (BY=D, by pattern),
+// all drawings of one user (BY=U) or every user of a group (BY=G) from a
+// source drive, group and user to a destination drive, group and user,
+// creating the destination group and user with their first drawing and
+// deciding by OPT= what happens to a drawing of the same PN,FN there.
+#pragma once
+
+#include <cstdint>
+
+// The command's parameter record, one per run. Character fields hold
+// upper-case text ended by a zero byte. A value longer than its field is
+// refused with the usage text; the file names have room for a whole argument
+// slot. The user fields hold one character more than a user name may have,
+// so that such a name reaches cpyusr and fails there (index file name over
+// 12 characters).
+struct CpyRec {
+  char fdrivn[2];   // source drive letter
+  char tdrivn[2];   // destination drive letter
+  char fgrpnm[5];   // source group
+  char tgrpnm[5];   // destination group
+  char fusrnm[8];   // source user
+  char tusrnm[8];   // destination user
+  char option[2];   // copy mode of "BY=": G, U or D
+  char option2[2];  // existing-drawing rule of "OPT=": 1, 2 or 3
+  char option3[2];  // the "DM=" character, replaced by a blank in pnfnm
+  char usrid[7];    // user ID of "ID="
+  char paswad[9];   // password of "ID="
+  char pnfnm[25];   // drawing pattern of "DWG="
+  char parnm[81];   // parameter file name of "PARM="
+  char flnm[81];    // message file name of "MSG="
+  char msopt[2];    // message file option: N or F
+  int16_t flag;     // 1 once a "MSG=" keyword was seen
+  int16_t flg2;     // output mode: 0 console, -1 console and file, -10 file
+  int16_t cpycnt;   // drawings copied, reported at the end
+};
+
+extern CpyRec CPY;
+
+// Outcomes of cpyusr and cpygrp.
+inline constexpr int kCpyOk = 0;      // done
+inline constexpr int kCpySame = 1;    // source and destination are one location
+inline constexpr int kCpyStop = 2;    // the operator keyed 9 at the space prompt
+inline constexpr int kCpyNoPrv = 3;   // no privilege file
+inline constexpr int kCpyNotReg = 4;  // refused by the privilege check
+inline constexpr int kCpyFail = 5;    // any other failure
+
+// Size of the answer buffer of the new-drive prompt.
+inline constexpr int kCpyAnswer = 70;
+// Copy buffer sizes: tried at kCpyBufMax first, then kCpyBufStep less each
+// time while at least kCpyBufStep.
+inline constexpr int kCpyBufMax = 32000;
+inline constexpr int kCpyBufStep = 1024;
+
+// The program: language, parameters, message file and echo, dispatch on
+// BY=, the closing report. Returns the exit status: 0 after a copy run
+// (copied or refused), 1 bad OPT= or no parameter file, 2 bad BY= or a
+// device as message file, 5 after the usage text.
+int cpymai(int argc, char* argv[]);
+
+// Keyword parser over nslot filled slots of 81 characters; fills CPY.
+// count receives the number of keywords understood (PARM= not counted);
+// nslot changes when a parameter file replaces the slots. Result 0 every
+// slot examined; 1 a malformed FROM=, TO= or ID= value, or both FROM= and
+// TO= a drive alone; 2 a value too long for its field, or parameter files
+// nested too deep; 3 the parameter file cannot be read (its message
+// printed); -1 a device name as message file.
+int cpysub(int16_t& count, int16_t& nslot, char slots[][81]);
+
+// Writes the echo of the parameters into the message file (mode -10); the
+// password is never written. Result 0.
+int prmcpy(int16_t handle);
+
+// Writes the copy command's message no (1 to 18) through chrprt in the
+// language of ENG.msgflg; any other number writes nothing.
+void cpymsg(int16_t handle, int16_t dest, int16_t no);
+
+// Copies the drawings of source user fusr (group CPY.fgrpnm, drive
+// CPY.fdrivn) to destination user tusr (CPY.tgrpnm, CPY.tdrivn): all of them
+// when pattern is null, else those whose PN,FN matches it. Leaves the number
+// copied in CPY.cpycnt and returns one of the outcomes kCpy*.
+int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
+           char* paswad, int16_t handle);
+
+// Prints the location header (source and destination drive, group, user).
+// Returns 1 when source and destination are the same location, else 0.
+int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest);
+
+// Looks for the 20-character pnfn in the open index idxhdl, in file order
+// over every record after the header. Found: 0, entry receives the 32-byte
+// record and dosflg its bytes 24 to 31. 1 not found; -1 a positioning or read
+// failure, or a found record whose DOS name cannot name a file.
+int srhidx(int16_t idxhdl, const char* pnfn, char* entry, char* dosflg);
+
+// Finishes a drawing's report line: result 0 " COPY COMPLETED", 1 refused by
+// OPT=1, 2 refused by OPT=2.
+void cpyres(int16_t handle, int16_t dest, int16_t result);
+
+// Copies the source data file src (slen characters) byte for byte into the
+// hidden file dst (dlen characters; an existing one is replaced). status: 0
+// copied; 1 source cannot be opened (drwmsg 1 reported); 2 destination
+// cannot be created (6 when closing the source fails too); 4 a read error;
+// 5 no buffer, or a write error; 6 a close error, or a write error on the
+// last block.
+void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
+            int16_t handle);
+
+// Writes owner usrnm ("00", blank-filled to 8) and the DOS name of entry
+// (bytes 24 to 29) into the header of the temporary file tmp and renames it
+// to newp (both NUL-terminated). 0 done; 1 open, 2 read, 3 positioning, 4
+// write, 5 close, 6 rename failed.
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
+
+// Puts the temporary file tmp in place of the destination's existing data
+// file "drivno:\ZORVEN\grpnm\QX" dosnm ".XXX" (glen characters of grpnm):
+// writes owner and DOS name into its header, pushes it to the disk and
+// renames it over the old data file in one step, so that the drawing always
+// has its old or its new data. A read-only old data file is kept and the
+// replacement fails. 0 done, else the failing step's status (as fixnew; 7
+// the old data file is read-only).
+int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
+           const char* usrnm);
+
+// Space check of the destination drive DRMCM.drivno for the source data file
+// src (NUL-terminated): 0 enough; -2 the operator named a new destination
+// drive (now in DRMCM.drivno and CPY.tdrivn); -1 the operator keyed 9; 1
+// source cannot be opened (oprmsg 13 reported); 2 positioning, 3 close, 4
+// count read failed.
+int chkspc(char* src, int16_t handle);
+
+// Copies every registered user of group CPY.fgrpnm to the user of the same
+// name in group CPY.tgrpnm. Leaves the total copied in CPY.cpycnt and
+// returns kCpyOk, kCpyStop, kCpyNoPrv, kCpyNotReg or kCpyFail.
+int cpygrp(char* usrid, char* paswad, int16_t handle);

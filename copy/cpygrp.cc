@@ -1,0 +1,142 @@
+// Copying a whole group: every registered user of the source group's group
+// control file to the user of the same name in the destination group.
+#include <cstdio>
+#include <cstring>
+
+#include "copy/copy.h"
+#include "front/privchk.h"
+#include "front/report.h"
+#include "store/dosfile.h"
+#include "store/names.h"
+#include "store/registry.h"
+
+namespace {
+
+// True when the drive value is one letter of a drive that exists.
+bool drvok(const char* drv) {
+  const char u = static_cast<char>(drv[0] & 0xDF);
+  if (std::strlen(drv) != 1 || u < 'A' || u > 'Z') return false;
+  int16_t spc = 0, avail = 0, bps = 0, total = 0;
+  dmugds(static_cast<int16_t>(u - 0x40), spc, avail, bps, total);
+  return spc != -1;
+}
+
+bool letter(const char* drv) {
+  const char u = static_cast<char>(drv[0] & 0xDF);
+  return std::strlen(drv) == 1 && u >= 'A' && u <= 'Z';
+}
+
+// Outcome of reading the group control file up to the next registered user.
+enum class Slot { kUser, kEnd, kNoFile, kFail };
+
+// Opens the group control file, finds the first registered slot at or after
+// slot (counted from 0 after the header) and closes the file again; name
+// receives that user's name, cut at the first blank.
+Slot nxtusr(int16_t& slot, char* name) {
+  char path[64];
+  int16_t hdl = static_cast<int16_t>(
+      std::snprintf(path, sizeof path, "%s:\\ZORVEN\\%s\\GROUPCTL.XXX", CPY.fdrivn, CPY.fgrpnm));
+  int16_t st = 0;
+  dmufio(path, hdl, st);
+  if (st != 0) return Slot::kNoFile;
+  GcHeader head{};
+  dmufir(hdl, &head, sizeof head, st);
+  if (st != 0) {
+    dmufic(hdl, st);
+    return Slot::kFail;
+  }
+  if (slot != 0) {
+    int32_t pos = 0;
+    const int32_t at = kGcHdrLen + kGcSlotLen * static_cast<int32_t>(slot);
+    dmulsk(hdl, 0, at, pos, st);
+    if (st != 0 || pos != at) {
+      dmufic(hdl, st);
+      return Slot::kFail;
+    }
+  }
+  for (;;) {
+    GcUsed u{};
+    dmufir(hdl, &u, sizeof u, st);
+    if (st != 0) {
+      dmufic(hdl, st);
+      return st != 0 ? Slot::kFail : Slot::kEnd;
+    }
+    if (u.gcmark != kGcUsed) {
+      ++slot;
+      continue;
+    }
+    int n = 0;
+    while (n < 6 && u.gcuser[n] != ' ') {
+      name[n] = u.gcuser[n];
+      ++n;
+    }
+    name[n] = '\0';
+    dmufic(hdl, st);
+    return st != 0 ? Slot::kFail : Slot::kUser;
+  }
+}
+
+}  // namespace
+
+int cpygrp(char* usrid, char* paswad, int16_t handle) {
+  const int16_t dest = CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen;
+  CPY.cpycnt = 0;
+  // prpchk upper-cases what it compares in place: hand it copies.
+  char grp[sizeof CPY.fgrpnm];
+  char none[1] = {'\0'};
+  std::memcpy(grp, CPY.fgrpnm, sizeof grp);
+  int16_t r = prpchk(2, usrid, paswad, grp, none);
+  if (r == 0) {
+    std::memcpy(grp, CPY.tgrpnm, sizeof grp);
+    r = prpchk(2, usrid, paswad, grp, none);
+    if (r != 0 && r != kPrvNoFile) {
+      cpymsg(handle, dest, 7);
+      return kCpyNotReg;
+    }
+  } else if (r != kPrvNoFile) {
+    cpymsg(handle, dest, 6);
+    return kCpyNotReg;
+  }
+  if (r == kPrvNoFile) {
+    msgerr();
+    return kCpyNoPrv;
+  }
+
+  if (!letter(CPY.tdrivn)) return kCpyFail;
+  if (!drvok(CPY.tdrivn)) {
+    cpymsg(handle, dest, 3);
+    return kCpyFail;
+  }
+  if (!letter(CPY.fdrivn)) return kCpyFail;
+  if (!drvok(CPY.fdrivn)) {
+    cpymsg(handle, dest, 4);
+    return kCpyFail;
+  }
+  if (!grpnok(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
+      !grpnok(CPY.tgrpnm, static_cast<int>(std::strlen(CPY.tgrpnm)))) {
+    return kCpyFail;
+  }
+
+  // The file is opened afresh for each user, so that nothing is held open
+  // while a user's drawings are copied; slot carries the place.
+  int16_t slot = 0;
+  int total = 0;
+  for (;;) {
+    char name[7];
+    const Slot s = nxtusr(slot, name);
+    if (s == Slot::kNoFile) {
+      cpymsg(handle, dest, 5);
+      return kCpyFail;
+    }
+    if (s == Slot::kFail) return kCpyFail;
+    if (s == Slot::kEnd) return kCpyOk;
+    // A name that cannot name a file ends the walk as a failing user does.
+    if (!usrnok(name, static_cast<int>(std::strlen(name)))) return kCpyOk;
+    const int out = cpyusr(name, name, nullptr, usrid, paswad, handle);
+    CPY.cpycnt = static_cast<int16_t>(CPY.cpycnt + total);
+    total = CPY.cpycnt;
+    if (out == kCpyStop) return kCpyStop;
+    if (out != kCpyOk && out != kCpyNoPrv && out != kCpyNotReg) return kCpyOk;
+    ++slot;
+  }
+}

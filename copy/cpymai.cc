@@ -1,0 +1,343 @@
+// The copy command's entry: language, parameter record, keyword parser,
+// message file and echo, dispatch on BY=, closing report.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "copy/copy.h"
+#include "front/params.h"
+#include "front/report.h"
+#include "store/dosfile.h"
+#include "store/records.h"
+
+CpyRec CPY{};
+
+namespace {
+
+// One numbered message in both languages. The Japanese texts are code page
+// 932 bytes; the text each spells is in the comment beside it.
+struct CpyText {
+  int16_t no;
+  const char* en;
+  const char* ja;
+};
+
+// cpymsg's table: messages 1 to 18.
+constexpr CpyText kCpyTexts[18] = {
+    {1, "\r\nSOURCE      /DRIVE/GROUP/USER/ ",
+     // "\r\n複写元/DRIVE/GROUP/USER/ "
+     "\r\n\x95\xa1\x8e\xca\x8c\xb3/DRIVE/GROUP/USER/ "},
+    {2, "DESTINATION /DRIVE/GROUP/USER/ ",
+     // "複写先/DRIVE/GROUP/USER/ "
+     "\x95\xa1\x8e\xca\x90\xe6/DRIVE/GROUP/USER/ "},
+    {3, "\r\nDESTINATION DRIVE INPUT ERROR\n",
+     // "\r\n複写先ドライブ 入力エラー\r\n"
+     "\r\n\x95\xa1\x8e\xca\x90\xe6\x83h\x83\x89\x83" "C\x83u \x93\xfc\x97\xcd\x83G\x83\x89"
+     "\x81[\r\n"},
+    {4, "\r\nSOURCE DRIVE INPUT ERROR\n",
+     // "\r\n複写元ドライブ 入力エラー\r\n"
+     "\r\n\x95\xa1\x8e\xca\x8c\xb3\x83h\x83\x89\x83" "C\x83u \x93\xfc\x97\xcd\x83G\x83\x89"
+     "\x81[\r\n"},
+    {5, "\r\nSOURCE GROUP NOT FOUND\r\n",
+     // "\r\n複写元のグループがありません\r\n"
+     "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x83O\x83\x8b\x81[\x83v\x82\xaa\x82\xa0\x82\xe8"
+     "\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {6, "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n",
+     // "\r\n複写元のプリビリッジ･ファイルに登録されていません\r\n"
+     "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x83v\x83\x8a\x83r\x83\x8a\x83" "b\x83W\xa5\x83t"
+     "\x83@\x83" "C\x83\x8b\x82\xc9\x93o\x98^\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
+     "\xb9\x82\xf1\r\n"},
+    {7, "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n",
+     // "\r\n複写先のプリビリッジ･ファイルに登録されていません\r\n"
+     "\r\n\x95\xa1\x8e\xca\x90\xe6\x82\xcc\x83v\x83\x8a\x83r\x83\x8a\x83" "b\x83W\xa5\x83t"
+     "\x83@\x83" "C\x83\x8b\x82\xc9\x93o\x98^\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
+     "\xb9\x82\xf1\r\n"},
+    {8, "\r\nSOURCE USER NOT FOUND\r\n",
+     // "\r\n複写元のユーザーがありません\r\n"
+     "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x83\x86\x81[\x83U\x81[\x82\xaa\x82\xa0\x82\xe8"
+     "\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {9, " COPY COMPLETED\r\n",
+     // " 複写しました\r\n"
+     " \x95\xa1\x8e\xca\x82\xb5\x82\xdc\x82\xb5\x82\xbd\r\n"},
+    {10, "\r\nPN,FN INPUT ERROR\r\n",
+     // "\r\nPN,FN 入力エラーです\r\n"
+     "\r\nPN,FN \x93\xfc\x97\xcd\x83G\x83\x89\x81[\x82\xc5\x82\xb7\r\n"},
+    {11, "\r\nMSG FILE OPEN ERROR\r\n",
+     // "\r\nメッセージ･ファイルがオープンできません\r\n"
+     "\r\n\x83\x81\x83" "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81["
+     "\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {12, "\r\nOPTION INPUT ERROR\r\n",
+     // "\r\nオプション入力エラー\r\n"
+     "\r\n\x83I\x83v\x83V\x83\x87\x83\x93\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
+    {13, "\r\nCAN NOT BE COPIED DUE TO SAME DRIVE,GROUP,USER\r\n",
+     // "\r\n 同じドライブ,グループ,ユーザーのため,複写ができません\r\n"
+     "\r\n \x93\xaf\x82\xb6\x83h\x83\x89\x83" "C\x83u,\x83O\x83\x8b\x81[\x83v,\x83\x86\x81["
+     "\x83U\x81[\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xaa\x82\xc5\x82\xab\x82\xdc"
+     "\x82\xb9\x82\xf1\r\n"},
+    {14, "\r\nCAN NOT BE COPIED\r\n",
+     // "\r\n複写ができません\r\n"
+     "\r\n\x95\xa1\x8e\xca\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {15, "\r\nPARAMETER INPUT ERROR\r\n",
+     // "\r\nパラメーター入力エラー\r\n"
+     "\r\n\x83p\x83\x89\x83\x81\x81[\x83^\x81[\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
+    {16, "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
+     // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
+     "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"},
+    {17, " CAN NOT BE COPIED DUE TO SAME PN,FN\n",
+     // " 同じPN,FNのため,複写できません\r\n"
+     " \x93\xaf\x82\xb6PN,FN\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xc5\x82\xab\x82"
+     "\xdc\x82\xb9\x82\xf1\r\n"},
+    {18, " CAN NOT BE COPIED DUE TO READ-ONLY OR WITH PASSWORD DRAWING\r\n",
+     // " R/O,P/W付きのため,複写できません\r\n"
+     " R/O,P/W\x95t\x82\xab\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xc5\x82\xab\x82\xdc"
+     "\x82\xb9\x82\xf1\r\n"},
+};
+
+// The closing count line.
+constexpr CpyText kCntLine = {
+    0, "\r\nNumber of drawing files copied: %d\r\n",
+    // "\r\n複写した図面ファイルの数: %d\r\n"
+    "\r\n\x95\xa1\x8e\xca\x82\xb5\x82\xbd\x90}\x96\xca\x83t\x83@\x83" "C\x83\x8b\x82\xcc"
+    "\x90\x94: %d\r\n"};
+
+// A device name given as message file.
+constexpr CpyText kDevLine = {
+    0, "\r\n%s CAN NOT BE USED AS MSG FILE\r\n",
+    // "\r\n%s はMSG FILE名として使用できません.\r\n"
+    "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5\x82\xab\x82"
+    "\xdc\x82\xb9\x82\xf1.\r\n"};
+
+// Every message fits the 82-character buffer it is formatted into.
+constexpr bool fits82() {
+  for (const CpyText& t : kCpyTexts) {
+    if (std::char_traits<char>::length(t.en) >= 82 || std::char_traits<char>::length(t.ja) >= 82) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(fits82());
+
+const char* pick(const CpyText& t) { return ENG.msgflg == 1 ? t.en : t.ja; }
+
+// The usage lines (English only), after messages 15 and 16.
+constexpr const char* kUsage[] = {
+    "FROM(f)=drive:group,user\r\n",    "TO(t)=drive:group,user\r\n",
+    "DWG(dw)=pn,fn or wildcard\r\n",   "[BY(b)=g/u/d]\r\n",
+    "[OPT(op)=1/2/3]\r\n",             "[ID(i)=userid,password]\r\n",
+    "[MSG(m)=msg file name/d/f]\r\n",  "[DM=change charcter to space]\r\n",
+    "[PARM(p)=parameter file name]\r\n",
+};
+
+// Exit statuses.
+constexpr int kExitRan = 0;
+constexpr int kExitOpt = 1;
+constexpr int kExitDev = 2;
+constexpr int kExitUsage = 5;
+
+// Set by the parser when FROM= or TO= named a drive alone.
+int16_t fonly = 0;
+int16_t tonly = 0;
+
+// A field of CPY for the keyword table.
+PrmFld fld(char* p, size_t n) { return {p, static_cast<int16_t>(n)}; }
+
+// Usage text through mode; the caller returns kExitUsage.
+void cpyusg(int16_t handle, int16_t mode) {
+  cpymsg(handle, mode, 15);
+  cpymsg(handle, mode, 16);
+  prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
+}
+
+// One piece of the echo: into the message file only.
+void echo(int16_t handle, const char* text) { chrprt(text, handle, kOutFile); }
+
+}  // namespace
+
+void cpymsg(int16_t handle, int16_t dest, int16_t no) {
+  if (no < 1 || no > 18) return;
+  char buf[82];
+  std::snprintf(buf, sizeof buf, "%s", pick(kCpyTexts[no - 1]));
+  chrprt(buf, handle, dest);
+}
+
+int cpysub(int16_t& count, int16_t& nslot, char slots[][81]) {
+  // The keyword table, in the order in which an argument is tested.
+  const PrmKey keys[] = {
+      {"PARM=", "P=", PrmRule::kParm, {fld(CPY.parnm, sizeof CPY.parnm)}, nullptr, false},
+      {"FROM=", "F=", PrmRule::kLoc,
+       {fld(CPY.fdrivn, sizeof CPY.fdrivn), fld(CPY.fgrpnm, sizeof CPY.fgrpnm),
+        fld(CPY.fusrnm, sizeof CPY.fusrnm)},
+       &fonly, false},
+      {"TO=", "T=", PrmRule::kLoc,
+       {fld(CPY.tdrivn, sizeof CPY.tdrivn), fld(CPY.tgrpnm, sizeof CPY.tgrpnm),
+        fld(CPY.tusrnm, sizeof CPY.tusrnm)},
+       &tonly, false},
+      {"ID=", "I=", PrmRule::kId,
+       {fld(CPY.usrid, sizeof CPY.usrid), fld(CPY.paswad, sizeof CPY.paswad)}, nullptr, false},
+      {"BY=", "B=", PrmRule::kText, {fld(CPY.option, sizeof CPY.option)}, nullptr, false},
+      {"OPT=", "OP=", PrmRule::kText, {fld(CPY.option2, sizeof CPY.option2)}, nullptr, false},
+      {"DWG=", "DW=", PrmRule::kText, {fld(CPY.pnfnm, sizeof CPY.pnfnm)}, nullptr, false},
+      {"DM=", nullptr, PrmRule::kText, {fld(CPY.option3, sizeof CPY.option3)}, nullptr, false},
+      {"MSG=", "M=", PrmRule::kMsg,
+       {fld(CPY.flnm, sizeof CPY.flnm), fld(CPY.msopt, sizeof CPY.msopt)}, &CPY.flag, true},
+  };
+  fonly = 0;
+  tonly = 0;
+  const int r = prmscn(keys, static_cast<int>(sizeof keys / sizeof keys[0]), count, nslot, slots);
+  if (r != kPrmOk) return r;
+  // A drive alone takes its group and user from the other side.
+  if (fonly != 0 && tonly != 0) return kPrmBad;
+  if (fonly != 0) {
+    std::memcpy(CPY.fgrpnm, CPY.tgrpnm, sizeof CPY.fgrpnm);
+    std::memcpy(CPY.fusrnm, CPY.tusrnm, sizeof CPY.fusrnm);
+  } else if (tonly != 0) {
+    std::memcpy(CPY.tgrpnm, CPY.fgrpnm, sizeof CPY.tgrpnm);
+    std::memcpy(CPY.tusrnm, CPY.fusrnm, sizeof CPY.tusrnm);
+  }
+  return kPrmOk;
+}
+
+int prmcpy(int16_t handle) {
+  char line[200];
+  echo(handle, "COMMAND-->DGXFER\r\n\r\n");
+  if (CPY.parnm[0] != '\0') {
+    std::snprintf(line, sizeof line, "PARM = %s\r\n", CPY.parnm);
+    echo(handle, line);
+  }
+  // A location: the drive, then ":" group and "," user when given.
+  auto loc = [&](const char* key, const char* drv, const char* grp, const char* usr) {
+    int n = std::snprintf(line, sizeof line, "     %s = %s", key, drv);
+    if (grp[0] != '\0') {
+      n += std::snprintf(line + n, sizeof line - n, ":%s", grp);
+      if (usr[0] != '\0') std::snprintf(line + n, sizeof line - n, ",%s", usr);
+    }
+    echo(handle, line);
+    echo(handle, "\r\n");
+  };
+  loc("FROM", CPY.fdrivn, CPY.fgrpnm, CPY.fusrnm);
+  loc("TO  ", CPY.tdrivn, CPY.tgrpnm, CPY.tusrnm);
+  std::snprintf(line, sizeof line, "     BY   = %s\r\n", CPY.option);
+  echo(handle, line);
+  std::snprintf(line, sizeof line, "     OPT  = %s\r\n", CPY.option2);
+  echo(handle, line);
+  std::snprintf(line, sizeof line, "     DM   = %s\r\n", CPY.option3);
+  echo(handle, line);
+  std::snprintf(line, sizeof line, "     DWG  = %s\r\n", CPY.pnfnm);
+  echo(handle, line);
+  std::snprintf(line, sizeof line, "     MSG  = %s/%s\r\n", CPY.flnm, CPY.msopt);
+  echo(handle, line);
+  // The password never appears.
+  std::snprintf(line, sizeof line, "     ID   = %s\r\n", CPY.usrid);
+  echo(handle, line);
+  return 0;
+}
+
+int cpymai(int argc, char* argv[]) {
+  ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
+  CPY = CpyRec{};
+  CPY.option[0] = 'D';
+  CPY.option2[0] = '1';
+  CPY.msopt[0] = 'N';
+  CPY.flag = 0;
+  CPY.flg2 = kOutScreen;
+
+  static char slots[kPrmSlots][kPrmSlotLen];
+  int16_t nslot = 0;
+  int16_t count = 0;
+  int16_t handle = 0;
+  if (prmarg(argc, argv, slots, nslot) != 0) {
+    cpyusg(handle, kOutScreen);
+    return kExitUsage;
+  }
+  const int r = cpysub(count, nslot, slots);
+  if (r == kPrmDevice) {
+    char line[200];
+    std::snprintf(line, sizeof line, pick(kDevLine), CPY.flnm);
+    chrprt(line, handle, kOutScreen);
+    return kExitDev;
+  }
+  if (r == kPrmNoFile) return kExitOpt;
+  if (r != kPrmOk || count != nslot - 1) {
+    cpyusg(handle, kOutScreen);
+    return kExitUsage;
+  }
+
+  // The message file.
+  if (CPY.flnm[0] == '\0') {
+    if (CPY.flag == 1) {
+      cpyusg(handle, kOutScreen);
+      return kExitUsage;
+    }
+  } else {
+    if (CPY.msopt[0] != 'N' && CPY.msopt[0] != 'F') {
+      cpyusg(handle, kOutScreen);
+      return kExitUsage;
+    }
+    char name[sizeof CPY.flnm + 1];
+    std::memcpy(name, CPY.flnm, sizeof CPY.flnm);
+    int16_t len = static_cast<int16_t>(std::strlen(CPY.flnm));
+    int16_t st = 0;
+    dmufig(name, len, st);
+    if (st != 0) {
+      cpymsg(handle, kOutScreen, 11);
+      cpyusg(handle, kOutScreen);
+      return kExitUsage;
+    }
+    handle = len;
+    CPY.flg2 = CPY.msopt[0] == 'F' ? kOutFile : kOutBoth;
+    prmcpy(handle);
+  }
+  // Closes the message file (if any) and hands the status back.
+  auto done = [&](int status) {
+    if (CPY.flg2 != kOutScreen) {
+      int16_t st = 0;
+      dmufic(handle, st);
+    }
+    return status;
+  };
+
+  // The DM= character stands for a blank in the pattern.
+  if (CPY.option3[0] != '\0') {
+    for (char* p = CPY.pnfnm; *p != '\0'; ++p) {
+      if (*p == CPY.option3[0]) *p = ' ';
+    }
+  }
+  if (std::strcmp(CPY.option2, "1") != 0 && std::strcmp(CPY.option2, "2") != 0 &&
+      std::strcmp(CPY.option2, "3") != 0) {
+    cpymsg(handle, CPY.flg2, 12);
+    return done(kExitOpt);
+  }
+
+  const char by = CPY.option[0];
+  if (by != 'U' && by != 'D' && by != 'G') {
+    cpymsg(handle, CPY.flg2, 12);
+    return done(kExitDev);
+  }
+  if (CPY.fdrivn[0] == '\0' || CPY.tdrivn[0] == '\0' || (by == 'D' && CPY.pnfnm[0] == '\0')) {
+    cpyusg(handle, CPY.flg2);
+    return done(kExitUsage);
+  }
+  int out = kCpyFail;
+  if (by == 'G') {
+    out = cpygrp(CPY.usrid, CPY.paswad, handle);
+  } else {
+    // cpyusr keeps its own copies of the names: the new-drive prompt prints
+    // the header again from CPY.fusrnm and CPY.tusrnm.
+    char fusr[sizeof CPY.fusrnm];
+    char tusr[sizeof CPY.tusrnm];
+    std::memcpy(fusr, CPY.fusrnm, sizeof fusr);
+    std::memcpy(tusr, CPY.tusrnm, sizeof tusr);
+    out = cpyusr(fusr, tusr, by == 'D' ? CPY.pnfnm : nullptr, CPY.usrid, CPY.paswad, handle);
+  }
+  if (out == kCpyOk) {
+    char line[100];
+    std::snprintf(line, sizeof line, pick(kCntLine), CPY.cpycnt);
+    chrprt(line, handle, CPY.flg2);
+  } else if (out == kCpySame) {
+    cpymsg(handle, CPY.flg2, 13);
+  } else {
+    cpymsg(handle, CPY.flg2, 14);
+  }
+  return done(kExitRan);
+}

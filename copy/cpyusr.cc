@@ -1,0 +1,318 @@
+// Copying the drawings of one user: the location header, the walk over the
+// source index, the existing-drawing rule and the report line per drawing.
+#include <cstdio>
+#include <cstring>
+
+#include "copy/copy.h"
+#include "front/privchk.h"
+#include "front/report.h"
+#include "front/wildcard.h"
+#include "store/dosfile.h"
+#include "store/index.h"
+#include "store/layout.h"
+#include "store/listing.h"
+#include "store/names.h"
+#include "store/records.h"
+#include "store/registry.h"
+
+namespace {
+
+constexpr int kPath = 64;  // room for every store path and its NUL
+
+// The report destination: the output mode when a message file is named.
+int16_t destof() { return CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen; }
+
+// Copies at most n - 1 characters of s into the n-character field f, ended
+// by a zero byte.
+void setfld(char* f, size_t n, const char* s) {
+  size_t len = std::strlen(s);
+  if (len > n - 1) len = n - 1;
+  std::memcpy(f, s, len);
+  std::memset(f + len, 0, n - len);
+}
+
+// The drive number of a drive letter (A = 1), or 0 when c is no letter.
+int16_t drvnum(char c) {
+  const char u = static_cast<char>(c & 0xDF);
+  return (u >= 'A' && u <= 'Z') ? static_cast<int16_t>(u - 0x40) : 0;
+}
+
+// True when the drive value is one letter of a drive that exists.
+bool drvok(const char* drv) {
+  if (std::strlen(drv) != 1 || drvnum(drv[0]) == 0) return false;
+  int16_t spc = 0, avail = 0, bps = 0, total = 0;
+  dmugds(drvnum(drv[0]), spc, avail, bps, total);
+  return spc != -1;
+}
+
+// The destination user's index path (crtidx) as a NUL-terminated copy.
+int16_t idxpth(char* out) {
+  int16_t len = 0;
+  crtidx(len);
+  std::memcpy(out, DRMCM.drmwka, static_cast<size_t>(len));
+  out[len] = '\0';
+  return len;
+}
+
+// A data file or the temporary file of the destination group.
+int16_t dstpth(char* out, const char* file) {
+  return static_cast<int16_t>(std::snprintf(out, kPath, "%c:\\ZORVEN\\%.*s\\%s", DRMCM.drivno[0],
+                                            DRMCM.igrpln, DRMCM.grpnm, file));
+}
+
+// Reports a drawing: its name, then the result text.
+void report(int16_t handle, const char* name, int16_t result) {
+  char work[80];
+  pnfnset(work, handle, destof(), name);
+  cpyres(handle, destof(), result);
+}
+
+// Closes an index handle opened with dmufio.
+void shut(int16_t hdl) {
+  int16_t st = 0;
+  dmufic(hdl, st);
+}
+
+// Takes the entry that drmfih has just appended (the live chain's tail)
+// back onto the free chain, so that no entry is left without a data file.
+void takbak(char* idx, int16_t len) {
+  int16_t hdl = len;
+  int16_t st = 0;
+  dmufio(idx, hdl, st);
+  if (st != 0) return;
+  IxHeader head{};
+  dmufir(hdl, &head, sizeof head, st);
+  shut(hdl);
+  if (st != 0 || head.ixtail <= 0) return;
+  IxEntry old{};
+  ixochn(idx, len, head.ixtail, old, st);
+  if (st == 0) idichn(idx, len, head.ixtail, st);
+}
+
+// Sentinel of cpyone: go on with the next entry.
+constexpr int kNext = -1;
+
+// Copies one selected drawing (name, DOS name and flags of the source
+// entry) to the destination user tusr: space check, creation of the
+// destination, the existing-drawing rule, the transfer. kNext to go on, or
+// the outcome that ends the walk.
+int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
+  char src[kPath];
+  const int16_t slen = static_cast<int16_t>(std::snprintf(
+      src, sizeof src, "%s:\\ZORVEN\\%s\\QX%.6s.XXX", CPY.fdrivn, CPY.fgrpnm, dosflg));
+  char idx[kPath];
+  char tmp[kPath];
+  int16_t ilen = 0;
+  int16_t tlen = 0;
+  int16_t hdl = 0;
+  int16_t st = 0;
+  bool checked = false;
+  for (;;) {
+    ilen = idxpth(idx);
+    hdl = ilen;
+    dmufio(idx, hdl, st);
+    if (st != 0) {
+      // No index yet: check the space, then create group and user.
+      const int r = chkspc(src, handle);
+      if (r == -2) continue;
+      if (r == -1) return kCpyStop;
+      if (r != 0) return kCpyFail;
+      checked = true;
+      drmfgu(st);
+      if (st != 0) return kCpyFail;
+      ilen = idxpth(idx);
+      drmfiu(idx, ilen, tusr, static_cast<int16_t>(std::strlen(tusr)), st);
+      if (st != 0) return kCpyFail;
+      ilen = idxpth(idx);
+      hdl = ilen;
+      dmufio(idx, hdl, st);
+      if (st != 0) return kCpyFail;
+    }
+    tlen = dstpth(tmp, "QXTMPDRW.XXX");
+    if (checked) break;
+    const int r = chkspc(src, handle);
+    if (r == 0) break;
+    shut(hdl);
+    if (r == -1) return kCpyStop;
+    if (r != -2) return kCpyFail;
+  }
+
+  char exent[32];
+  char exdos[8];
+  const int found = srhidx(hdl, name, exent, exdos);
+  shut(hdl);
+  if (found < 0) return kCpyFail;
+  if (found == 0) {
+    if (CPY.option2[0] == '1') {
+      report(handle, name, 1);
+      return kNext;
+    }
+    if (CPY.option2[0] == '2' && (exdos[7] == '2' || exdos[7] == '3')) {
+      report(handle, name, 2);
+      return kNext;
+    }
+  }
+
+  filcpy(src, slen, tmp, tlen, st, handle);
+  if (st != 0) return kCpyFail;
+  if (found == 0) {
+    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr) != 0) return kCpyFail;
+  } else {
+    IxEntry ent{};
+    ilen = idxpth(idx);
+    drmfih(idx, ilen, name, dosflg + 6, ent, st);
+    if (st != 0) return kCpyFail;
+    char file[16];
+    std::snprintf(file, sizeof file, "QX%.6s.XXX", ent.idxdos);
+    char newp[kPath];
+    dstpth(newp, file);
+    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != 0) {
+      takbak(idx, ilen);
+      return kCpyFail;
+    }
+  }
+  // Counted once the drawing is in place under its name.
+  ++CPY.cpycnt;
+  report(handle, name, 0);
+  return kNext;
+}
+
+}  // namespace
+
+int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest) {
+  char line[82];
+  cpymsg(handle, dest, 1);
+  std::snprintf(line, sizeof line, "%c:%s,%s\r\n", CPY.fdrivn[0], CPY.fgrpnm, fusr);
+  chrprt(line, handle, dest);
+  cpymsg(handle, dest, 2);
+  std::snprintf(line, sizeof line, "%c:%s,%s\r\n\r\n", CPY.tdrivn[0], CPY.tgrpnm, tusr);
+  chrprt(line, handle, dest);
+  return std::strcmp(CPY.tdrivn, CPY.fdrivn) == 0 && std::strcmp(CPY.tgrpnm, CPY.fgrpnm) == 0 &&
+                 std::strcmp(tusr, fusr) == 0
+             ? 1
+             : 0;
+}
+
+void cpyres(int16_t handle, int16_t dest, int16_t result) {
+  if (result == 0) cpymsg(handle, dest, 9);
+  if (result == 1) cpymsg(handle, dest, 17);
+  if (result == 2) cpymsg(handle, dest, 18);
+}
+
+int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
+           char* paswad, int16_t handle) {
+  const int16_t dest = destof();
+  CPY.cpycnt = 0;
+  setfld(CPY.fusrnm, sizeof CPY.fusrnm, fusr);
+  setfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
+  if (cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest) != 0) return kCpySame;
+
+  // prpchk upper-cases what it compares in place: hand it copies.
+  char grp[sizeof CPY.fgrpnm];
+  char usr[sizeof CPY.fusrnm];
+  setfld(grp, sizeof grp, CPY.fgrpnm);
+  setfld(usr, sizeof usr, CPY.fusrnm);
+  int16_t r = prpchk(0, usrid, paswad, grp, usr);
+  if (r == 0) {
+    setfld(grp, sizeof grp, CPY.tgrpnm);
+    setfld(usr, sizeof usr, CPY.tusrnm);
+    r = prpchk(0, usrid, paswad, grp, usr);
+    if (r != 0 && r != kPrvNoFile) {
+      cpymsg(handle, dest, 7);
+      return kCpyNotReg;
+    }
+  } else if (r != kPrvNoFile) {
+    cpymsg(handle, dest, 6);
+    return kCpyNotReg;
+  }
+  if (r == kPrvNoFile) {
+    msgerr();
+    return kCpyNoPrv;
+  }
+
+  if (!drvok(CPY.fdrivn)) {
+    if (std::strlen(CPY.fdrivn) == 1 && drvnum(CPY.fdrivn[0]) != 0) cpymsg(handle, dest, 4);
+    return kCpyFail;
+  }
+  if (std::strlen(CPY.tdrivn) != 1 || drvnum(CPY.tdrivn[0]) == 0) return kCpyFail;
+  CPY.tdrivn[0] = static_cast<char>(CPY.tdrivn[0] & 0xDF);
+  DRMCM.drivno[0] = CPY.tdrivn[0];
+  DRMCM.drivno[1] = '\0';
+  if (!drvok(CPY.tdrivn)) {
+    cpymsg(handle, dest, 3);
+    return kCpyFail;
+  }
+
+  // Names that go into paths; a user name of 7 characters (an index file
+  // name over 12) is refused here too.
+  const int16_t ulen = static_cast<int16_t>(std::strlen(CPY.tusrnm));
+  const int16_t glen = static_cast<int16_t>(std::strlen(CPY.tgrpnm));
+  if (!grpnok(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
+      !usrnok(CPY.fusrnm, static_cast<int>(std::strlen(CPY.fusrnm))) ||
+      !grpnok(CPY.tgrpnm, glen) || !usrnok(CPY.tusrnm, ulen)) {
+    return kCpyFail;
+  }
+  DRMCM.igrpln = glen;
+  txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, CPY.tgrpnm, glen);
+  txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, CPY.tusrnm, ulen);
+  txtcpy(DRMCM.expnm, sizeof DRMCM.expnm, "XXX", 3);
+  char pat[16];
+  std::snprintf(pat, sizeof pat, "%s00.XXX", CPY.tusrnm);
+  DRMCM.ipathl = static_cast<int16_t>(std::strlen(pat));
+  if (DRMCM.ipathl > 12) return kCpyFail;
+  txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, DRMCM.ipathl);
+
+  char image[20];
+  int16_t pnl = 0;
+  int16_t fnl = 0;
+  if (pattern != nullptr) {
+    wilse(pattern, image, pnl, fnl);
+    for (char& c : image) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+
+  char sidx[kPath];
+  const int16_t silen = static_cast<int16_t>(std::snprintf(
+      sidx, sizeof sidx, "%s:\\ZORVEN\\%s\\%s00.XXX", CPY.fdrivn, CPY.fgrpnm, CPY.fusrnm));
+  int16_t st = 0;
+  drmgop(sidx, silen, st);
+  if (st != 0) {
+    cpymsg(handle, dest, 8);
+    return kCpyFail;
+  }
+  // The walk in chain order. The destination user is the caller's tusr as
+  // kept in CPY.tusrnm (the header is printed again from it).
+  char tuser[sizeof CPY.tusrnm];
+  setfld(tuser, sizeof tuser, CPY.tusrnm);
+  int16_t seq = 1;
+  bool matched = false;
+  int out = kCpyOk;
+  for (;;) {
+    char name[20];
+    char dosflg[8];
+    drmpnp(seq, name, dosflg, st);
+    if (st == 2) {
+      if (pattern != nullptr && !matched) {
+        cpymsg(handle, dest, 10);
+        out = kCpyFail;
+      }
+      break;
+    }
+    if (st != 0 && st != 1) {
+      out = kCpyFail;
+      break;
+    }
+    if (pattern == nullptr || wilchk(name, image, pnl, fnl) == 1) {
+      matched = true;
+      const int r1 = cpyone(name, dosflg, tuser, handle);
+      if (r1 != kNext) {
+        out = r1;
+        break;
+      }
+    }
+    ++seq;
+  }
+  drmgcl(st);
+  return out;
+}

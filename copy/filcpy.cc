@@ -1,0 +1,183 @@
+// Drawing data file transfer: the byte copy into the temporary drawing file
+// and the two ways of finishing it (new drawing, replaced drawing).
+#include <cstring>
+#include <new>
+
+#include "copy/copy.h"
+#include "front/oprmsg.h"
+#include "store/dosfile.h"
+#include "store/records.h"
+
+namespace {
+
+// Header offsets that the copy rewrites (the DRMCM fields of that meaning).
+constexpr int32_t kOwnerAt = offsetof(DrmcmRec, usernm);  // 2, 8 bytes
+constexpr int32_t kDosAt = offsetof(DrmcmRec, idxdos);    // 44, 6 bytes
+// An index entry's DOS name: bytes 24 to 29.
+constexpr int kEntDos = 24;
+
+// The copy buffer: the largest block that can be had, from kCpyBufMax down
+// in steps of kCpyBufStep while at least kCpyBufStep.
+char* getbuf(int& size) {
+  for (size = kCpyBufMax; size >= kCpyBufStep; size -= kCpyBufStep) {
+    if (char* p = new (std::nothrow) char[size]) return p;
+  }
+  size = 0;
+  return nullptr;
+}
+
+// Owner field: the user name, "00", blanks up to 8 characters.
+void mkownr(const char* usrnm, char owner[8]) {
+  std::memset(owner, ' ', 8);
+  size_t n = std::strlen(usrnm);
+  if (n > 6) n = 6;
+  std::memcpy(owner, usrnm, n);
+  owner[n] = '0';
+  owner[n + 1] = '0';
+}
+
+// Writes the owner and the DOS name into the header of the open file hdl:
+// read bytes 0 to 9, write the owner over 2 to 9, read 10 to 63, write 44 to
+// 63 with the DOS name in front. Statuses as fixnew (2 read, 3 positioning,
+// 4 write).
+int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
+  char head[10];
+  char rest[54];
+  char owner[8];
+  int16_t st = 0;
+  int32_t pos = 0;
+  dmufir(hdl, head, sizeof head, st);
+  if (st != 0) return 2;
+  mkownr(usrnm, owner);
+  dmulsk(hdl, 1, -8, pos, st);
+  if (st != 0 || pos != kOwnerAt) return 3;
+  dmufiw(hdl, owner, sizeof owner, st);
+  if (st != 0) return 4;
+  dmufir(hdl, rest, sizeof rest, st);
+  if (st != 0) return 2;
+  std::memcpy(rest + (kDosAt - 10), dosnm, 6);
+  dmulsk(hdl, 1, -20, pos, st);
+  if (st != 0 || pos != kDosAt) return 3;
+  dmufiw(hdl, rest + (kDosAt - 10), 20, st);
+  if (st != 0) return 4;
+  return 0;
+}
+
+}  // namespace
+
+void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
+            int16_t handle) {
+  const int16_t dest = CPY.flnm[0] != '\0' ? CPY.flg2 : 0;
+  status = 0;
+  int16_t in = slen;
+  int16_t st = 0;
+  // The source is only ever read: a read-only drawing still serves as one.
+  dmufro(src, in, st);
+  if (st != 0) {
+    status = 1;
+    drwmsg(handle, dest, 1);
+    return;
+  }
+  int16_t out = dlen;
+  dmufih(dst, out, st);
+  if (st != 0) {
+    dmufic(in, st);
+    status = st != 0 ? 6 : 2;
+    return;
+  }
+  int size = 0;
+  char* buf = getbuf(size);
+  if (buf == nullptr) {
+    dmufic(in, st);
+    dmufic(out, st);
+    status = 5;
+    return;
+  }
+  for (;;) {
+    dmufir(in, buf, static_cast<int16_t>(size), st);
+    if (st == 0) {
+      dmufiw(out, buf, static_cast<int16_t>(size), st);
+      if (st != 0) {
+        status = 5;
+        break;
+      }
+    } else if (st >= 100) {
+      const int16_t got = static_cast<int16_t>(st - 100);
+      if (got > 0) {
+        dmufiw(out, buf, got, st);
+        if (st != 0) status = 6;
+      }
+      break;
+    } else {
+      status = 4;
+      break;
+    }
+  }
+  dmufic(in, st);
+  if (st != 0) status = 6;
+  dmufic(out, st);
+  if (st != 0) status = 6;
+  delete[] buf;
+}
+
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
+  int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
+  int16_t st = 0;
+  dmufio(tmp, hdl, st);
+  if (st != 0) return 1;
+  if (int r = patch(hdl, usrnm, entry + kEntDos)) {
+    dmufic(hdl, st);
+    return r;
+  }
+  dmufic(hdl, st);
+  if (st != 0) return 5;
+  dmurnm(newp, tmp, st);
+  return st != 0 ? 6 : 0;
+}
+
+int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
+           const char* usrnm) {
+  (void)entry;  // the existing entry stays as it is
+  // The existing data file: drivno ":\ZORVEN\" grpnm "\QX" dosnm ".XXX".
+  char old[64];
+  int n = 0;
+  old[n++] = DRMCM.drivno[0];
+  std::memcpy(old + n, ":\\ZORVEN\\", 9);
+  n += 9;
+  std::memcpy(old + n, DRMCM.grpnm, static_cast<size_t>(glen));
+  n += glen;
+  std::memcpy(old + n, "\\QX", 3);
+  n += 3;
+  std::memcpy(old + n, dosnm, 6);
+  n += 6;
+  std::memcpy(old + n, ".XXX", 4);
+  n += 4;
+  old[n] = '\0';
+
+  // A read-only data file cannot be deleted on DOS, so the rename that
+  // follows would find its name taken: the old drawing stays, and so here.
+  int16_t attr = 0;
+  int16_t st = 0;
+  dmuchm(old, static_cast<int16_t>(n), 0, attr, st);
+  if (st == 0 && (attr & 0x01) != 0) return 7;
+
+  int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
+  dmufio(tmp, hdl, st);
+  if (st != 0) return 1;
+  if (int r = patch(hdl, usrnm, dosnm)) {
+    dmufic(hdl, st);
+    return r;
+  }
+  // The new data must be on the disk before its name replaces the old file.
+  dmufsy(hdl, st);
+  if (st != 0) {
+    dmufic(hdl, st);
+    return 5;
+  }
+  dmufic(hdl, st);
+  if (st != 0) return 5;
+  // One rename puts the new data in place of the old: at every moment the
+  // drawing has either its old or its new data file.
+  dmurnm(old, tmp, st);
+  return st != 0 ? 6 : 0;
+}

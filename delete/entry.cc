@@ -1,0 +1,194 @@
+// The entry of the delete command: language, parameters, message file and
+// echo, the "DM=" blank replacement and the dispatch on "BY=".
+#include <cstdio>
+#include <cstring>
+
+#include "delete/delcmd.h"
+#include "delete/delwork.h"
+#include "front/params.h"
+#include "front/report.h"
+#include "store/dosfile.h"
+#include "store/records.h"
+
+DelRec DEL{};
+
+namespace {
+
+// The argument slots of the run.
+char save[kPrmSlots][kPrmSlotLen];
+
+// The keywords of the delete command, each long form tested before its
+// short form, in this order.
+const PrmKey kDelKeys[] = {
+    {"PARM=", "P=", PrmRule::kParm, {{DEL.parnm, sizeof DEL.parnm}, {}, {}}, nullptr, false},
+    {"FROM=", "F=", PrmRule::kLoc,
+     {{DEL.drivn, sizeof DEL.drivn}, {DEL.grpnm, sizeof DEL.grpnm}, {DEL.usrnm, sizeof DEL.usrnm}},
+     nullptr, false},
+    {"ID=", "I=", PrmRule::kId,
+     {{DEL.usrid, sizeof DEL.usrid}, {DEL.paswad, sizeof DEL.paswad}, {}}, nullptr, false},
+    {"BY=", "B=", PrmRule::kText, {{DEL.option, sizeof DEL.option}, {}, {}}, nullptr, false},
+    {"DWG=", "DW=", PrmRule::kText, {{DEL.pnfnm, sizeof DEL.pnfnm}, {}, {}}, nullptr, false},
+    {"MSG=", "M=", PrmRule::kMsg,
+     {{DEL.flnm, sizeof DEL.flnm}, {DEL.msopt, sizeof DEL.msopt}, {}}, &DEL.flag, false},
+    {"DM=", nullptr, PrmRule::kText, {{DEL.option2, sizeof DEL.option2}, {}, {}}, nullptr, false},
+};
+
+constexpr const char* kUsage[] = {
+    "FROM(f)=drive:group,user\r\n",     "DWG(dw)=pn,fn or wildcard\r\n",
+    "[BY(b)=g/u/d]\r\n",                "[ID(i)=userid,password]\r\n",
+    "[MSG(m)=msg file name]\r\n",       "[DM=change charcter to space]\r\n",
+    "[PARM(p)=parameter file name]\r\n",
+};
+
+constexpr const char kDevEn[] = "\r\n%s CAN NOT USED AS MSG FILE\r\n";
+// "\r\n%s はMSG FILE名として使用できません.\r\n"
+constexpr const char kDevJa[] =
+    "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1.\r\n";
+
+// Closes the message file when one was created.
+void closeMsg(int16_t handle) {
+  if (DEL.flg2 != kOutScreen) {
+    int16_t st = 0;
+    dmufic(handle, st);
+  }
+}
+
+}  // namespace
+
+int delsub(int16_t& count, int16_t& nslot, char slots[][81]) {
+  return prmscn(kDelKeys, static_cast<int>(sizeof kDelKeys / sizeof kDelKeys[0]), count, nslot,
+                slots);
+}
+
+int prmdel(int16_t handle) {
+  char buf[200];
+  chrprt("COMMAND-->DGPURGE\r\n\r\n", handle, kOutFile);
+  if (DEL.parnm[0] != '\0') {
+    std::snprintf(buf, sizeof buf, "PARM = %s", DEL.parnm);
+    chrprt(buf, handle, kOutFile);
+    chrprt("\r\n", handle, kOutFile);
+  }
+  chrprt("   ", handle, kOutFile);
+  std::snprintf(buf, sizeof buf, "FROM = %c", DEL.drivn[0]);
+  chrprt(buf, handle, kOutFile);
+  if (DEL.grpnm[0] != '\0') {
+    chrprt(":", handle, kOutFile);
+    chrprt(DEL.grpnm, handle, kOutFile);
+    if (DEL.usrnm[0] != '\0') {
+      chrprt(",", handle, kOutFile);
+      chrprt(DEL.usrnm, handle, kOutFile);
+    }
+  }
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
+  std::snprintf(buf, sizeof buf, "BY   = %s", DEL.option);
+  chrprt(buf, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
+  chrprt("DWG  = ", handle, kOutFile);
+  chrprt(DEL.pnfnm, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
+  std::snprintf(buf, sizeof buf, "MSG  = %s/%s", DEL.flnm, DEL.msopt);
+  chrprt(buf, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
+  std::snprintf(buf, sizeof buf, "ID   = %s", DEL.usrid);
+  chrprt(buf, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  return 0;
+}
+
+void delusg(int16_t handle, int16_t mode) {
+  delmsg(handle, mode, 11);
+  delmsg(handle, mode, 12);
+  prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
+}
+
+int dgpurge_main(int argc, char* argv[]) {
+  int16_t handle = 0;
+
+  ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
+  std::memset(&DEL, 0, sizeof DEL);
+  DEL.flg2 = kOutScreen;
+
+  // Too many arguments, or one longer than a slot: nothing to parse.
+  int16_t nslot = 0;
+  if (prmarg(argc, argv, save, nslot) != 0) {
+    delusg(handle, kOutScreen);
+    return kDelUsage;
+  }
+
+  DEL.option[0] = 'D';
+  DEL.msopt[0] = 'N';
+  DEL.flag = 0;
+
+  int16_t count = 0;
+  const int r = delsub(count, nslot, save);
+  if (r == kPrmDevice) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, DEL.flnm);
+    chrprt(buf, handle, kOutScreen);
+    return kDelDev;
+  }
+  if (r == kPrmNoFile) return kDelOpt;
+  if (r != kPrmOk || count != nslot - 1) {
+    delusg(handle, kOutScreen);
+    return kDelUsage;
+  }
+
+  if (DEL.flnm[0] == '\0') {
+    if (DEL.flag == 1) {
+      delusg(handle, kOutScreen);
+      return kDelUsage;
+    }
+  } else {
+    if (DEL.msopt[0] >= 'a' && DEL.msopt[0] <= 'z') DEL.msopt[0] = static_cast<char>(DEL.msopt[0] - 'a' + 'A');
+    if (DEL.msopt[0] != 'N' && DEL.msopt[0] != 'F') {
+      delusg(handle, kOutScreen);
+      return kDelUsage;
+    }
+    int16_t len = static_cast<int16_t>(std::strlen(DEL.flnm));
+    int16_t st = 0;
+    dmufig(DEL.flnm, len, st);
+    if (st != 0) {
+      delmsg(handle, kOutScreen, 9);
+      delusg(handle, kOutScreen);
+      return kDelUsage;
+    }
+    handle = len;
+    DEL.flg2 = DEL.msopt[0] == 'F' ? kOutFile : kOutBoth;
+    prmdel(handle);
+  }
+
+  // The echo shows the pattern as typed; the deletion sees the blanks.
+  for (char* c = DEL.pnfnm; *c != '\0'; ++c) {
+    if (*c == DEL.option2[0]) *c = ' ';
+  }
+
+  switch (DEL.option[0]) {
+    case 'U':
+      if (DEL.drivn[0] == '\0') break;
+      delusr(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.usrid, DEL.paswad, handle);
+      closeMsg(handle);
+      return kDelRan;
+    case 'D':
+      if (DEL.drivn[0] == '\0' || DEL.pnfnm[0] == '\0') break;
+      delpnfn(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.pnfnm, DEL.usrid, DEL.paswad, handle);
+      closeMsg(handle);
+      return kDelRan;
+    case 'G':
+      if (DEL.drivn[0] == '\0') break;
+      delgrp(DEL.drivn, DEL.grpnm, DEL.usrid, DEL.paswad, handle);
+      closeMsg(handle);
+      return kDelRan;
+    default:
+      delmsg(handle, DEL.flg2, 10);
+      closeMsg(handle);
+      return kDelOpt;
+  }
+  delusg(handle, DEL.flg2);
+  closeMsg(handle);
+  return kDelUsage;
+}

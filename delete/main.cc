@@ -1,0 +1,8 @@
+// DGPURGE: deletes drawings, users or groups of the drawing store.
+#include "delete/delcmd.h"
+#include "store/dosfile.h"
+
+int main(int argc, char* argv[]) {
+  dmuini();
+  return dgpurge_main(argc, argv);
+}

@@ -1,0 +1,135 @@
+#include "front/privchk.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "store/dosfile.h"
+
+namespace {
+
+// Upper-cases the letters a to z of a NUL-terminated string in place; every
+// other byte (code page 932 bytes included) stays as it is.
+void upcase(char* s) {
+  for (; *s != '\0'; ++s) {
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+  }
+}
+
+// True when the caller's string equals the value of the n-character field.
+bool fldeq(const char* s, const char* field, int n) {
+  const size_t len = static_cast<size_t>(prvlen(field, n));
+  return std::strlen(s) == len && std::memcmp(s, field, len) == 0;
+}
+
+// Outcome of a group table scan.
+enum class Scan { kMatch, kNone, kRead, kSeek };
+
+// Scans the 10 group entries that follow the identity record just read:
+// level 2 asks for the group, level 0 (any level but 2) also for the user.
+Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
+  int16_t st = 0;
+  for (int e = 0; e < kPrvGroups; ++e) {
+    PrvGrpRec grp;
+    dmufir(hdl, &grp, sizeof grp, st);
+    if (st != 0) return Scan::kRead;
+    drmmgc(reinterpret_cast<char*>(&grp), sizeof grp, 2);
+    upcase(grpnm);
+    if (!fldeq(grpnm, grp.grpnm, sizeof grp.grpnm)) {
+      int32_t pos = 0;
+      dmulsk(hdl, 1, kPrvUsers * 6, pos, st);
+      if (st != 0 || pos < 0) return Scan::kSeek;
+      continue;
+    }
+    if (level == 2) return Scan::kMatch;
+    for (int u = 0; u < kPrvUsers; ++u) {
+      char usr[6];
+      dmufir(hdl, usr, sizeof usr, st);
+      if (st != 0) return Scan::kRead;
+      drmmgc(usr, sizeof usr, 2);
+      upcase(usrnm);
+      if (fldeq(usrnm, usr, sizeof usr)) return Scan::kMatch;
+    }
+  }
+  return Scan::kNone;
+}
+
+}  // namespace
+
+int prvlen(const char* field, int n) {
+  int i = 0;
+  while (i < n && field[i] != ' ') ++i;
+  return i;
+}
+
+int16_t getdrv(char* drv) {
+  drv[0] = static_cast<char>('A' + host::current().defaultDrive() - 1);
+  drv[1] = '\0';
+  return 0;
+}
+
+int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm) {
+  char path[1 + sizeof kPrvPath];
+  getdrv(path);
+  std::memcpy(path + 1, kPrvPath, sizeof kPrvPath);
+  int16_t hdl = static_cast<int16_t>(sizeof path - 1);
+  int16_t st = 0;
+  dmufro(path, hdl, st);
+  if (st != 0) return kPrvNoFile;
+
+  // Closes the file; a failing close turns an answer (0 or 5) into 4, while
+  // the other failures keep their own result.
+  auto fin = [hdl](int16_t result) -> int16_t {
+    int16_t cst = 0;
+    dmufic(hdl, cst);
+    if (cst != 0 && (result == kPrvOk || result == kPrvDenied)) return kPrvClose;
+    return result;
+  };
+
+  // The class byte; an empty file reads as class 2 (and holds no identity).
+  char cls = 0;
+  dmufir(hdl, &cls, 1, st);
+  if (st != 0 && st != 100) return fin(kPrvRead);
+  const bool class1 = st == 0 && cls == kPrvClass1;
+
+  int32_t pos = 0;
+  dmulsk(hdl, 0, kPrvFirst, pos, st);
+  if (st != 0 || pos < 0) return fin(kPrvSeek);
+
+  // The result of a scan that ended the check.
+  auto scanned = [&](Scan s) -> int16_t {
+    if (s == Scan::kMatch) return fin(kPrvOk);
+    if (s == Scan::kRead) return fin(kPrvRead);
+    if (s == Scan::kSeek) return fin(kPrvSeek);
+    return fin(kPrvDenied);
+  };
+
+  if (class1) {
+    // Anybody passes the identity part: the record is read, not examined.
+    PrvIdRec id;
+    dmufir(hdl, &id, sizeof id, st);
+    if (st != 0) return fin(kPrvRead);
+    if (level == 1) return fin(kPrvOk);
+    return scanned(scan(hdl, level, grpnm, usrnm));
+  }
+
+  for (int64_t k = 0;; ++k) {
+    if (k > 0) {
+      const int64_t off = kPrvFirst + kPrvBlkLen * k;
+      if (off > INT32_MAX) return fin(kPrvDenied);
+      dmulsk(hdl, 0, static_cast<int32_t>(off), pos, st);
+      if (st != 0 || pos < 0) return fin(kPrvSeek);
+    }
+    PrvIdRec id;
+    dmufir(hdl, &id, sizeof id, st);
+    if (st != 0) return fin(kPrvDenied);  // end of the file: nobody matched
+    drmmgc(reinterpret_cast<char*>(&id), sizeof id, 2);
+    upcase(usrid);
+    upcase(paswad);
+    const bool match = fldeq(usrid, id.usrid, sizeof id.usrid) &&
+                       fldeq(paswad, id.paswad, sizeof id.paswad);
+    if (!match) continue;
+    if (level == 1) return fin(kPrvOk);
+    const Scan s = scan(hdl, level, grpnm, usrnm);
+    if (s != Scan::kNone) return scanned(s);
+  }
+}

@@ -1,0 +1,42 @@
+// Report output: the output modes, the message file, the delete command's
+// messages in English and Japanese, the drawing's report line start, the
+// reserved device names and the country code. Japanese texts are code page
+// 932 bytes; they are written to the message file as they stand and shown
+// on the screen through dmuscr marked as such.
+#pragma once
+
+#include <cstdint>
+
+// Output modes of a run.
+inline constexpr int16_t kOutScreen = 0;   // screen only
+inline constexpr int16_t kOutBoth = -1;    // screen and message file
+inline constexpr int16_t kOutFile = -10;   // message file only
+
+// The country code that selects Japanese messages.
+inline constexpr int kCountryJapan = 81;
+
+// Writes the NUL-terminated text by mode: to the screen unless mode is -10,
+// to the message file handle when mode is -1 or -10. A text with a byte
+// above 0x7F is a code page 932 text (the English texts are ASCII) and is
+// shown as such. A failing write is not reported. Returns 0.
+int chrprt(const char* text, int16_t handle, int16_t mode);
+
+// Writes message no (1 to 12) of the delete command's table in the language
+// of ENG.msgflg through chrprt; any other number writes nothing.
+void delmsg(int16_t handle, int16_t mode, int16_t no);
+
+// Writes "   " PN "," FN of the 20-character drawing name (part number in
+// the first 16, file name in the last 4, blanks kept) through chrprt, using
+// work (80 characters) as its buffer. No line end follows.
+void pnfnset(char* work, int16_t handle, int16_t mode, const char* name);
+
+// 1 when the whole NUL-terminated name, ignoring case, is a reserved device
+// name (CON, AUX, PRN, NUL, COM1, COM2, LPT1, LPT2, LPT3), else 0.
+int16_t msgchk(const char* name);
+
+// Prints "PRIVILEGE FILE NOT FOUND" (Japanese by ENG.msgflg) to the screen,
+// whatever the output mode.
+void msgerr();
+
+// The system's country code, low 8 bits (81 = Japan).
+int16_t gtcinf();

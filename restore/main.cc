@@ -1,0 +1,8 @@
+// dgload: registers every drawing of a drawing container in one user.
+#include "restore/restore.h"
+#include "store/dosfile.h"
+
+int main(int argc, char* argv[]) {
+  dmuini();
+  return rstmai(argc, argv);
+}

@@ -1,0 +1,361 @@
+// rstdos and rstrep: the restore loop over the drawings of one container,
+// and the replacement of an existing drawing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "front/oprmsg.h"
+#include "front/privchk.h"
+#include "front/report.h"
+#include "restore/restore.h"
+#include "store/dosfile.h"
+#include "store/index.h"
+#include "store/layout.h"
+#include "store/listing.h"
+#include "store/names.h"
+#include "store/records.h"
+#include "store/registry.h"
+
+namespace {
+
+// Bytes of the drawing header that the restore reads and rewrites: up to
+// the end of the twelve bytes behind the flags.
+constexpr int16_t kHdrPart = 64;
+constexpr int16_t kTail = kHdrPart - int16_t(offsetof(DrmcmRec, idxdos));
+
+// Paths of the target group (drive, group of DRMCM): the temporary drawing
+// file and the data file of a six-character DOS name. Length g + 23.
+int16_t rsttmp(char* out) {
+  return int16_t(std::snprintf(out, 40, "%c:\\ZORVEN\\%.*s\\QXTMPDRW.XXX", DRMCM.drivno[0],
+                               int(DRMCM.igrpln), DRMCM.grpnm));
+}
+int16_t rstdat(char* out, const char* dos6) {
+  return int16_t(std::snprintf(out, 40, "%c:\\ZORVEN\\%.*s\\QX%.6s.XXX", DRMCM.drivno[0],
+                               int(DRMCM.igrpln), DRMCM.grpnm, dos6));
+}
+
+// The index path of the user at hand, copied out of the work area (the
+// library's routines build their own paths there).
+int16_t rstidx(char* out) {
+  int16_t len = 0;
+  crtidx(len);
+  std::memcpy(out, DRMCM.drmwka, size_t(len));
+  out[len] = '\0';
+  return len;
+}
+
+bool rsteqi(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Rewrites the header part of the temporary file th, positioned behind the
+// kHdrPart bytes read: the owner field (when owner is set: the user name,
+// "00" and blanks), then the DOS name, the flags and the twelve bytes after
+// them. 0 done, 1 a seek failed, 2 a write failed.
+int rsthdr(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen) {
+  int16_t st = 0;
+  int32_t pos = 0;
+  if (owner) {
+    std::memset(hdr.usernm, ' ', sizeof hdr.usernm);
+    std::memcpy(hdr.usernm, usrnm, ulen);
+    hdr.usernm[ulen] = '0';
+    hdr.usernm[ulen + 1] = '0';
+    dmulsk(th, 1, -int32_t(kHdrPart - offsetof(DrmcmRec, usernm)), pos, st);
+    if (st != 0 || pos < 0) return 1;
+    dmufiw(th, hdr.usernm, sizeof hdr.usernm, st);
+    if (st != 0) return 2;
+    dmulsk(th, 1, kHdrPart - int32_t(offsetof(DrmcmRec, passwd)), pos, st);
+    if (st != 0 || pos < 0) return 1;
+  }
+  dmulsk(th, 1, -int32_t(kTail), pos, st);
+  if (st != 0 || pos < 0) return 1;
+  dmufiw(th, hdr.idxdos, kTail, st);
+  return st != 0 ? 2 : 0;
+}
+
+// A new drawing that could not be given its data file: its fresh entry,
+// the live chain's tail, goes back onto the free chain, and the temporary
+// file is removed, so the index names no drawing without data.
+void rstbak(char* idx, int16_t ilen, const char* name, char* tmp, int16_t tlen) {
+  int16_t st = 0;
+  int16_t h = ilen;
+  dmufio(idx, h, st);
+  if (st == 0) {
+    IxHeader ixh{};
+    IxEntry ent{};
+    int32_t pos = 0;
+    dmufir(h, &ixh, sizeof ixh, st);
+    if (st == 0 && ixh.ixtail > 0) {
+      dmulsk(h, 0, ixoff(ixh.ixtail), pos, st);
+      if (st == 0 && pos >= 0) dmufir(h, &ent, sizeof ent, st);
+    }
+    bool ours = st == 0 && ixh.ixtail > 0 && std::memcmp(ent.idxpfn, name, 20) == 0;
+    dmufic(h, st);
+    if (ours) {
+      IxEntry old{};
+      ixochn(idx, ilen, ixh.ixtail, old, st);
+      if (st == 0) idichn(idx, ilen, ixh.ixtail, st);
+    }
+  }
+  dmufdl(tmp, tlen, st);
+}
+
+// A drawing not yet in the index: a new entry, the temporary file's header
+// rewritten, the file renamed to the new data file. Result 0 or rstdos's.
+int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, char* tmp,
+           int16_t tlen, int16_t handle) {
+  int16_t st = 0;
+  char idx[72];
+  int16_t ilen = rstidx(idx);
+  IxEntry ent{};
+  drmfih(idx, ilen, name, flags, ent, st);
+  if (st != 0) return 11;
+  char dat[40];
+  rstdat(dat, ent.idxdos);
+
+  int16_t th = tlen;
+  dmufio(tmp, th, st);
+  if (st != 0) {
+    oprmsg(handle, RST.flg2, 4);
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 4;
+  }
+  DrmcmRec hdr{};
+  dmufir(th, &hdr, kHdrPart, st);
+  if (st != 0) {
+    oprmsg(handle, RST.flg2, 5);
+    dmufic(th, st);
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 15;
+  }
+  // A drawing marked "B" keeps its own flags in its header; the index has
+  // "BD".
+  if (RST.bflag == 1) std::memcpy(ent.idxflg, RST.bflgs, 2);
+  std::memcpy(hdr.idxdos, ent.idxdos, sizeof hdr.idxdos);
+  std::memcpy(hdr.idxflg, ent.idxflg, sizeof hdr.idxflg);
+  bool owner = std::memcmp(hdr.usernm, usrnm, ulen) != 0;
+  if (rsthdr(th, hdr, owner, usrnm, ulen) != 0) {
+    oprmsg(handle, RST.flg2, 12);
+    dmufic(th, st);
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 12;
+  }
+  int16_t cst = 0;
+  dmufsy(th, st);
+  dmufic(th, cst);
+  if (st != 0 || cst != 0) {
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 8;
+  }
+  dmurnm(dat, tmp, st);
+  if (st != 0) {
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 14;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing,
+           const char* flags, int16_t recno, const char* usrnm, int16_t handle) {
+  int16_t st = 0;
+  int16_t tlen = int16_t(std::strlen(tmppath));
+  if (option[0] == '1') {
+    dmufdl(tmppath, tlen, st);
+    return 101;
+  }
+  if (option[0] == '2' && (existing[7] == '2' || existing[7] == '3')) {
+    dmufdl(tmppath, tlen, st);
+    return 102;
+  }
+  char idx[72];
+  int16_t ilen = rstidx(idx);
+  drmfid(idx, ilen, recno, flags, st);  // the replacement goes on whatever it says
+
+  // The old data file is not deleted first: the finished temporary file
+  // takes its name in one rename, so the drawing never lacks its data.
+  char dat[40];
+  rstdat(dat, existing);
+
+  int16_t th = tlen;
+  dmufio(tmppath, th, st);
+  if (st != 0) {
+    oprmsg(handle, RST.flg2, 4);
+    return 2;
+  }
+  int res = 0;
+  DrmcmRec hdr{};
+  dmufir(th, &hdr, kHdrPart, st);
+  if (st != 0) {
+    oprmsg(handle, RST.flg2, 21);
+    res = 3;
+  } else {
+    std::memcpy(ent.idxflg, flags, sizeof ent.idxflg);
+    std::memcpy(hdr.idxdos, ent.idxdos, sizeof hdr.idxdos);
+    std::memcpy(hdr.idxflg, ent.idxflg, sizeof hdr.idxflg);
+    size_t ulen = std::strlen(usrnm);
+    size_t hlen = 0;
+    while (hlen < 6 && hdr.usernm[hlen] != '\0') ++hlen;
+    bool owner = hlen != ulen || !rsteqi(hdr.usernm, usrnm, ulen);
+    int hr = rsthdr(th, hdr, owner, usrnm, ulen);
+    if (hr != 0) {
+      oprmsg(handle, RST.flg2, 22);
+      res = hr == 1 ? 4 : 5;
+    }
+  }
+  if (res != 0) {
+    dmufic(th, st);
+    dmufdl(tmppath, tlen, st);
+    return res;
+  }
+  int16_t cst = 0;
+  dmufsy(th, st);
+  dmufic(th, cst);
+  if (st != 0 || cst != 0) {
+    dmufdl(tmppath, tlen, st);
+    return 6;
+  }
+  // A read-only data file is not replaced: the rename fails as on DOS,
+  // where its name stays taken.
+  dmurnm(dat, tmppath, st);
+  if (st != 0) {
+    dmufdl(tmppath, tlen, st);
+    return 7;
+  }
+  return 0;
+}
+
+int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
+           char* usrid, char* paswad, int16_t handle) {
+  char line[300];
+  if (ENG.msgflg == 1) {
+    std::snprintf(line, sizeof line, "\r\nSource DOS file: %s\nTarget Drive/Group/User --> %c:%s,%s",
+                  dosnm, drivn[0], grpnm, usrnm);
+    chrprt(line, handle, RST.flg2);
+  }
+  int16_t prv = prpchk(0, usrid, paswad, grpnm, usrnm);
+  if (prv == kPrvNoFile) {
+    msgerr();
+    return -1;
+  }
+  if (prv != kPrvOk) {
+    oprmsg(handle, RST.flg2, 1);
+    return 1;
+  }
+  // Names that are joined into paths: checked before anything is built
+  // from them.
+  size_t glen = std::strlen(grpnm);
+  size_t ulen = std::strlen(usrnm);
+  if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return 2;
+
+  std::memset(DRMCM.drivno, 0, sizeof DRMCM.drivno);
+  std::memset(DRMCM.grpnm, 0, sizeof DRMCM.grpnm);
+  std::memset(DRMCM.usernm, 0, sizeof DRMCM.usernm);
+  std::memset(DRMCM.expnm, 0, sizeof DRMCM.expnm);
+  DRMCM.drivno[0] = drivn[0];
+  std::memcpy(DRMCM.grpnm, grpnm, glen);
+  std::memcpy(DRMCM.usernm, usrnm, ulen);
+  std::memcpy(DRMCM.expnm, "XXX", 3);
+
+  int16_t spc = -1, avail = 0, bps = 0, total = 0;
+  if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(int16_t(drivn[0] - 64), spc, avail, bps, total);
+  if (spc == -1) {
+    oprmsg(handle, RST.flg2, 2);
+    return 3;
+  }
+  DRMCM.igrpln = int16_t(glen);
+  std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
+  std::memcpy(DRMCM.sgppat, usrnm, ulen);
+  std::memcpy(DRMCM.sgppat + ulen, "00.XXX", 6);
+  DRMCM.ipathl = int16_t(ulen + 6);
+
+  int32_t offset = 0;
+  int16_t count = 0;
+  int16_t st = 0;
+  chrprt("\r\n", handle, RST.flg2);
+  for (;;) {
+    bool tested = false;
+    RST.bflag = 0;
+    char tmp[40];
+    int16_t tlen = rsttmp(tmp);
+    char idx[72];
+    int16_t ilen = rstidx(idx);
+    drmgop(idx, ilen, st);
+    if (st != 0) {
+      // The group or the user does not exist yet on this drive: made once
+      // there is room for the first drawing.
+      int r = rstspc(dosnm, offset, handle, count);
+      if (r == -2) continue;
+      if (r == -1) return -1;
+      if (r == 4) return 0;
+      if (r != 0) return 16;
+      tested = true;
+      drmfgu(st);
+      if (st != 0) return 5;
+      ilen = rstidx(idx);
+      drmfiu(idx, ilen, usrnm, int16_t(ulen), st);
+      if (st != 0) return 6;
+      ilen = rstidx(idx);
+      drmgop(idx, ilen, st);
+      if (st != 0) {
+        oprmsg(handle, RST.flg2, 3);
+        return 4;
+      }
+    }
+    if (!tested) {
+      int r = rstspc(dosnm, offset, handle, count);
+      if (r != 0) {
+        drmgcl(st);
+        if (r == -2) continue;
+        if (r == -1) return -1;
+        return r == 4 ? 0 : 16;
+      }
+    }
+
+    int32_t bodyln = 0;
+    char name[21];
+    char flags[2];
+    int r = rstext(dosnm, int16_t(std::strlen(dosnm)), tmp, tlen, bodyln, offset, name, flags,
+                   handle);
+    if (r != 0) {
+      drmgcl(st);
+      return st != 0 ? 8 : 7;
+    }
+    offset += bodyln + 264;
+    if (count == 0) chrprt("\nDrawings being restored:\n", handle, RST.flg2);
+    chrprt("\r\n", handle, RST.flg2);
+
+    IxEntry ent{};
+    char exist[9];
+    int16_t recno = 0;
+    drmpsr(ent, name, exist, recno, st);
+    if (st != 0 && st != 99) {
+      drmgcl(st);
+      return 10;
+    }
+    bool found = st == 0;
+    drmgcl(st);
+    if (st != 0) return 8;
+    int rr = 0;
+    if (!found) {
+      rr = rstnew(name, flags, usrnm, ulen, tmp, tlen, handle);
+      if (rr != 0) return rr;
+    } else {
+      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm,
+                  handle);
+      if (rr >= 1 && rr <= 99) return 9;
+    }
+    char buf[80];
+    pnfnset(buf, handle, RST.flg2, name);
+    ++count;
+    if (rr == 101 || rr == 102) oprmsg(handle, RST.flg2, int16_t(rr));
+  }
+}

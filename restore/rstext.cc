@@ -1,0 +1,129 @@
+// rstext: one drawing record of the container into the temporary drawing
+// file of the target group.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "front/oprmsg.h"
+#include "restore/restore.h"
+#include "store/dosfile.h"
+#include "store/records.h"
+
+namespace {
+
+// Body bytes are moved through this one buffer, so a drawing of any size is
+// copied in constant memory.
+constexpr int16_t kBlock = 8192;
+char blkbuf[kBlock];
+
+// Ends a failed extraction: closes what is open (handles of 0 are not open)
+// and removes the temporary file, so nothing of the refused record is left
+// in the group.
+int rstfai(int result, int16_t dosh, int16_t tmph, char* tmppath, int16_t tlen) {
+  int16_t st = 0;
+  if (dosh != 0) dmufic(dosh, st);
+  if (tmph != 0) dmufic(tmph, st);
+  dmufdl(tmppath, tlen, st);
+  return result;
+}
+
+}  // namespace
+
+int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
+           int32_t offset, char* name, char* flags, int16_t handle) {
+  int16_t st = 0;
+  // The container is only ever read: it may lie on a read-only medium.
+  int16_t dosh = dlen;
+  dmufro(dosnm, dosh, st);
+  if (st != 0) {
+    drwmsg(handle, RST.flg2, 2);
+    return 1;
+  }
+  int32_t pos = 0;
+  dmulsk(dosh, 0, offset, pos, st);
+  if (st != 0 || pos != offset) return rstfai(2, dosh, 0, tmppath, tlen);
+
+  int16_t tmph = tlen;
+  dmufih(tmppath, tmph, st);
+  if (st != 0) {
+    drwmsg(handle, RST.flg2, 3);
+    dmufic(dosh, st);
+    return st != 0 ? 3 : 6;
+  }
+
+  // The header. Nothing at all at the offset is the end of the container; a
+  // header cut short is a damaged record.
+  DrmcmRec hdr{};
+  dmufir(dosh, &hdr, kHeaderSize, st);
+  if (st == 100) return rstfai(4, dosh, tmph, tmppath, tlen);
+  if (st != 0) {
+    drwmsg(handle, RST.flg2, 5);
+    return rstfai(4, dosh, tmph, tmppath, tlen);
+  }
+
+  // The mark "B": the index gets "BD", the copy a blank in place of the
+  // mark, and the drawing's own flags are kept for a new data file's header.
+  if (hdr.drmmy2[3] == 'B') {
+    flags[0] = 'B';
+    flags[1] = 'D';
+    hdr.drmmy2[3] = ' ';
+    RST.bflgs[0] = hdr.idxflg[0];
+    RST.bflgs[1] = hdr.idxflg[1];
+    RST.bflag = 1;
+  } else {
+    flags[0] = hdr.idxflg[0];
+    flags[1] = hdr.idxflg[1];
+  }
+  drmupp(hdr.idxpfn, sizeof hdr.idxpfn, name, st);
+  name[sizeof hdr.idxpfn] = '\0';
+
+  dmufiw(tmph, &hdr, kHeaderSize, st);
+  if (st != 0) {
+    drwmsg(handle, RST.flg2, 4);
+    return rstfai(5, dosh, tmph, tmppath, tlen);
+  }
+
+  // The body's first 8 bytes hold the counts A and B; the body is
+  // 4 * (A + B) bytes long, those 8 included.
+  unsigned char lead[8];
+  dmufir(dosh, lead, sizeof lead, st);
+  if (st != 0) {
+    drwmsg(handle, RST.flg2, 5);
+    return rstfai(4, dosh, tmph, tmppath, tlen);
+  }
+  dmufiw(tmph, lead, sizeof lead, st);
+  if (st != 0) {
+    drwmsg(handle, RST.flg2, 5);
+    return rstfai(5, dosh, tmph, tmppath, tlen);
+  }
+  uint32_t cnta = lead[0] | (uint32_t(lead[1]) << 8);
+  uint32_t cntb = lead[2] | (uint32_t(lead[3]) << 8);
+  if (cnta + cntb < 2) {
+    // A body shorter than its own leading bytes: not a drawing.
+    drwmsg(handle, RST.flg2, 5);
+    return rstfai(4, dosh, tmph, tmppath, tlen);
+  }
+  bodyln = int32_t(4 * (cnta + cntb) - 8);
+
+  // A body shorter than its counts say fails on the read of its last block.
+  for (int32_t left = bodyln; left > 0;) {
+    int16_t n = left > kBlock ? kBlock : int16_t(left);
+    dmufir(dosh, blkbuf, n, st);
+    if (st != 0) {
+      drwmsg(handle, RST.flg2, 5);
+      return rstfai(4, dosh, tmph, tmppath, tlen);
+    }
+    dmufiw(tmph, blkbuf, n, st);
+    if (st != 0) {
+      drwmsg(handle, RST.flg2, 4);
+      return rstfai(5, dosh, tmph, tmppath, tlen);
+    }
+    left -= n;
+  }
+
+  dmufic(dosh, st);
+  if (st != 0) return rstfai(3, 0, tmph, tmppath, tlen);
+  dmufic(tmph, st);
+  if (st != 0) return rstfai(3, 0, 0, tmppath, tlen);
+  return 0;
+}

@@ -1,0 +1,160 @@
+// The entry of the restore command: parameters, message file and echo, the
+// restore loop, the closing report and the exit status.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "front/oprmsg.h"
+#include "front/params.h"
+#include "front/report.h"
+#include "restore/restore.h"
+#include "store/dosfile.h"
+#include "store/records.h"
+
+RstRec RST;
+
+namespace {
+
+char slots[kPrmSlots][kPrmSlotLen];
+
+// "\r\n%s CAN NOT BE USED MSG FILE.\r\n"; Japanese:
+// "\r\n%s はMSG FILE名として使用できません.\r\n"
+const char kDevEn[] = "\r\n%s CAN NOT BE USED MSG FILE.\r\n";
+const char kDevJa[] =
+    "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8e\x67\x97\x70\x82\xc5\x82\xab"
+    "\x82\xdc\x82\xb9\x82\xf1.\r\n";
+
+const char* const kUsage[] = {
+    "TO(t)=drive:group,user\r\n",  "DOS(ds)=dos file name\r\n",
+    "[OPT(op)=1/2/3]\r\n",         "[ID(i)=userid,password]\r\n",
+    "[MSG(m)=msg file name]\r\n",  "[PARM(p)=parameter file name]\r\n",
+};
+
+// The usage text, in the current destination. Returns the usage status.
+int rstusg(int16_t handle) {
+  oprmsg(handle, RST.flg2, 19);
+  oprmsg(handle, RST.flg2, 20);
+  prmuse(handle, RST.flg2, kUsage, int(sizeof kUsage / sizeof kUsage[0]));
+  return 3;
+}
+
+}  // namespace
+
+int rstsub(int16_t& count, int16_t& nslot, char sl[][81]) {
+  // In the order in which an argument is tested, each long form before its
+  // short form.
+  const PrmKey keys[] = {
+      {"PARM=", "P=", PrmRule::kParm, {{RST.parnm, sizeof RST.parnm}}, nullptr, false},
+      {"TO=", "T=", PrmRule::kLoc,
+       {{RST.drivn, sizeof RST.drivn}, {RST.grpnm, sizeof RST.grpnm},
+        {RST.usrnm, sizeof RST.usrnm}},
+       nullptr, false},
+      {"ID=", "I=", PrmRule::kId,
+       {{RST.usrid, sizeof RST.usrid}, {RST.paswad, sizeof RST.paswad}}, nullptr, false},
+      {"OPT=", "OP=", PrmRule::kText, {{RST.option, sizeof RST.option}}, nullptr, false},
+      {"DOS=", "DS=", PrmRule::kText, {{RST.dosnm, sizeof RST.dosnm}}, nullptr, false},
+      {"MSG=", "M=", PrmRule::kMsg,
+       {{RST.flnm, sizeof RST.flnm}, {RST.msopt, sizeof RST.msopt}}, &RST.flag, true},
+  };
+  return prmscn(keys, int(sizeof keys / sizeof keys[0]), count, nslot, sl);
+}
+int prmrst(int16_t handle) {
+  char buf[120];
+  chrprt("COMMAND-->DGLOAD\r\n\r\n", handle, -10);
+  if (RST.parnm[0] != '\0') {
+    std::snprintf(buf, sizeof buf, "PARM = %s", RST.parnm);
+    chrprt(buf, handle, -10);
+    chrprt("\r\n", handle, -10);
+  }
+  chrprt("   ", handle, -10);
+  std::snprintf(buf, sizeof buf, "TO   = %c", RST.drivn[0]);
+  chrprt(buf, handle, -10);
+  if (RST.grpnm[0] != '\0') {
+    chrprt(":", handle, -10);
+    chrprt(RST.grpnm, handle, -10);
+    if (RST.usrnm[0] != '\0') {
+      chrprt(",", handle, -10);
+      chrprt(RST.usrnm, handle, -10);
+    }
+  }
+  chrprt("\r\n", handle, -10);
+  chrprt("   ", handle, -10);
+  chrprt("DOS  = ", handle, -10);
+  if (RST.dosnm[0] != '\0') chrprt(RST.dosnm, handle, -10);
+  chrprt("\r\n", handle, -10);
+  chrprt("   ", handle, -10);
+  std::snprintf(buf, sizeof buf, "OPT  = %c", RST.option[0]);
+  chrprt(buf, handle, -10);
+  chrprt("\r\n", handle, -10);
+  chrprt("   ", handle, -10);
+  std::snprintf(buf, sizeof buf, "MSG  = %s/%s", RST.flnm, RST.msopt);
+  chrprt(buf, handle, -10);
+  chrprt("\r\n", handle, -10);
+  chrprt("   ", handle, -10);
+  // The password is never written.
+  std::snprintf(buf, sizeof buf, "ID   = %s", RST.usrid);
+  chrprt(buf, handle, -10);
+  chrprt("\r\n", handle, -10);
+  return 0;
+}
+
+int rstmai(int argc, char* argv[]) {
+  ENG.msgflg = gtcinf() == 81 ? 0 : 1;
+  std::memset(&RST, 0, sizeof RST);
+  std::memset(slots, 0, sizeof slots);
+  RST.option[0] = '3';
+  RST.msopt[0] = 'N';
+  RST.flg2 = 0;
+  RST.flag = 0;
+  int16_t handle = 0;
+
+  // More arguments than slots, or an argument longer than a slot: refused
+  // before anything is parsed.
+  int16_t nslot = 0;
+  if (prmarg(argc, argv, slots, nslot) != 0) return rstusg(handle);
+  int16_t count = 0;
+  int res = rstsub(count, nslot, slots);
+  if (res == kPrmNoFile) return 1;
+  if (res == -1) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, RST.flnm);
+    chrprt(buf, handle, 0);
+    return 4;
+  }
+  if (res != 0 || count != nslot - 1) return rstusg(handle);
+
+  if (RST.flnm[0] == '\0') {
+    if (RST.flag == 1) return rstusg(handle);
+  } else {
+    char opt = RST.msopt[0];
+    if (opt >= 'a' && opt <= 'z') opt = char(opt - 32);
+    if (opt != 'N' && opt != 'F') return rstusg(handle);
+    RST.flg2 = opt == 'F' ? -10 : -1;
+    int16_t st = 0;
+    int16_t h = int16_t(std::strlen(RST.flnm));
+    dmufig(RST.flnm, h, st);
+    if (st != 0) {
+      RST.flg2 = 0;
+      oprmsg(handle, 0, 14);
+      return rstusg(handle);
+    }
+    handle = h;
+    prmrst(handle);
+  }
+  if (RST.drivn[0] == '\0') return rstusg(handle);
+  if (RST.dosnm[0] == '\0') return rstusg(handle);
+  if (RST.option[0] != '1' && RST.option[0] != '2' && RST.option[0] != '3') {
+    oprmsg(handle, RST.flg2, 15);
+    return 1;
+  }
+
+  res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
+               handle);
+  oprmsg(handle, RST.flg2, res == -1 ? 16 : res == 0 ? 17 : 18);
+  if (RST.flg2 != 0) {
+    int16_t st = 0;
+    dmufic(handle, st);
+  }
+  return 0;
+}

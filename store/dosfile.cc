@@ -1,0 +1,313 @@
+// DOS file services on the host layer: latch, NUL at len, drive mapping,
+// floppy probe, statuses and trace lines of each service.
+#include "store/dosfile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "host/host.h"
+#include "store/records.h"
+
+namespace {
+
+// The carry flag of the last DOS call, shared by every service as the one
+// register block is (a service stopped by the latch shows the old value).
+int16_t carry = 0;
+
+bool tracing() { return DRMDK.dkerrd == 1; }
+
+// Stores the DOS outcome e (0 = success) as the carry flag and the status.
+int16_t outcome(int e) {
+  carry = e != 0 ? 1 : 0;
+  return static_cast<int16_t>(e);
+}
+
+// The drive of a path whose second character is ":", else 0.
+int16_t pathDrive(const char* path) {
+  if (path[0] != 0 && path[1] == ':') return static_cast<int16_t>(path[0] & 0x1F);
+  return 0;
+}
+
+// The hex fields of the trace lines show 16-bit registers.
+unsigned hex16(int16_t v) { return static_cast<uint16_t>(v); }
+
+// Open with the given DOS access mode (dmufio, dmufro): NUL at len, drive
+// mapping, probe of a diskette drive, then the open itself.
+void openFile(char* path, int16_t& len, int16_t& status, int access) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+    return;
+  }
+  path[len] = 0;
+  if (int16_t d = pathDrive(path)) {
+    dmu44f(d);
+    if (d == 1 || d == 2) {
+      int16_t spc = 0, avail = 0, bps = 0, total = 0;
+      dmugds(d, spc, avail, bps, total);
+      if (DRMDK.dkerrc != 0) {
+        status = DRMDK.dkerrc;
+        return;
+      }
+    }
+  }
+  int16_t h = 0;
+  int e = host::current().open(path, access, h);
+  status = outcome(e);
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+    return;
+  }
+  if (e == 0) len = h;
+}
+
+// Create with the given attribute (dmufig, dmufih).
+void createFile(char* path, int16_t& len, int16_t& status, int attr) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+    return;
+  }
+  if (int16_t d = (len >= 2 ? pathDrive(path) : 0)) dmu44f(d);
+  path[len] = 0;
+  int16_t h = 0;
+  int e = host::current().create(path, attr, h);
+  status = outcome(e);
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+    return;
+  }
+  if (e == 0) len = h;
+}
+
+// The services that only hand a NUL-terminated path to one DOS call.
+template <class Call>
+void pathCall(char* path, int16_t len, int16_t& status, Call call) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+    return;
+  }
+  path[len] = 0;
+  status = outcome(call(static_cast<const char*>(path)));
+  if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+}
+
+}  // namespace
+
+void dmuini() { DRMDK.dkerrd = host::current().traceOn() ? 1 : 0; }
+
+void dmufio(char* path, int16_t& len, int16_t& status) {
+  openFile(path, len, status, 2);
+  if (tracing()) dmuprt("\ndmufio flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+}
+
+void dmufro(char* path, int16_t& len, int16_t& status) {
+  openFile(path, len, status, 0);
+  if (tracing()) dmuprt("\ndmufro flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+}
+
+void dmufig(char* path, int16_t& len, int16_t& status) {
+  createFile(path, len, status, 0);
+  if (tracing()) dmuprt("\ndmufig flag-> %6x ax-> %6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+}
+
+void dmufih(char* path, int16_t& len, int16_t& status) {
+  createFile(path, len, status, 2);
+  if (tracing()) dmuprt("\ndmufih cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmufic(int16_t handle, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    status = outcome(host::current().close(handle));
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmufic cflag--> %6d ax--> %6d", carry, status);
+}
+
+void dmufir(int16_t handle, void* buf, int16_t count, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    uint16_t asked = static_cast<uint16_t>(count), done = 0;
+    int e = host::current().read(handle, buf, asked, done);
+    status = outcome(e);
+    if (e == 0 && done != asked) status = static_cast<int16_t>(100 + done);
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmufir cflag--> %6d iret--> %6d", carry, status);
+}
+
+void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    uint16_t asked = static_cast<uint16_t>(count), done = 0;
+    int e = host::current().write(handle, buf, asked, done);
+    status = outcome(e);
+    if (e == 0 && done != asked) status = 100;
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmufiw cflag--> %6d ax--> %6d", carry, status);
+}
+
+void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    // The run time's seek: a failure shows only as the position -1.
+    int32_t p = -1;
+    host::current().seek(handle, origin, offset, p);
+    pos = p;
+    status = 0;
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmulsk rp--> %ld iret--> %6d", static_cast<long>(pos), status);
+}
+
+void dmufdl(char* path, int16_t len, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    if (int16_t d = (len >= 2 ? pathDrive(path) : 0)) dmu44f(d);
+    pathCall(path, len, status, [](const char* p) { return host::current().remove(p); });
+  }
+  if (tracing()) dmuprt("\ndmufdl cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmurnm(const char* newp, const char* oldp, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    status = host::current().rename(oldp, newp) == 0 ? 0 : -1;
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmurnm (*r)-> %6d", status);
+}
+
+void dmuchd(char* path, int16_t len, int16_t& status) {
+  pathCall(path, len, status, [](const char* p) { return host::current().chdir(p); });
+  if (tracing()) dmuprt("\ndmuchd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmumkd(char* path, int16_t len, int16_t& status) {
+  pathCall(path, len, status, [](const char* p) { return host::current().mkdir(p); });
+  if (tracing()) dmuprt("\ndmumkd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmurmd(char* path, int16_t len, int16_t& status) {
+  pathCall(path, len, status, [](const char* p) { return host::current().rmdir(p); });
+  if (tracing()) dmuprt("\ndmurmd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& status) {
+  pathCall(path, len, status, [&](const char* p) {
+    if (mode == 0) {
+      uint16_t a = 0;
+      int e = host::current().getAttr(p, a);
+      if (e == 0) attr = static_cast<int16_t>(a);
+      return e;
+    }
+    if (mode == 1) return host::current().setAttr(p, static_cast<uint16_t>(attr));
+    return 1;  // invalid function
+  });
+  if (tracing()) dmuprt("\ndmuchm cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmusta(int16_t drive, char* buf64, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    status = outcome(host::current().getCwd(drive, buf64));
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmusta cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total) {
+  if (DRMDK.dkerrc != 0) {
+    spc = DRMDK.dkerrc;
+  } else {
+    dmu44f(drive);
+    host::DiskFree f{};
+    if (!host::current().diskFree(drive, f)) {
+      carry = 1;
+      spc = -1;
+    } else {
+      carry = 0;
+      spc = static_cast<int16_t>(f.sectorsPerCluster);
+      avail = static_cast<int16_t>(f.freeClusters);
+      bps = static_cast<int16_t>(f.bytesPerSector);
+      total = static_cast<int16_t>(f.totalClusters);
+    }
+    if (DRMDK.dkerrc != 0) spc = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmugds ax<dec>->%6dbx<dec>->%6dcx<dec>->%6ddx<dec>->%6d", spc, avail, bps, total);
+}
+
+int16_t dmu44f(int16_t drive) {
+  int e = host::current().setDriveMap(drive);
+  carry = e != 0 ? 1 : 0;
+  int16_t r = (e == 0 || e == 1) ? 0 : static_cast<int16_t>(-1000 - e);
+  if (tracing()) dmuprt("\ndmu44f i->%6d", r);
+  return r;
+}
+
+void dmufsy(int16_t handle, int16_t& status) {
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    status = outcome(host::current().flush(handle));
+    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  }
+  if (tracing()) dmuprt("\ndmufsy cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+}
+
+void drmupp(const char* src, int16_t len, char* dst, int16_t& status) {
+  if (len < 1 || len > 80) {
+    status = -1;
+    return;
+  }
+  for (int i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(src[i]);
+    dst[i] = static_cast<char>((c > 32 && c < 126 && c >= 'a' && c <= 'z') ? c - 32 : c);
+  }
+  status = 0;
+}
+
+void drmmgc(char* data, int16_t len, int16_t mode) {
+  if (mode != 1 && mode != 2) return;
+  for (int i = 0; i < len; ++i) {
+    unsigned b = static_cast<unsigned char>(data[i]);
+    // Mode 1 rotates each byte's bits left by 3, mode 2 right by 3.
+    b = mode == 1 ? ((b << 3) | (b >> 5)) : ((b >> 3) | (b << 5));
+    data[i] = static_cast<char>(b & 0xFF);
+  }
+}
+
+void dmuprt(const char* fmt, ...) {
+  char small[512];
+  va_list ap;
+  va_start(ap, fmt);
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    va_end(again);
+    host::current().screen(small, static_cast<size_t>(n), false);
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), fmt, again);
+  va_end(again);
+  host::current().screen(big.data(), static_cast<size_t>(n), false);
+}
+
+void dmuscr(const char* bytes, int n, bool sjisText) {
+  if (n > 0) host::current().screen(bytes, static_cast<size_t>(n), sjisText);
+}

@@ -1,0 +1,328 @@
+#include "store/index.h"
+
+#include <cstring>
+
+#include "store/dosfile.h"
+#include "store/grppath.h"
+#include "store/names.h"
+#include "store/records.h"
+
+namespace {
+
+// One open of the index by a chain routine: a work copy of the path, the
+// handle, and whole-record reads and writes in place. A file left open when
+// the routine ends early is closed (that close is not reported).
+class Ixfile {
+ public:
+  ~Ixfile() {
+    if (open_) {
+      int16_t st = 0;
+      dmufic(h_, st);
+    }
+  }
+  bool open(const char* path, int16_t len) {
+    if (len <= 0 || len >= kIxPathMax) return false;
+    std::memcpy(buf_, path, static_cast<size_t>(len));
+    int16_t h = len, st = 0;
+    dmufio(buf_, h, st);
+    if (st != 0) return false;
+    h_ = h;
+    open_ = true;
+    return true;
+  }
+  bool read(int16_t n, void* rec) {
+    int16_t st = 0;
+    if (!seek(n)) return false;
+    dmufir(h_, rec, kIxRecLen, st);
+    return st == 0;
+  }
+  bool write(int16_t n, const void* rec) {
+    int16_t st = 0;
+    if (!seek(n)) return false;
+    dmufiw(h_, rec, kIxRecLen, st);
+    return st == 0;
+  }
+  bool close() {
+    int16_t st = 0;
+    open_ = false;
+    dmufic(h_, st);
+    return st == 0;
+  }
+
+ private:
+  // A failing seek shows only as a position other than the one asked for.
+  bool seek(int16_t n) {
+    int32_t pos = -1;
+    int16_t st = 0;
+    dmulsk(h_, 0, ixoff(n), pos, st);
+    return st == 0 && pos == ixoff(n);
+  }
+  char buf_[kIxPathMax + 1] = {};
+  int16_t h_ = 0;
+  bool open_ = false;
+};
+
+// The status of a failed file operation: the latch when it is set, else -1.
+int16_t failed() { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : static_cast<int16_t>(-1); }
+
+// A record that a chain or a caller may name: 1 .. ixnext - 1 (and never
+// past the last record with a valid offset).
+bool isrec(const IxHeader& h, int16_t n) { return n >= 1 && n < h.ixnext && n <= kIxMaxRec; }
+bool islink(const IxHeader& h, int16_t n) { return n == 0 || isrec(h, n); }
+// Both ends of a chain 0, or both records of the index.
+bool isends(const IxHeader& h, int16_t head, int16_t tail) {
+  return (head == 0) == (tail == 0) && islink(h, head) && islink(h, tail);
+}
+
+void trace(const char* name, int16_t status) {
+  if (DRMDK.dkerrd == 1) dmuprt("\n%s(*r)->%6d", name, status);
+}
+
+// Taking record recno (links next, prev) off the chain with ends head, tail:
+// the neighbours to rewrite, read before anything is written, and the new
+// chain ends.
+struct Unlink {
+  int count = 0;
+  int16_t recno[2] = {0, 0};
+  IxEntry rec[2] = {};
+  int16_t head = 0;
+  int16_t tail = 0;
+};
+
+// Reads the neighbours of recno and works out the unlinking. 0, -1 (a read
+// failed) or -2 (the chain is inconsistent: recno is not the single entry it
+// claims to be, or a link it must follow is 0).
+int16_t unplan(Ixfile& f, int16_t head, int16_t tail, int16_t recno, int16_t next, int16_t prev,
+               Unlink& u) {
+  u.head = head;
+  u.tail = tail;
+  if (head == tail) {
+    if (recno != head) return -2;
+    u.head = u.tail = 0;
+    return 0;
+  }
+  if (recno == head) {
+    if (next == 0) return -2;
+    if (!f.read(next, &u.rec[0])) return -1;
+    u.rec[0].idxbak = 0;
+    u.recno[0] = next;
+    u.count = 1;
+    u.head = next;
+    return 0;
+  }
+  if (recno == tail) {
+    if (prev == 0) return -2;
+    if (!f.read(prev, &u.rec[0])) return -1;
+    u.rec[0].idxfor = 0;
+    u.recno[0] = prev;
+    u.count = 1;
+    u.tail = prev;
+    return 0;
+  }
+  if (next == 0 || prev == 0) return -2;
+  if (!f.read(prev, &u.rec[0]) || !f.read(next, &u.rec[1])) return -1;
+  u.rec[0].idxfor = next;
+  u.rec[1].idxbak = prev;
+  u.recno[0] = prev;
+  u.recno[1] = next;
+  u.count = 2;
+  return 0;
+}
+
+// Takes record recno off the live chain (live) or the free chain, as ixochn
+// and idochn share it: reads what it needs, checks every link it meets, then
+// writes the record (freed for the live chain, links 0 for the free chain),
+// the neighbour(s) and the header.
+int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live) {
+  if (recno <= 0) return -2;
+  Ixfile f;
+  IxHeader h{};
+  if (!f.open(path, len) || !f.read(0, &h)) return failed();
+  int16_t& head = live ? h.ixhead : h.idhead;
+  int16_t& tail = live ? h.ixtail : h.idtail;
+  if (head == 0 && tail == 0) return -3;
+  if (!isends(h, head, tail) || !isrec(h, recno)) return -2;
+  IxEntry r{};
+  if (!f.read(recno, &r)) return failed();
+  int16_t next = r.idxfor;
+  int16_t prev = r.idxbak;
+  if (!islink(h, next) || !islink(h, prev) || next == recno || prev == recno) return -2;
+  Unlink u;
+  if (int16_t st = unplan(f, head, tail, recno, next, prev, u); st != 0) {
+    return st == -1 ? failed() : st;
+  }
+  if (live) {
+    entry = r;
+    std::memset(r.idxpfn, ' ', sizeof r.idxpfn);
+    r.idxflg[0] = 'N';
+    r.idxflg[1] = '1';
+  }
+  r.idxfor = 0;
+  r.idxbak = 0;
+  if (!live) entry = r;
+  if (!f.write(recno, &r)) return failed();
+  for (int i = 0; i < u.count; ++i) {
+    if (!f.write(u.recno[i], &u.rec[i])) return failed();
+  }
+  head = u.head;
+  tail = u.tail;
+  if (live) --h.ixcont;
+  if (!f.write(0, &h) || !f.close()) return failed();
+  return 0;
+}
+
+int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry) {
+  if (recno <= 0) return -2;
+  Ixfile f;
+  IxHeader h{};
+  if (!f.open(path, len) || !f.read(0, &h)) return failed();
+  IxEntry e = entry;
+  if (h.ixhead == 0 && h.ixtail == 0 && h.idhead == 0 && h.idtail == 0) {
+    // A new index: the entry becomes record 1.
+    e.idxfor = 0;
+    e.idxbak = 0;
+    h.ixhead = 1;
+    h.ixtail = 1;
+    h.ixnext = 2;
+    h.ixcont = 1;
+    if (!f.write(0, &h) || !f.write(1, &e) || !f.close()) return failed();
+    return 0;
+  }
+  // recno is a record of the index (a reused free entry) or the next
+  // never-used one; the live tail, when there is one, must be a record.
+  bool fresh = recno == h.ixnext && recno <= kIxMaxRec;
+  if (!isends(h, h.ixhead, h.ixtail) || !isends(h, h.idhead, h.idtail) ||
+      !(isrec(h, recno) || fresh) || recno == h.ixtail) {
+    return -2;
+  }
+  int16_t oldtail = h.ixtail;
+  if (oldtail != 0) {
+    IxEntry t{};
+    if (!f.read(oldtail, &t)) return failed();
+    t.idxfor = recno;
+    if (!f.write(oldtail, &t)) return failed();
+  } else {
+    h.ixhead = recno;
+  }
+  e.idxfor = 0;
+  e.idxbak = oldtail;
+  if (!f.write(recno, &e)) return failed();
+  h.ixtail = recno;
+  ++h.ixcont;
+  if (recno == h.ixnext) h.ixnext = static_cast<int16_t>(recno + 1);
+  if (!f.write(0, &h) || !f.close()) return failed();
+  return 0;
+}
+
+int16_t doidichn(const char* path, int16_t len, int16_t recno) {
+  if (recno <= 0) return -2;
+  Ixfile f;
+  IxHeader h{};
+  if (!f.open(path, len) || !f.read(0, &h)) return failed();
+  if (!isrec(h, recno) || !isends(h, h.idhead, h.idtail) || recno == h.idtail) return -2;
+  IxEntry r{};
+  if (h.idhead == 0 && h.idtail == 0) {
+    if (!f.read(recno, &r)) return failed();
+    r.idxfor = 0;
+    r.idxbak = 0;
+    h.idhead = recno;
+    h.idtail = recno;
+    if (!f.write(0, &h) || !f.write(recno, &r) || !f.close()) return failed();
+    return 0;
+  }
+  int16_t oldtail = h.idtail;
+  IxEntry t{};
+  if (!f.read(oldtail, &t) || !f.read(recno, &r)) return failed();
+  t.idxfor = recno;
+  if (!f.write(oldtail, &t)) return failed();
+  r.idxfor = 0;
+  r.idxbak = oldtail;
+  if (!f.write(recno, &r)) return failed();
+  h.idtail = recno;
+  if (!f.write(0, &h) || !f.close()) return failed();
+  return 0;
+}
+
+int16_t dodrmfih(const char* path, int16_t len, const char* pnfn, const char* flag,
+                 IxEntry& entry) {
+  IxHeader h{};
+  {
+    Ixfile f;
+    if (!f.open(path, len) || !f.read(0, &h)) return failed();
+    if (h.idhead != 0) {
+      // The free entry's DOS name becomes part of a path: a name that is
+      // not a DOS name means the index is damaged.
+      IxEntry r{};
+      if (!isrec(h, h.idhead) || !f.read(h.idhead, &r) || !dosnam(r.idxdos, 6)) return failed();
+    }
+    if (!f.close()) return failed();
+  }
+  int16_t recno = 0;
+  int16_t st = 0;
+  if (h.idhead != 0) {
+    recno = h.idhead;
+    idochn(path, len, recno, entry, st);
+    if (st != 0) return failed();
+  } else {
+    // Record 1024 and above have no valid offset: the index is full.
+    if (h.ixnext < 1 || h.ixnext > kIxMaxRec) return failed();
+    recno = h.ixnext;
+    char usno[5], rec[5];
+    numdg5(h.ixusno, usno);
+    numdg5(recno, rec);
+    entry = IxEntry{};
+    std::memcpy(entry.idxdos, usno + 3, 2);
+    std::memcpy(entry.idxdos + 2, rec + 1, 4);
+    if (!dosnam(entry.idxdos, 6)) return failed();
+  }
+  std::memcpy(entry.idxpfn, pnfn, sizeof entry.idxpfn);
+  std::memcpy(entry.idxflg, flag, sizeof entry.idxflg);
+  ixichn(path, len, recno, entry, st);
+  if (st != 0) return failed();
+  Ixfile f;
+  if (!f.open(path, len) || !f.read(recno, &entry) || !f.close()) return failed();
+  return 0;
+}
+
+int16_t dodrmfid(const char* path, int16_t len, int16_t recno, const char* flag) {
+  if (recno < 1 || recno > kIxMaxRec) return -1;
+  Ixfile f;
+  IxEntry r{};
+  if (!f.open(path, len) || !f.read(recno, &r)) return failed();
+  std::memcpy(r.idxflg, flag, sizeof r.idxflg);
+  if (!f.write(recno, &r) || !f.close()) return failed();
+  return 0;
+}
+
+}  // namespace
+
+void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : doixichn(path, len, recno, entry);
+  trace("ixichn", status);
+}
+
+void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeoff(path, len, recno, entry, true);
+  trace("ixochn", status);
+}
+
+void idichn(const char* path, int16_t len, int16_t recno, int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : doidichn(path, len, recno);
+  trace("idichn", status);
+}
+
+void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeoff(path, len, recno, entry, false);
+  trace("idochn", status);
+}
+
+void drmfih(const char* path, int16_t len, const char* pnfn, const char* flag, IxEntry& entry,
+            int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : dodrmfih(path, len, pnfn, flag, entry);
+  trace("drmfih", status);
+}
+
+void drmfid(const char* path, int16_t len, int16_t recno, const char* flag, int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : dodrmfid(path, len, recno, flag);
+  trace("drmfid", status);
+}

@@ -1,0 +1,115 @@
+// The drawing index of a user (user name + "00.XXX" in the group directory):
+// an array of 32-byte records, record 0 the header, records 1..1023 entries.
+// Entries sit on the live chain (the user's drawings in the order they were
+// added) or on the free chain (entries of deleted drawings, reused oldest
+// first together with their DOS names). All numbers are 16-bit signed
+// little-endian. The chain routines open the index with a handle of their
+// own, read and write whole records in place, and close it again; nothing is
+// cached between calls and nothing is undone after a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "store/records.h"
+
+#pragma pack(push, 1)
+// Header, record 0.
+struct IxHeader {
+  int16_t ixhead;    // first live entry; 0 = live chain empty
+  int16_t ixtail;    // last live entry; 0 = live chain empty
+  int16_t idhead;    // first free entry; 0 = free chain empty
+  int16_t idtail;    // last free entry; 0 = free chain empty
+  int16_t ixnext;    // next record never used yet; 1 in a new index
+  int16_t ixcont;    // number of live entries
+  int16_t ixusno;    // the owner's user number (slot in the group control file)
+  char ixmark[2];    // "CT", written at creation, never tested
+  char ixfill[16];   // zero bytes
+};
+
+// Entry, record n >= 1. Same layout as DRMCM.idxfor .. DRMCM.idxflg.
+struct IxEntry {
+  int16_t idxfor;    // next entry on the same chain; 0 = last
+  int16_t idxbak;    // previous entry on the same chain; 0 = first
+  char idxpfn[20];   // PN,FN name; 20 blanks in a free entry
+  char idxdos[6];    // DOS name: the data file is QX + these six + ".XXX"
+  char idxflg[2];    // flag; second character "2" password, "3" read-only; "N1" free
+};
+#pragma pack(pop)
+
+static_assert(offsetof(IxHeader, ixhead) == 0);
+static_assert(offsetof(IxHeader, ixtail) == 2);
+static_assert(offsetof(IxHeader, idhead) == 4);
+static_assert(offsetof(IxHeader, idtail) == 6);
+static_assert(offsetof(IxHeader, ixnext) == 8);
+static_assert(offsetof(IxHeader, ixcont) == 10);
+static_assert(offsetof(IxHeader, ixusno) == 12);
+static_assert(offsetof(IxHeader, ixmark) == 14);
+static_assert(offsetof(IxHeader, ixfill) == 16);
+static_assert(sizeof(IxHeader) == 32);
+static_assert(offsetof(IxEntry, idxfor) == 0);
+static_assert(offsetof(IxEntry, idxbak) == 2);
+static_assert(offsetof(IxEntry, idxpfn) == 4);
+static_assert(offsetof(IxEntry, idxdos) == 24);
+static_assert(offsetof(IxEntry, idxflg) == 30);
+static_assert(sizeof(IxEntry) == 32);
+// The entry image inside the drawing header of DRMCM.
+static_assert(offsetof(DrmcmRec, idxbak) - offsetof(DrmcmRec, idxfor) == offsetof(IxEntry, idxbak));
+static_assert(offsetof(DrmcmRec, idxpfn) - offsetof(DrmcmRec, idxfor) == offsetof(IxEntry, idxpfn));
+static_assert(offsetof(DrmcmRec, idxdos) - offsetof(DrmcmRec, idxfor) == offsetof(IxEntry, idxdos));
+static_assert(offsetof(DrmcmRec, idxflg) - offsetof(DrmcmRec, idxfor) == offsetof(IxEntry, idxflg));
+
+inline constexpr int kIxRecLen = 32;      // bytes per record
+inline constexpr int kIxMaxRec = 1023;    // highest record number with a valid offset
+inline constexpr int kIxPathMax = 70;     // work buffer of the chain routines (len < 70)
+
+// Byte offset of record n: the 16-bit product n * 32, widened to 32 bits.
+// Only records 0..1023 have a valid offset; the routines never ask for more.
+inline int32_t ixoff(int16_t n) { return static_cast<int16_t>(n * kIxRecLen); }
+
+// The header of a new index of user number usno: all zero except ixnext = 1,
+// ixusno and ixmark "CT".
+inline IxHeader ixnewh(int16_t usno) {
+  IxHeader h{};
+  h.ixnext = 1;
+  h.ixusno = usno;
+  h.ixmark[0] = 'C';
+  h.ixmark[1] = 'T';
+  return h;
+}
+
+// Chain operations on the index path[0..len) (copied into a work buffer, so
+// the caller's path is left as it is; len must be 1..69). Status 0; -1 a
+// file operation failed (also a truncated header or record); -2 recno not a
+// record of the index or the chain inconsistent (a link outside 1 ..
+// ixnext - 1, a record that claims no neighbours while it is not alone on
+// its chain) - reported before anything is written; -3 the chain is empty.
+// The error latch DRMDK.dkerrc overrides every status.
+
+// Appends entry as record recno to the live chain. Writes the old tail's
+// link, the record, the header. A new index (all four chain ends 0) takes
+// the entry as record 1 whatever recno says, and writes the header first.
+void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status);
+// Takes record recno off the live chain and frees it (20 blank name, "N1",
+// links 0, DOS name kept); entry receives the record as it was. Writes the
+// freed record, the neighbour(s), the header.
+void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);
+// Appends record recno to the free chain, its other bytes as they are.
+// Writes the old tail's link, the record, the header (an empty free chain:
+// the header, then the record).
+void idichn(const char* path, int16_t len, int16_t recno, int16_t& status);
+// Takes record recno off the free chain; entry receives it with both links
+// 0. Writes the record, the neighbour(s), the header.
+void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);
+
+// Adds drawing pnfn (20 characters) with flag (2 characters): reuses the
+// oldest free entry with its DOS name, else the record ixnext, whose DOS name
+// is the last two digits of ixusno and the last four of the record number.
+// entry receives the new entry as stored. Status 0, or -1 on any failure;
+// also -1, writing nothing, when the index is full (no free entry and ixnext
+// 1024) or the DOS name of the entry to use is not a valid DOS name.
+void drmfih(const char* path, int16_t len, const char* pnfn, const char* flag, IxEntry& entry,
+            int16_t& status);
+// Sets the flag (2 characters) of record recno; only those two bytes change.
+// Status 0, or -1 on any failure (recno outside 1..1023 included).
+void drmfid(const char* path, int16_t len, int16_t recno, const char* flag, int16_t& status);

@@ -1,0 +1,191 @@
+#include "store/listing.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "store/dosfile.h"
+#include "store/names.h"
+#include "store/records.h"
+
+namespace {
+
+// Bound of the listing under way, taken from the header when it starts: the
+// number of records in use (ixnext - 1), and the entries delivered so far. A
+// listing that would deliver more entries than that runs in a cycle.
+int16_t lsmax = kIxMaxRec;
+int16_t lscnt = 0;
+
+bool tracing() { return DRMDK.dkerrd == 1; }
+
+// The latch, when a service call has set it, replaces the routine's status.
+int16_t latched(int16_t status) { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : status; }
+
+// drmpnp without its latch test and trace line.
+int16_t pnp(int16_t& counter, char* name, char* dosname) {
+  int16_t st = 0;
+  int32_t pos = -1;
+  if (DRMDK.indexpt == -1) {
+    DRMDK.indexpt = 0;
+    counter = static_cast<int16_t>(-counter);
+    return 2;
+  }
+  if (DRMDK.indexpt == 0) {
+    IxHeader h{};
+    drmlsk(0, 0, pos, st);
+    if (st != 0 || pos != 0) return latched(5);
+    drmred(&h, kIxRecLen, st);
+    if (st != 0) return latched(6);
+    if (h.ixcont == 0 || h.ixtail == 0) {
+      DRMDK.indexpt = 0;
+      counter = static_cast<int16_t>(-counter);
+      return h.ixcont == 0 ? 10 : 2;
+    }
+    lsmax = h.ixnext < 1 ? 0 : h.ixnext > kIxMaxRec ? kIxMaxRec : static_cast<int16_t>(h.ixnext - 1);
+    lscnt = 0;
+    DRMDK.indexpt = h.ixhead;
+    if (DRMDK.indexpt == 0) {
+      counter = static_cast<int16_t>(-counter);
+      return 2;
+    }
+  }
+  // A link outside the records in use, or one entry more than the index
+  // holds, means the chain is damaged: the listing ends as a failed read.
+  int16_t n = DRMDK.indexpt;
+  if (n < 1 || n > lsmax || lscnt >= lsmax) return 6;
+  IxEntry e{};
+  drmlsk(0, ixoff(n), pos, st);
+  if (st != 0 || pos != ixoff(n)) return latched(5);
+  drmred(&e, kIxRecLen, st);
+  if (st != 0) return latched(6);
+  if (!dosnam(e.idxdos, 6)) return 6;
+  std::memcpy(name, e.idxpfn, sizeof e.idxpfn);
+  std::memcpy(dosname, e.idxdos, sizeof e.idxdos);
+  std::memcpy(dosname + sizeof e.idxdos, e.idxflg, sizeof e.idxflg);
+  ++lscnt;
+  DRMDK.indexpt = e.idxfor;
+  if (e.idxfor == 0) {
+    DRMDK.indexpt = -1;
+    return 1;
+  }
+  return 0;
+}
+
+// The whole index as one read may hold it: the header, records 1..1023 and
+// one byte more, which shows a file longer than an index can be.
+constexpr uint16_t kWhole = (kIxMaxRec + 1) * kIxRecLen + 1;
+char whole[kWhole];
+
+int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
+  int32_t pos = -1;
+  int16_t st = 0;
+  dmulsk(handle, 0, 0, pos, st);
+  if (st != 0 || pos != 0) return latched(5);
+  uint16_t done = 0;
+  int e = host::current().read(handle, whole, kWhole, done);
+  if (DRMDK.dkerrc != 0) return DRMDK.dkerrc;
+  if (e != 0 || done < kIxRecLen) return 6;
+  // Records in file order, as one read after the other would meet them.
+  for (int n = 1;; ++n) {
+    size_t off = static_cast<size_t>(n) * kIxRecLen;
+    if (off == done) return 99;
+    if (off + kIxRecLen > done || n > kIxMaxRec) return 6;
+    const char* rec = whole + off;
+    if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
+      if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return 6;
+      std::memcpy(&entry, rec, sizeof entry);
+      recno = static_cast<int16_t>(n);
+      return 0;
+    }
+  }
+}
+
+}  // namespace
+
+void drmgop(char* path, int16_t len, int16_t& status) {
+  if (DRMDK.drmhdl != 0) {
+    status = 88;
+  } else if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    int16_t h = len;
+    int16_t st = 0;
+    dmufio(path, h, st);
+    status = st;
+    if (st == 0) {
+      DRMDK.drmhdl = h;
+      DRMDK.indexpt = 0;
+      DRMDK.dkerrc = 0;
+      lsmax = kIxMaxRec;
+      lscnt = 0;
+    }
+  }
+  if (tracing()) dmuprt("\ndrmgop->%4d hdl->%4d", status, DRMDK.drmhdl);
+}
+
+void drmgcl(int16_t& status) {
+  if (DRMDK.drmhdl == 0) {
+    status = 88;
+  } else if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    int16_t st = 0;
+    dmufic(DRMDK.drmhdl, st);
+    DRMDK.drmhdl = 0;
+    status = 0;
+  }
+  if (tracing()) dmuprt("\ndrmgcl->%4d", status);
+}
+
+void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
+  if (DRMDK.drmhdl == 0) {
+    status = 88;
+  } else if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    int16_t st = 0;
+    dmulsk(DRMDK.drmhdl, origin, offset, pos, st);
+    status = latched(0);
+  }
+  if (tracing()) dmuprt("\ndrmlsk->%4d rp->%8ld", status, static_cast<long>(pos));
+}
+
+void drmred(void* buf, int16_t count, int16_t& status) {
+  if (DRMDK.drmhdl == 0) {
+    status = 88;
+  } else if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    int16_t st = 0;
+    dmufir(DRMDK.drmhdl, buf, count, st);
+    // A DOS error of the read shows as 99; short reads keep 100 + n.
+    status = latched(st > 0 && st < 100 ? static_cast<int16_t>(99) : st);
+  }
+  if (tracing()) dmuprt("\ndrmred->%4d", status);
+}
+
+void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status) {
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : pnp(counter, name, dosname);
+  if (tracing()) dmuprt("\ndrmpnp(*r)->%6d", status);
+}
+
+void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status) {
+  recno = 0;
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno);
+  if (status != 0) recno = 0;
+}
+
+void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int16_t& status) {
+  recno = 0;
+  if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else if (DRMDK.drmhdl == 0) {
+    status = 5;  // positioning on a handle that is not open fails
+  } else {
+    ixfind(DRMDK.drmhdl, name, entry, recno, status);
+    if (status == 0) {
+      std::memcpy(dosname, entry.idxdos, sizeof entry.idxdos);
+      std::memcpy(dosname + sizeof entry.idxdos, entry.idxflg, sizeof entry.idxflg);
+    }
+  }
+  if (tracing()) dmuprt("\ndrmpsr(*r)->%6d(*rc)->%6d", status, recno);
+}

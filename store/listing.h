@@ -1,0 +1,44 @@
+// Listing and searching a drawing index through the one program-wide handle
+// DRMDK.drmhdl: drmgop opens the index, drmpnp delivers the live entries in
+// chain order (cursor DRMDK.indexpt), drmpsr finds an entry by its PN,FN
+// name, drmgcl closes the index. The chain routines of store/index.h may
+// change the same index meanwhile through handles of their own.
+#pragma once
+
+#include <cstdint>
+
+#include "store/index.h"
+
+// Opens the index path[0..len) (as dmufio does) for listing. Status 0
+// (drmhdl = the handle, indexpt = 0, dkerrc = 0), the DOS error code of the
+// open (DRMDK unchanged), or 88 when an index is already open.
+void drmgop(char* path, int16_t len, int16_t& status);
+// Closes the listing index (a failing close is not reported); 0, or 88 when
+// none is open.
+void drmgcl(int16_t& status);
+// Moves the listing handle's file pointer (origin 0 start, 1 current, 2 end);
+// pos receives the new position, -1 when the seek failed (status stays 0).
+// Status 0, or 88 when no index is open.
+void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status);
+// Reads count bytes from the listing handle: 0, 100 + the bytes read when
+// fewer came (100 = end of file), 99 a read error, 88 no index open.
+void drmred(void* buf, int16_t count, int16_t& status);
+// Delivers the next live entry: name (20 characters) and dosname (DOS name
+// and flag, 8 characters). Status 0 an entry, more follow; 1 the last entry;
+// 2 end of the list; 10 the index has no live entries; 5 positioning failed;
+// 6 reading failed - also for a damaged index: a link outside the records in
+// use, more entries than the index holds (a cycle), a DOS name that is not a
+// DOS name. counter is the caller's; it is negated with statuses 2 and 10.
+void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status);
+// Finds the first record after the header, in file order, live or free, whose
+// name equals name[0..20): entry receives it, dosname its DOS name and flag,
+// recno its number. Status 0 found; 99 not found (recno 0); 5 positioning
+// failed; 6 reading failed (also a record cut short, a file longer than an
+// index can be, a found entry whose DOS name is not a DOS name).
+void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int16_t& status);
+
+// The search of drmpsr on any open index handle (the commands' own searches
+// of an index use it): reads the whole index afresh in one piece from offset
+// 0 and leaves the file pointer behind what it read. Same statuses as drmpsr;
+// no trace line of its own.
+void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);

@@ -1,0 +1,431 @@
+#include "store/registry.h"
+
+#include <cstring>
+#include <vector>
+
+#include "store/dosfile.h"
+#include "store/grppath.h"
+#include "store/index.h"
+#include "store/layout.h"
+#include "store/names.h"
+#include "store/records.h"
+
+namespace {
+
+// Reads of the file go in chunks small enough that a short read's status
+// (100 + bytes read) still fits in 16 bits. At most kGcMaxLen bytes are
+// looked at, so every slot number fits in a 16-bit user number.
+constexpr int16_t kChunk = 16384;
+constexpr int32_t kGcMaxLen = kGcHdrLen + int32_t{kGcSlotLen} * 32767;
+
+constexpr char kGcName[] = "GROUPCTL.XXX";
+
+// The group control file as one call read it. Slots cut off by the end of
+// the file are not slots; nothing past the end is made up.
+struct GcImage {
+  std::vector<char> bytes;
+  bool err = false;  // the reading ended on a DOS error, not at end of file
+
+  bool hasHeader() const { return bytes.size() >= kGcHdrLen; }
+  int32_t slots() const {
+    return hasHeader() ? static_cast<int32_t>((bytes.size() - kGcHdrLen) / kGcSlotLen) : 0;
+  }
+  static int32_t offset(int32_t k) { return kGcHdrLen + (k - 1) * kGcSlotLen; }
+  GcHeader header() const {
+    GcHeader h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    return h;
+  }
+  GcUsed used(int32_t k) const {
+    GcUsed s;
+    std::memcpy(&s, bytes.data() + offset(k), sizeof s);
+    return s;
+  }
+  GcFree freed(int32_t k) const {
+    GcFree s;
+    std::memcpy(&s, bytes.data() + offset(k), sizeof s);
+    return s;
+  }
+};
+
+bool latched() { return DRMDK.dkerrc != 0; }
+
+// Reads the open file from its start to its end (or to a read error) in as
+// few reads as the chunk size allows. Returns 0, or the latch value.
+int16_t gcread(int16_t h, GcImage& img) {
+  img.bytes.clear();
+  img.err = false;
+  for (;;) {
+    size_t old = img.bytes.size();
+    img.bytes.resize(old + kChunk);
+    int16_t st;
+    dmufir(h, img.bytes.data() + old, kChunk, st);
+    if (latched()) return DRMDK.dkerrc;
+    if (st == 0 && static_cast<int32_t>(img.bytes.size()) < kGcMaxLen) continue;
+    if (st == 0) {
+      img.bytes.resize(kGcMaxLen);
+    } else if (st >= 100) {
+      img.bytes.resize(old + (st - 100));
+    } else {
+      img.bytes.resize(old);
+      img.err = true;
+    }
+    return 0;
+  }
+}
+
+// Seeks to pos and writes count bytes. Returns 0, 1 on failure, or the
+// latch value.
+int16_t gcput(int16_t h, int32_t pos, const void* buf, int16_t count) {
+  int32_t at;
+  int16_t st;
+  dmulsk(h, 0, pos, at, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0 || at != pos) return 1;
+  dmufiw(h, buf, count, st);
+  if (latched()) return DRMDK.dkerrc;
+  return st != 0 ? 1 : 0;
+}
+
+// Closes a handle on a way out that already failed.
+void gcdrop(int16_t h) {
+  int16_t st;
+  dmufic(h, st);
+}
+
+// The upper-case form of a user name of 1 to 6 characters; false for any
+// other length.
+bool gcupname(const char* name, int16_t n, char up[6]) {
+  if (n < 1 || n > 6) return false;
+  int16_t st;
+  drmupp(name, n, up, st);
+  return st == 0;
+}
+
+// True when slot k is used and holds the name up[0..n): byte j of the slot
+// equals up[j] (upper-cased first when upslot), the rest of the six bytes
+// are blanks.
+bool gcmatch(const GcImage& img, int32_t k, const char* up, int16_t n, bool upslot) {
+  GcUsed s = img.used(k);
+  if (s.gcmark != kGcUsed) return false;
+  for (int j = 0; j < 6; ++j) {
+    char c = s.gcuser[j];
+    if (upslot && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != (j < n ? up[j] : ' ')) return false;
+  }
+  return true;
+}
+
+// The first slot of user up[0..n), or 0 when the user has none.
+int32_t gcfind(const GcImage& img, const char* up, int16_t n, bool upslot) {
+  for (int32_t k = 1; k <= img.slots(); ++k)
+    if (gcmatch(img, k, up, n, upslot)) return k;
+  return 0;
+}
+
+int16_t fgdbody(char* path, int16_t len, const char* name, int16_t n, int16_t& usno) {
+  if (latched()) return DRMDK.dkerrc;
+  int16_t h = len, st;
+  dmufio(path, h, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+  GcImage img;
+  if (int16_t r = gcread(h, img); r != 0) return r;
+  dmufic(h, st);
+  if (latched()) return DRMDK.dkerrc;
+  char up[6];
+  if (!gcupname(name, n, up)) return 0;
+  if (int32_t k = gcfind(img, up, n, false); k != 0) usno = static_cast<int16_t>(k);
+  return 0;
+}
+
+int16_t uarbody(char* path, int16_t len) {
+  if (latched()) return DRMDK.dkerrc;
+  int16_t h = len, st;
+  dmufio(path, h, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+  GcImage img;
+  if (int16_t r = gcread(h, img); r != 0) return r;
+  int32_t count = 0;
+  for (int32_t k = 1; k <= img.slots(); ++k)
+    if (img.used(k).gcmark == kGcUsed) ++count;
+  // A header cut off by the end of the file is left as it is: its count
+  // cannot be read, and a rewrite would make up the missing bytes.
+  if (img.hasHeader() && img.header().gcucnt != count) {
+    GcHeader hd = img.header();
+    hd.gcucnt = static_cast<int16_t>(count);
+    if (int16_t r = gcput(h, 0, &hd, sizeof hd); r != 0) {
+      if (latched()) return r;
+      gcdrop(h);
+      return -1;
+    }
+  }
+  dmufic(h, st);
+  if (latched()) return DRMDK.dkerrc;
+  return st != 0 ? -1 : static_cast<int16_t>(count);
+}
+
+// Registers up[0..n) in the group control file ctl[0..clen): gcucnt + 1,
+// then the slot (and, when the file grows, three never-used slots). Returns
+// 0, -1 or the latch value.
+int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
+  int16_t h = clen, st;
+  dmufio(ctl, h, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+  GcImage img;
+  if (int16_t r = gcread(h, img); r != 0) return r;
+  if (!img.hasHeader()) {
+    gcdrop(h);
+    return -1;
+  }
+  GcHeader hd = img.header();
+  hd.gcucnt = static_cast<int16_t>(hd.gcucnt + 1);
+
+  // The first user goes into slot 1, unless a count that says no user is
+  // registered while slot 1 is in use would make the new user overwrite it.
+  int32_t k = 0;
+  bool grow = false;
+  if (hd.gcucnt == 1 && (img.slots() < 1 || img.used(1).gcmark != kGcUsed)) {
+    k = 1;
+  } else {
+    for (int32_t j = 1; j <= img.slots() && k == 0; ++j) {
+      uint16_t mark = img.used(j).gcmark;
+      if (mark == kGcUsed) continue;
+      if (mark == kGcFree && img.freed(j).gcslot != j) continue;
+      k = j;
+    }
+    if (k == 0) {
+      if (img.err) {
+        gcdrop(h);
+        return -1;
+      }
+      k = img.slots() + 1;
+      grow = true;
+    }
+  }
+  // Drawing DOS names carry two digits of the user number: a user above 99
+  // would share the DOS names of another user's drawings.
+  if (k > kGcMaxUser) {
+    gcdrop(h);
+    return -1;
+  }
+
+  GcUsed slot;
+  slot.gcmark = kGcUsed;
+  std::memset(slot.gcuser, ' ', sizeof slot.gcuser);
+  std::memcpy(slot.gcuser, up, n);
+  int16_t r = gcput(h, 0, &hd, sizeof hd);
+  if (r == 0) r = gcput(h, GcImage::offset(k), &slot, sizeof slot);
+  if (r == 0 && grow) {
+    char blanks[3 * kGcSlotLen];
+    std::memset(blanks, ' ', sizeof blanks);
+    dmufiw(h, blanks, sizeof blanks, st);
+    r = latched() ? DRMDK.dkerrc : (st != 0 ? 1 : 0);
+  }
+  if (r != 0) {
+    if (latched()) return r;
+    gcdrop(h);
+    return -1;
+  }
+  dmufic(h, st);
+  if (latched()) return DRMDK.dkerrc;
+  return st != 0 ? -1 : 0;
+}
+
+int16_t fiubody(char* path, int16_t len, const char* name, int16_t n) {
+  if (latched()) return DRMDK.dkerrc;
+  // The name goes into the group control file and, from there, into paths.
+  char up[6];
+  if (!usrnok(name, n) || !gcupname(name, n, up)) return -1;
+
+  // The group control file lies beside the index: the path up to and
+  // including its third backslash, then GROUPCTL.XXX.
+  char ctl[80];
+  int seen = 0, cut = -1;
+  for (int i = 0; i < len && cut < 0; ++i)
+    if (path[i] == '\\' && ++seen == 3) cut = i + 1;
+  if (cut < 0 || cut + 12 >= static_cast<int>(sizeof ctl)) return -1;
+  std::memcpy(ctl, path, cut);
+  std::memcpy(ctl + cut, kGcName, 12);
+  int16_t clen = static_cast<int16_t>(cut + 12);
+
+  int16_t usno = 0, st;
+  drmfgd(ctl, clen, name, n, usno, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+  if (usno == 0) {
+    if (int16_t r = gcadd(ctl, clen, up, n); r != 0) return r;
+    drmfgd(ctl, clen, name, n, usno, st);
+    if (latched()) return DRMDK.dkerrc;
+    if (st != 0 || usno == 0) return -1;
+  }
+
+  int16_t h = len;
+  dmufih(path, h, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+  IxHeader ix = ixnewh(usno);
+  dmufiw(h, &ix, sizeof ix, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) {
+    gcdrop(h);
+    return -1;
+  }
+  dmufic(h, st);
+  if (latched()) return DRMDK.dkerrc;
+  return st != 0 ? -1 : 0;
+}
+
+int16_t sdlbody(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
+                int16_t n, int16_t clen) {
+  if (latched()) return DRMDK.dkerrc;
+  int16_t h = clen, st;
+  dmufio(ctl, h, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+  GcImage img;
+  if (int16_t r = gcread(h, img); r != 0) return r;
+  char up[6];
+  int32_t k = gcupname(name, n, up) ? gcfind(img, up, n, true) : 0;
+  if (k == 0) {
+    gcdrop(h);
+    return -1;
+  }
+  GcFree slot;
+  slot.gcmark = kGcFree;
+  slot.gcslot = usno;
+  std::memset(slot.gcfill, ' ', sizeof slot.gcfill);
+  GcHeader hd = img.header();
+  hd.gcucnt = static_cast<int16_t>(hd.gcucnt - 1);
+  int16_t r = gcput(h, GcImage::offset(k), &slot, sizeof slot);
+  if (r == 0) r = gcput(h, 0, &hd, sizeof hd);
+  if (r != 0) {
+    if (latched()) return r;
+    gcdrop(h);
+    return -1;
+  }
+  dmufic(h, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st != 0) return -1;
+
+  drmuar(ctl, clen, st);
+  if (latched()) return DRMDK.dkerrc;
+  if (st == 0 && hd.gcucnt == 0) {
+    dmufdl(ctl, clen, st);
+    if (latched()) return DRMDK.dkerrc;
+    if (st == 0) {
+      dmurmd(gdir, glen, st);
+      if (latched()) return DRMDK.dkerrc;
+    }
+  }
+  return 0;
+}
+
+// drmfgu's status for a failing service: 11 for a drive-level failure,
+// else 10.
+int16_t fgumap(int16_t st) { return st <= -1000 ? 11 : 10; }
+
+// Makes sure that directory path[0..len) exists: change into it, or make it.
+int16_t fgudir(char* path, int16_t len) {
+  int16_t st;
+  dmuchd(path, len, st);
+  if (st == 0) return 0;
+  if (st <= -1000) return 11;
+  dmumkd(path, len, st);
+  return st == 0 ? 0 : fgumap(st);
+}
+
+// A new group control file: gcucnt 0, 30 blanks, then free slots 1 to 96,
+// written four slots at a time.
+int16_t fgunew(char* path, int16_t len) {
+  int16_t h = len, st;
+  dmufih(path, h, st);
+  if (st != 0) return fgumap(st);
+  GcHeader hd;
+  hd.gcucnt = 0;
+  std::memset(hd.gcfill, ' ', sizeof hd.gcfill);
+  dmufiw(h, &hd, sizeof hd, st);
+  for (int16_t k = 1; st == 0 && k <= kGcNewSlots; k += 4) {
+    GcFree block[4];
+    for (int16_t j = 0; j < 4; ++j) {
+      block[j].gcmark = kGcFree;
+      block[j].gcslot = static_cast<int16_t>(k + j);
+      std::memset(block[j].gcfill, ' ', sizeof block[j].gcfill);
+    }
+    dmufiw(h, block, sizeof block, st);
+  }
+  if (st != 0) {
+    gcdrop(h);
+    return fgumap(st);
+  }
+  dmufic(h, st);
+  return st == 0 ? 0 : fgumap(st);
+}
+
+int16_t fgubody(char* note) {
+  drmsdr();
+  if (int16_t r = fgudir(DRMCM.drmwka, 9); r != 0) return r;
+  int16_t len;
+  grppth(len);
+  if (int16_t r = fgudir(DRMCM.drmwka, len); r != 0) return r;
+  ctlpth(len);
+  int16_t attr = 0, st;
+  dmuchm(DRMCM.drmwka, len, 0, attr, st);
+  if (st <= -1000) return 12;
+  if (st != 0) {
+    if (int16_t r = fgunew(DRMCM.drmwka, len); r != 0) return r;
+  }
+  // Back to the directory the drive had before; only a drive-level failure
+  // of that counts.
+  int16_t nlen = static_cast<int16_t>(3 + strnlen(note + 3, 64));
+  dmuchd(note, nlen, st);
+  return st <= -1000 ? 11 : 0;
+}
+
+}  // namespace
+
+void drmfgu(int16_t& status) {
+  // The group name is joined into paths: refuse one that is not a DOS name.
+  if (!grpnok(DRMCM.grpnm, DRMCM.igrpln)) {
+    status = 10;
+    return;
+  }
+  // The drive's current directory, noted behind "x:\" so that it can be
+  // given back to the change-directory service as a full path.
+  char note[3 + 64 + 1] = {};
+  note[0] = DRMCM.drivno[0];
+  note[1] = ':';
+  note[2] = '\\';
+  int16_t st;
+  dmusta(static_cast<int16_t>(note[0] & 0x1F), note + 3, st);
+  if (st != 0) {
+    status = 10;
+    return;
+  }
+  status = fgubody(note);
+  if (status == 0 && DRMDK.dkerrd == 1) dmuprt("\ndrmfgu *ret->%4d", status);
+}
+
+void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status) {
+  status = fiubody(path, len, name, n);
+  if (DRMDK.dkerrd == 1) dmuprt("\ndrmfiu(*r)->%6d", status);
+}
+
+void drmfgd(char* path, int16_t len, const char* name, int16_t n, int16_t& usno,
+            int16_t& status) {
+  status = fgdbody(path, len, name, n, usno);
+  if (DRMDK.dkerrd == 1) dmuprt("\ndrmfgd(*r)->%6d (*un)->%6d", status, usno);
+}
+
+void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
+            int16_t n, int16_t clen, int16_t& status) {
+  status = sdlbody(glen, gdir, usno, ctl, name, n, clen);
+  if (DRMDK.dkerrd == 1) dmuprt("\ndrmsdl(*r)->%6d", status);
+}
+
+void drmuar(char* path, int16_t len, int16_t& status) {
+  status = uarbody(path, len);
+  if (DRMDK.dkerrd == 1) dmuprt("\ndrmusr(*r)->%6d", status);
+}

@@ -1,0 +1,85 @@
+// The group control file GROUPCTL.XXX and the user registry of a group.
+// The file is a 32-byte header followed by 8-byte slots; the number of a
+// user's slot (counted from 1) is the user's number, which the user's index
+// keeps in ixusno and which gives the first two digits of the DOS names of
+// the user's drawings. Every routine reads the file afresh on each call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+// Header, bytes 0..31.
+struct GcHeader {
+  int16_t gcucnt;    // number of registered users
+  char gcfill[30];   // blanks
+};
+
+// A used slot: the mark 0xAAAA and the user name, upper case, blank-filled.
+struct GcUsed {
+  uint16_t gcmark;
+  char gcuser[6];
+};
+
+// A free slot: the mark 0xFFFF, the slot's own number and four blanks. A
+// slot whose mark is neither value (eight blanks) has never been used.
+struct GcFree {
+  uint16_t gcmark;
+  int16_t gcslot;
+  char gcfill[4];
+};
+#pragma pack(pop)
+
+static_assert(offsetof(GcHeader, gcucnt) == 0);
+static_assert(offsetof(GcHeader, gcfill) == 2);
+static_assert(sizeof(GcHeader) == 32);
+static_assert(offsetof(GcUsed, gcmark) == 0);
+static_assert(offsetof(GcUsed, gcuser) == 2);
+static_assert(sizeof(GcUsed) == 8);
+static_assert(offsetof(GcFree, gcmark) == 0);
+static_assert(offsetof(GcFree, gcslot) == 2);
+static_assert(offsetof(GcFree, gcfill) == 4);
+static_assert(sizeof(GcFree) == 8);
+
+inline constexpr uint16_t kGcUsed = 0xAAAA;   // gcmark of a used slot
+inline constexpr uint16_t kGcFree = 0xFFFF;   // gcmark of a free slot
+inline constexpr int kGcHdrLen = 32;           // header length in bytes
+inline constexpr int kGcSlotLen = 8;           // slot length in bytes
+inline constexpr int kGcNewSlots = 96;         // free slots of a new file
+inline constexpr int kGcMaxUser = 99;          // highest user number drmfiu gives
+
+// Makes sure that the store's root directory, the directory of the group in
+// DRMCM (drivno, grpnm, igrpln, expnm) and its group control file exist,
+// creating what is missing; a new file holds gcucnt 0 and 96 free slots.
+// The drive's current directory is restored at the end. Status 0; 10 a
+// DOS-level failure; 11 a drive-level failure (-1000 or below) of a
+// directory, create, write or close service; 12 one of the attribute query.
+// Uses drmwka.
+void drmfgu(int16_t& status);
+
+// Registers user name[0..n) in the group control file of the index path's
+// group (unless already registered), then creates the user's empty, hidden
+// index path[0..len) with ixnext 1 and ixusno = the user number. Writes
+// gcucnt + 1 first, then the slot (first free slot whose stored number is
+// its position, or first never-used slot; else four slots are appended).
+// Refuses with -1, writing nothing, a slot numbered above 99. Status 0, -1.
+void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status);
+
+// Looks user name[0..n) up in the group control file path[0..len) (case
+// blind). usno (which the caller sets to 0 first) receives the user's number
+// only when the user is found. Status 0 (found or not), -1 when the file
+// cannot be opened.
+void drmfgd(char* path, int16_t len, const char* name, int16_t n, int16_t& usno,
+            int16_t& status);
+
+// Frees the slot of user name[0..n) in the group control file ctl[0..clen)
+// (writing usno as the free slot's number) and counts gcucnt down; when no
+// user is left, deletes the file and then removes the group directory
+// gdir[0..glen) (failures of these two are not reported). Status 0; -1 when
+// the file cannot be read or written or the user is not registered.
+void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
+            int16_t n, int16_t clen, int16_t& status);
+
+// Counts the used slots of the group control file path[0..len) and writes
+// the count into gcucnt when it differs. Status: the count, or -1.
+void drmuar(char* path, int16_t len, int16_t& status);

@@ -1,0 +1,450 @@
+// The Linux host: drives, DOS paths, handles, error codes, read-only and
+// hidden files, free space, country code and console.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "tests/support/support.h"
+
+namespace {
+
+host::Host& H() { return host::current(); }
+
+// Runs the body with the process's current directory at dir.
+template <class F>
+void inDir(const std::string& dir, F body) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  body();
+  ASSERT_EQ(chdir(old), 0);
+}
+
+// Reads the whole file through the host; "" plus code when it fails.
+int slurp(const char* dosPath, std::string& out) {
+  out.clear();
+  int16_t h = 0;
+  if (int e = H().open(dosPath, 0, h)) return e;
+  char buf[256];
+  uint16_t done = 0;
+  int e = H().read(h, buf, sizeof buf, done);
+  out.assign(buf, done);
+  H().close(h);
+  return e;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() : d("CD") {
+    d.useInProcess('C');
+    dgt::writeFile(d.path('C', "ZORVEN/AB/file.txt"), "on C");
+    dgt::writeFile(d.path('D', "ZORVEN/AB/FILE.TXT"), "on D");
+    unsetenv("LANG");
+  }
+  ~HostTest() override { host::resetLinux(); }
+  dgt::Drives d;
+};
+
+TEST_F(HostTest, DosPathFormsReachTheirFiles) {
+  struct Case {
+    std::string path;
+    int code;
+    const char* content;
+  } cases[] = {
+      {"C:\\ZORVEN\\AB\\FILE.TXT", 0, "on C"},   // case-blind on every component
+      {"c:/zorven/ab/file.txt", 0, "on C"},      // "/" separates too
+      {"D:\\ZORVEN\\AB\\FILE.TXT", 0, "on D"},
+      {"\\ZORVEN\\AB\\FILE.TXT", 0, "on C"},     // default drive
+      {"C:ZORVEN\\AB\\FILE.TXT", 0, "on C"},     // relative to the drive's root
+      {upper(d.dir('D')) + "/ZORVEN/AB/FILE.TXT", 0, "on D"},  // host absolute, upper-cased
+      {"C:\\ZORVEN\\AB\\NONE.TXT", 2, ""},
+      {"C:\\ZORVEN\\XX\\FILE.TXT", 3, ""},
+      {"C:\\ZORVEN\\AB\\FILE.TXT\\X", 3, ""},   // a file on the way
+      {"Q:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // no such drive
+      {"C:\\..\\D\\ZORVEN\\AB\\FILE.TXT", 3, ""},  // never above the drive's root
+      {"C:\\ZORVEN", 5, ""},                    // a directory
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    EXPECT_EQ(slurp(c.path.c_str(), got), c.code) << c.path;
+    EXPECT_EQ(got, c.content) << c.path;
+  }
+  // A relative path without drive is relative to the process's directory.
+  inDir(d.dir('D'), [&] {
+    std::string got;
+    EXPECT_EQ(slurp("zorven\\AB\\file.txt", got), 0);
+    EXPECT_EQ(got, "on D");
+  });
+}
+
+TEST_F(HostTest, ExactSpellingWinsAndCreatedNamesKeepTheirSpelling) {
+  dgt::writeFile(d.path('C', "abc"), "lower");
+  dgt::writeFile(d.path('C', "ABC"), "upper");
+  std::string got;
+  ASSERT_EQ(slurp("C:\\abc", got), 0);
+  EXPECT_EQ(got, "lower");
+  ASSERT_EQ(slurp("C:\\ABC", got), 0);
+  EXPECT_EQ(got, "upper");
+
+  int16_t h = 0;
+  ASSERT_EQ(H().create("c:\\zorven\\ab\\NEW.XXX", 0, h), 0);
+  EXPECT_EQ(H().close(h), 0);
+  EXPECT_EQ(H().mkdir("C:\\Zorven\\NEWDIR"), 0);
+  EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN/AB")), (std::vector<std::string>{"NEW.XXX", "file.txt"}));
+  EXPECT_TRUE(dgt::exists(d.path('C', "ZORVEN/NEWDIR")));
+  // Missing directories on the way are not created.
+  EXPECT_EQ(H().create("C:\\NOPE\\NEW.XXX", 0, h), 3);
+  EXPECT_EQ(H().mkdir("C:\\NOPE\\SUB"), 3);
+  EXPECT_FALSE(dgt::exists(d.path('C', "NOPE")));
+  // Creating over an existing file truncates it.
+  ASSERT_EQ(H().create("C:\\ZORVEN\\AB\\FILE.TXT", 0, h), 0);
+  H().close(h);
+  EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/AB/file.txt")), "");
+}
+
+TEST_F(HostTest, DriveMapDefaultsAndDefaultDrive) {
+  EXPECT_TRUE(H().driveExists(3));
+  EXPECT_TRUE(H().driveExists(4));
+  EXPECT_FALSE(H().driveExists(5));
+  EXPECT_EQ(H().defaultDrive(), 3);
+  setenv("DG_DEFAULT_DRIVE", "d", 1);
+  EXPECT_EQ(H().defaultDrive(), 4);
+  std::string got;
+  EXPECT_EQ(slurp("\\ZORVEN\\AB\\FILE.TXT", got), 0);
+  EXPECT_EQ(got, "on D");
+  // Unset: the deepest drive that holds the current directory, else C.
+  unsetenv("DG_DEFAULT_DRIVE");
+  dgt::makeDirs(d.dir('C') + "/E");
+  setenv("DG_DRIVE_E", (d.dir('C') + "/E").c_str(), 1);
+  inDir(d.dir('C') + "/E", [&] { EXPECT_EQ(H().defaultDrive(), 5); });
+  inDir(d.path('D', "ZORVEN"), [&] { EXPECT_EQ(H().defaultDrive(), 4); });
+  inDir("/", [&] { EXPECT_EQ(H().defaultDrive(), 3); });
+  // A variable naming a missing directory makes no drive.
+  setenv("DG_DRIVE_F", (d.root() + "/missing").c_str(), 1);
+  EXPECT_FALSE(H().driveExists(6));
+}
+
+TEST_F(HostTest, EmbeddedDefaultMakesDriveCTheCurrentDirectory) {
+  unsetenv("DG_DRIVE_C");
+  unsetenv("DG_DRIVE_D");
+  unsetenv("DG_DEFAULT_DRIVE");
+  inDir(d.dir('D'), [&] {
+    EXPECT_TRUE(H().driveExists(3));
+    EXPECT_FALSE(H().driveExists(4));
+    EXPECT_EQ(H().defaultDrive(), 3);
+    std::string got;
+    EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\FILE.TXT", got), 0);
+    EXPECT_EQ(got, "on D");
+  });
+}
+
+TEST_F(HostTest, CurrentDirectoryPerDriveStaysInTheProcess) {
+  char before[4096], after[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  char buf[64];
+  EXPECT_EQ(H().getCwd(4, buf), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(H().chdir("d:\\zorven\\ab"), 0);
+  EXPECT_EQ(H().getCwd(4, buf), 0);
+  EXPECT_STREQ(buf, "ZORVEN\\AB");
+  EXPECT_EQ(H().getCwd(3, buf), 0);
+  EXPECT_STREQ(buf, "");
+  std::string got;
+  EXPECT_EQ(slurp("D:FILE.TXT", got), 0);  // relative to drive D's directory
+  EXPECT_EQ(got, "on D");
+  EXPECT_EQ(H().chdir("D:\\NONE"), 3);
+  EXPECT_EQ(H().chdir("D:\\ZORVEN\\AB\\FILE.TXT"), 3);
+  EXPECT_EQ(H().chdir("D:\\"), 0);
+  EXPECT_EQ(H().getCwd(4, buf), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(H().getCwd(9, buf), 15);
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after);
+}
+
+TEST_F(HostTest, DosErrorCodes) {
+  int16_t h = 0;
+  EXPECT_EQ(H().rmdir("C:\\ZORVEN\\AB"), 5);   // not empty
+  EXPECT_EQ(H().rmdir("C:\\ZORVEN\\XX"), 3);
+  EXPECT_EQ(H().mkdir("C:\\ZORVEN\\AB"), 5);   // exists
+  EXPECT_EQ(H().remove("C:\\ZORVEN\\AB"), 5);  // a directory
+  EXPECT_EQ(H().remove("C:\\ZORVEN\\AB\\NONE"), 2);
+  EXPECT_EQ(H().remove("C:\\NONE\\NONE"), 3);
+  EXPECT_EQ(H().create("C:\\ZORVEN", 0, h), 5);
+  EXPECT_EQ(H().close(123), 6);
+  uint16_t done = 0;
+  char b[4];
+  EXPECT_EQ(H().read(99, b, 4, done), 6);
+  EXPECT_EQ(H().write(99, b, 4, done), 6);
+  // Too many open files.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int16_t> open;
+  int e = 0;
+  for (int i = 0; i < 20 && e == 0; ++i) {
+    e = H().open("C:\\ZORVEN\\AB\\FILE.TXT", 0, h);
+    if (e == 0) open.push_back(h);
+  }
+  EXPECT_EQ(e, 4);
+  for (int16_t x : open) H().close(x);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+}
+
+TEST_F(HostTest, HandlesReadWriteSeekAndRename) {
+  int16_t h = 0, h2 = 0;
+  ASSERT_EQ(H().create("C:\\ZORVEN\\T.XXX", 0, h), 0);
+  EXPECT_GE(h, 5);
+  ASSERT_EQ(H().open("C:\\ZORVEN\\AB\\FILE.TXT", 0, h2), 0);
+  EXPECT_NE(h, h2);
+  uint16_t done = 0;
+  EXPECT_EQ(H().write(h, "0123456789", 10, done), 0);
+  EXPECT_EQ(done, 10);
+  EXPECT_EQ(H().flush(h), 0);
+  int32_t pos = 0;
+  EXPECT_EQ(H().seek(h, 0, 2, pos), 0);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(H().seek(h, 1, 3, pos), 0);
+  EXPECT_EQ(pos, 5);
+  EXPECT_EQ(H().seek(h, 2, -1, pos), 0);
+  EXPECT_EQ(pos, 9);
+  EXPECT_NE(H().seek(h, 0, -5, pos), 0);
+  EXPECT_EQ(pos, -1);
+  char b[8];
+  EXPECT_EQ(H().seek(h, 0, 8, pos), 0);
+  EXPECT_EQ(H().read(h, b, 8, done), 0);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(std::string(b, 2), "89");
+  EXPECT_EQ(H().close(h), 0);
+  EXPECT_EQ(H().close(h), 6);
+  EXPECT_EQ(H().close(h2), 0);
+  // Rename finds the old name case-blind and keeps the new name's spelling.
+  EXPECT_EQ(H().rename("c:\\zorven\\t.xxx", "C:\\ZORVEN\\AB\\QX000101.XXX"), 0);
+  EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/AB/QX000101.XXX")), "0123456789");
+  // An existing file is replaced, a read-only one is not.
+  dgt::writeFile(d.path('C', "ZORVEN/OLD.XXX"), "old");
+  dgt::writeFile(d.path('C', "ZORVEN/RO.XXX"), "ro");
+  dgt::setReadOnly(d.path('C', "ZORVEN/RO.XXX"));
+  EXPECT_EQ(H().rename("C:\\ZORVEN\\OLD.XXX", "C:\\ZORVEN\\RO.XXX"), 5);
+  EXPECT_EQ(H().rename("C:\\ZORVEN\\AB\\QX000101.XXX", "C:\\ZORVEN\\OLD.XXX"), 0);
+  EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/OLD.XXX")), "0123456789");
+  EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/RO.XXX")), "ro");
+  EXPECT_EQ(H().rename("C:\\ZORVEN\\NONE", "C:\\ZORVEN\\X"), 2);
+  EXPECT_EQ(H().rename("C:\\ZORVEN\\OLD.XXX", "C:\\NONE\\X"), 3);
+}
+
+TEST_F(HostTest, ReadOnlyFilesAlsoForRoot) {
+  std::string f = d.path('C', "ZORVEN/AB/file.txt");
+  dgt::setReadOnly(f);
+  const char* p = "C:\\ZORVEN\\AB\\FILE.TXT";
+  int16_t h = 0;
+  EXPECT_EQ(H().open(p, 2, h), 5);
+  EXPECT_EQ(H().open(p, 1, h), 5);
+  ASSERT_EQ(H().open(p, 0, h), 0);
+  H().close(h);
+  EXPECT_EQ(H().create(p, 0, h), 5);
+  EXPECT_EQ(H().remove(p), 5);
+  EXPECT_EQ(H().crtRemove(p), 13);
+  EXPECT_EQ(H().crtRemove("C:\\ZORVEN\\AB\\NONE"), 2);
+  EXPECT_EQ(dgt::readFile(f), "on C");
+  uint16_t a = 0;
+  EXPECT_EQ(H().getAttr(p, a), 0);
+  EXPECT_EQ(a, host::kAttrReadOnly | host::kAttrArchive);
+  EXPECT_EQ(H().getAttr("C:\\ZORVEN\\AB", a), 0);
+  EXPECT_EQ(a, host::kAttrDirectory);
+  // Clearing the attribute makes it writable again.
+  EXPECT_EQ(H().setAttr(p, host::kAttrArchive), 0);
+  EXPECT_EQ(H().getAttr(p, a), 0);
+  EXPECT_EQ(a, host::kAttrArchive);
+  EXPECT_EQ(H().crtRemove(p), 0);
+  EXPECT_FALSE(dgt::exists(f));
+}
+
+TEST_F(HostTest, HiddenFilesCarryTheDosAttribute) {
+  int16_t h = 0;
+  ASSERT_EQ(H().create("C:\\ZORVEN\\AB\\HID.XXX", 2, h), 0);
+  H().close(h);
+  std::string f = d.path('C', "ZORVEN/AB/HID.XXX");
+  char v[16] = {};
+  ssize_t n = getxattr(f.c_str(), "user.DOSATTRIB", v, sizeof v);
+  if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) GTEST_SKIP() << "no extended attributes here";
+  EXPECT_EQ(std::string(v, static_cast<size_t>(n)), "0x2");
+  uint16_t a = 0;
+  EXPECT_EQ(H().getAttr("C:\\ZORVEN\\AB\\HID.XXX", a), 0);
+  EXPECT_EQ(a, host::kAttrHidden | host::kAttrArchive);
+  // A normal create over it makes it a normal file again.
+  ASSERT_EQ(H().create("C:\\ZORVEN\\AB\\HID.XXX", 0, h), 0);
+  H().close(h);
+  EXPECT_EQ(H().getAttr("C:\\ZORVEN\\AB\\HID.XXX", a), 0);
+  EXPECT_EQ(a, host::kAttrArchive);
+}
+
+TEST_F(HostTest, FreeSpaceIsBoundedByDgFree) {
+  struct Case {
+    const char* cap;
+    unsigned long long expectMax;  // product must be <= this and > this - one cluster
+    bool exact;
+  } cases[] = {
+      {"0", 0, true},
+      {"1000", 1000, true},
+      {"65535", 65535, true},
+      {"65536", 65536, false},
+      {"100000", 100000, false},
+      {"40000000", 40000000, false},
+      {"5000000000", 0x7FFFFFFFULL, false},
+  };
+  for (const auto& c : cases) {
+    setenv("DG_FREE_C", c.cap, 1);
+    host::DiskFree f{};
+    ASSERT_TRUE(H().diskFree(3, f)) << c.cap;
+    unsigned long long cluster = 1ULL * f.sectorsPerCluster * f.bytesPerSector;
+    unsigned long long product = cluster * f.freeClusters;
+    if (c.exact) {
+      EXPECT_EQ(product, c.expectMax) << c.cap;
+      EXPECT_EQ(cluster, 1u) << c.cap;
+    } else {
+      EXPECT_LE(product, c.expectMax) << c.cap;
+      EXPECT_GT(product + cluster, c.expectMax) << c.cap;
+    }
+    EXPECT_LE(product, 0x7FFFFFFFULL);
+  }
+  // The real free space applies when it is lower; a garbled bound is ignored.
+  setenv("DG_FREE_C", "junk", 1);
+  host::DiskFree f{};
+  ASSERT_TRUE(H().diskFree(3, f));
+  EXPECT_GT(1ULL * f.sectorsPerCluster * f.bytesPerSector * f.freeClusters, 0u);
+  EXPECT_FALSE(H().diskFree(9, f));
+  EXPECT_EQ(H().setDriveMap(3), 0);
+}
+
+TEST_F(HostTest, CountryCodeFromDgCountryOrLocale) {
+  struct Case {
+    const char* country;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    int expect;
+  } cases[] = {
+      {"81", nullptr, nullptr, nullptr, 81},
+      {"1", "ja_JP.UTF-8", nullptr, nullptr, 1},
+      {"", nullptr, nullptr, "ja_JP.UTF-8", 81},
+      {nullptr, nullptr, nullptr, "ja_JP.SJIS", 81},
+      {nullptr, nullptr, "ja_JP", "en_US.UTF-8", 81},
+      {nullptr, "C", "ja_JP", "ja_JP", 1},
+      {nullptr, "", "", "ja", 81},  // empty counts as unset
+      {nullptr, nullptr, nullptr, "en_US.UTF-8", 1},
+      {nullptr, nullptr, nullptr, nullptr, 1},
+  };
+  auto set = [](const char* n, const char* v) { v ? setenv(n, v, 1) : unsetenv(n); };
+  for (const auto& c : cases) {
+    set("DG_COUNTRY", c.country);
+    set("LC_ALL", c.lcAll);
+    set("LC_MESSAGES", c.lcMessages);
+    set("LANG", c.lang);
+    EXPECT_EQ(H().country(), c.expect) << (c.country ? c.country : "-") << " " << (c.lcAll ? c.lcAll : "-")
+                                       << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+                                       << (c.lang ? c.lang : "-");
+  }
+  unsetenv("DG_COUNTRY");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+}
+
+// Runs body with fd (0 or 1) redirected to the file at path.
+template <class F>
+void withFd(int fd, const std::string& path, int flags, F body) {
+  fflush(stdout);
+  int saved = dup(fd);
+  int f = ::open(path.c_str(), flags, 0644);
+  ASSERT_GE(f, 0);
+  dup2(f, fd);
+  ::close(f);
+  body();
+  fflush(stdout);
+  dup2(saved, fd);
+  ::close(saved);
+}
+
+TEST_F(HostTest, ScreenShowsJapaneseAsUtf8OnlyOnAUtf8Locale) {
+  const std::string utf8 = "日本語、ＡＢＣ\r\n";
+  const std::string sjis = dgt::toSjis(utf8);
+  ASSERT_EQ(sjis.substr(0, 6), "\x93\xfa\x96\x7b\x8c\xea");
+  struct Case {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    bool sjisFlag;
+    bool converted;
+  } cases[] = {
+      {nullptr, nullptr, "ja_JP.UTF-8", true, true},
+      {nullptr, "C.utf8", "ja_JP.SJIS", true, true},
+      {"C", nullptr, "ja_JP.UTF-8", true, false},
+      {nullptr, nullptr, "ja_JP.UTF-8", false, false},
+      {nullptr, nullptr, nullptr, true, false},
+  };
+  auto set = [](const char* n, const char* v) { v ? setenv(n, v, 1) : unsetenv(n); };
+  std::string out = d.root() + "/screen.out";
+  for (const auto& c : cases) {
+    set("LC_ALL", c.lcAll);
+    set("LC_CTYPE", c.lcCtype);
+    set("LANG", c.lang);
+    withFd(1, out, O_WRONLY | O_CREAT | O_TRUNC, [&] { H().screen(sjis.data(), sjis.size(), c.sjisFlag); });
+    EXPECT_EQ(dgt::readFile(out), c.converted ? utf8 : sjis) << (c.lang ? c.lang : "-");
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  unsetenv("LANG");
+}
+
+TEST_F(HostTest, ReadWordTakesBlankDelimitedWords) {
+  std::string in = d.root() + "/stdin";
+  dgt::writeFile(in, "  \n C\t  TOOLONGWORD d\r\nx");
+  withFd(0, in, O_RDONLY, [&] {
+    char buf[6];
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kOk);
+    EXPECT_STREQ(buf, "C");
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kTooLong);
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kOk);
+    EXPECT_STREQ(buf, "d");
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kOk);
+    EXPECT_STREQ(buf, "x");
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kEnd);
+  });
+}
+
+TEST_F(HostTest, TextFilesReadInDosTextModeAndTraceSwitch) {
+  dgt::writeFile(d.path('C', "PARM.TXT"), "FROM=C\r\nGRP=AB \nA\rB\r\n");
+  std::string t;
+  ASSERT_TRUE(H().readTextFile("c:\\parm.txt", t));
+  EXPECT_EQ(t, "FROM=C\nGRP=AB \nA\rB\n");
+  EXPECT_FALSE(H().readTextFile("C:\\NONE.TXT", t));
+  EXPECT_FALSE(H().readTextFile("C:\\ZORVEN", t));
+  unsetenv("DG_TRACE");
+  EXPECT_FALSE(H().traceOn());
+  setenv("DG_TRACE", "0", 1);
+  EXPECT_FALSE(H().traceOn());
+  setenv("DG_TRACE", "1", 1);
+  EXPECT_TRUE(H().traceOn());
+  unsetenv("DG_TRACE");
+}
+
+}  // namespace

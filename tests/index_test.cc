@@ -1,0 +1,381 @@
+// The drawing index file and its chains: ixichn, ixochn, idichn, idochn,
+// drmfih and drmfid on index files in a temporary store, compared byte for
+// byte afterwards.
+#include "store/index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "store/records.h"
+#include "tests/support/ixfile.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using dgt::dwg;
+using dgt::ixEntry;
+using dgt::ixFree;
+using dgt::ixHeader;
+
+// Fails every write after the first `allow`, as a full disk or a failing
+// drive would, so that a test sees what the order of writes leaves behind.
+class FailWrites : public host::HostWrapper {
+ public:
+  explicit FailWrites(int allow) : HostWrapper(host::current()), allow_(allow) { host::install(this); }
+  ~FailWrites() override { host::install(nullptr); }
+  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override {
+    if (allow_-- <= 0) {
+      d = 0;
+      return 31;
+    }
+    return HostWrapper::write(h, b, c, d);
+  }
+
+ private:
+  int allow_;
+};
+
+class IndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.useInProcess();
+    dgt::makeDirs(drives_.path('C', "ZORVEN\\AB"));
+  }
+  std::string file() const { return dgt::readFile(host_); }
+  void put(const std::string& bytes) const { dgt::writeFile(host_, bytes); }
+  IxEntry entryOf(const std::string& rec) const {
+    IxEntry e{};
+    std::memcpy(&e, rec.data(), sizeof e);
+    return e;
+  }
+  static std::string bytesOf(const IxEntry& e) {
+    return std::string(reinterpret_cast<const char*>(&e), sizeof e);
+  }
+
+  // A live chain of three in file order 1, 2, 3 (user 5), no free entries.
+  static std::string three() {
+    return ixHeader(1, 3, 0, 0, 4, 3, 5) + ixEntry(2, 0, dwg("P1"), "050001", "A1") +
+           ixEntry(3, 1, dwg("P2"), "050002", "A2") + ixEntry(0, 2, dwg("P3"), "050003", "A3");
+  }
+
+  const char* path = "C:\\ZORVEN\\AB\\JOE00.XXX";
+  const int16_t len = 22;
+  dgt::Drives drives_{"C"};
+  std::string host_ = drives_.path('C', "ZORVEN\\AB\\JOE00.XXX");
+};
+
+TEST_F(IndexTest, FirstDrawingOfNewIndex) {
+  put(ixHeader(0, 0, 0, 0, 1, 0, 5));
+  IxEntry e{};
+  int16_t st = 9;
+  drmfih(path, len, dwg("PART1", "F1").c_str(), "X3", e, st);
+  ASSERT_EQ(st, 0);
+  std::string rec1 = ixEntry(0, 0, dwg("PART1", "F1"), "050001", "X3");
+  EXPECT_EQ(file(), ixHeader(1, 1, 0, 0, 2, 1, 5) + rec1);
+  EXPECT_EQ(bytesOf(e), rec1);
+
+  // The second drawing is appended behind it with the next record number.
+  drmfih(path, len, dwg("PART2").c_str(), "  ", e, st);
+  ASSERT_EQ(st, 0);
+  std::string rec2 = ixEntry(0, 1, dwg("PART2"), "050002");
+  EXPECT_EQ(file(), ixHeader(1, 2, 0, 0, 3, 2, 5) + ixEntry(2, 0, dwg("PART1", "F1"), "050001", "X3") + rec2);
+  EXPECT_EQ(bytesOf(e), rec2);
+}
+
+TEST_F(IndexTest, NewIndexTakesRecordOneWhateverRecnoSays) {
+  put(ixHeader(0, 0, 0, 0, 1, 0, 12));
+  int16_t st = 9;
+  ixichn(path, len, 7, entryOf(ixEntry(44, 55, dwg("Q"), "120001", "  ")), st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(file(), ixHeader(1, 1, 0, 0, 2, 1, 12) + ixEntry(0, 0, dwg("Q"), "120001"));
+}
+
+TEST_F(IndexTest, TakingEntriesOffTheLiveChain) {
+  struct Row {
+    const char* what;
+    std::string before;
+    int16_t recno;
+    std::string after;
+  } rows[] = {
+      {"only entry", ixHeader(1, 1, 0, 0, 2, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001", "A1"), 1,
+       ixHeader(0, 0, 0, 0, 2, 0, 5) + ixFree(0, 0, "050001")},
+      {"head of three", three(), 1,
+       ixHeader(2, 3, 0, 0, 4, 2, 5) + ixFree(0, 0, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2") +
+           ixEntry(0, 2, dwg("P3"), "050003", "A3")},
+      {"middle of three", three(), 2,
+       ixHeader(1, 3, 0, 0, 4, 2, 5) + ixEntry(3, 0, dwg("P1"), "050001", "A1") + ixFree(0, 0, "050002") +
+           ixEntry(0, 1, dwg("P3"), "050003", "A3")},
+      {"tail of three", three(), 3,
+       ixHeader(1, 2, 0, 0, 4, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001", "A1") +
+           ixEntry(0, 1, dwg("P2"), "050002", "A2") + ixFree(0, 0, "050003")},
+  };
+  for (const Row& r : rows) {
+    put(r.before);
+    IxEntry e{};
+    int16_t st = 9;
+    ixochn(path, len, r.recno, e, st);
+    EXPECT_EQ(st, 0) << r.what;
+    EXPECT_EQ(file(), r.after) << r.what;
+    // The entry argument receives the record as it was.
+    EXPECT_EQ(bytesOf(e), r.before.substr(r.recno * 32u, 32)) << r.what;
+  }
+}
+
+TEST_F(IndexTest, PuttingEntriesOnTheFreeChain) {
+  // Empty free chain: the record becomes head and tail, its bytes kept.
+  std::string before = ixHeader(2, 3, 0, 0, 4, 2, 5) + ixFree(0, 0, "050001") +
+                       ixEntry(3, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003");
+  put(before);
+  int16_t st = 9;
+  idichn(path, len, 1, st);
+  ASSERT_EQ(st, 0);
+  std::string after = before;
+  dgt::ixPut(after, 0, ixHeader(2, 3, 1, 1, 4, 2, 5));
+  EXPECT_EQ(file(), after);
+
+  // A further record is appended behind the free tail.
+  IxEntry e{};
+  ixochn(path, len, 3, e, st);
+  ASSERT_EQ(st, 0);
+  idichn(path, len, 3, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(file(), ixHeader(2, 2, 1, 3, 4, 1, 5) + ixFree(3, 0, "050001") + ixEntry(0, 0, dwg("P2"), "050002") +
+                        ixFree(0, 1, "050003"));
+}
+
+TEST_F(IndexTest, TakingEntriesOffTheFreeChain) {
+  // Free chain 1, 3, 2; live chain empty. Taking the middle one (3).
+  std::string before = ixHeader(0, 0, 1, 2, 4, 0, 5) + ixFree(3, 0, "050001") + ixFree(0, 3, "050002") +
+                       ixFree(2, 1, "050003");
+  put(before);
+  IxEntry e{};
+  int16_t st = 9;
+  idochn(path, len, 3, e, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(file(), ixHeader(0, 0, 1, 2, 4, 0, 5) + ixFree(2, 0, "050001") + ixFree(0, 1, "050002") +
+                        ixFree(0, 0, "050003"));
+  EXPECT_EQ(bytesOf(e), ixFree(0, 0, "050003"));  // links 0
+}
+
+TEST_F(IndexTest, AddingReusesOldestFreeEntryWithItsDosName) {
+  // Live chain empty, free chain 2 then 1: the drawing takes record 2 and
+  // its DOS name; ixnext stays; the entry becomes head and tail.
+  put(ixHeader(0, 0, 2, 1, 3, 0, 5) + ixFree(0, 2, "050001") + ixFree(1, 0, "770002"));
+  IxEntry e{};
+  int16_t st = 9;
+  drmfih(path, len, dwg("NEW").c_str(), "N3", e, st);
+  ASSERT_EQ(st, 0);
+  std::string rec2 = ixEntry(0, 0, dwg("NEW"), "770002", "N3");
+  EXPECT_EQ(file(), ixHeader(2, 2, 1, 1, 3, 1, 5) + ixFree(0, 0, "050001") + rec2);
+  EXPECT_EQ(bytesOf(e), rec2);
+
+  // With a live chain: the next free entry is appended behind the live tail.
+  drmfih(path, len, dwg("NEXT").c_str(), "  ", e, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(file(), ixHeader(2, 1, 0, 0, 3, 2, 5) + ixEntry(0, 2, dwg("NEXT"), "050001") +
+                        ixEntry(1, 0, dwg("NEW"), "770002", "N3"));
+}
+
+TEST_F(IndexTest, FlagChangesOnlyItsTwoBytes) {
+  put(three());
+  int16_t st = 9;
+  drmfid(path, len, 2, "Z3", st);
+  ASSERT_EQ(st, 0);
+  std::string after = three();
+  after.replace(2 * 32 + 30, 2, "Z3");
+  EXPECT_EQ(file(), after);
+}
+
+TEST_F(IndexTest, RefusalsLeaveTheFileAsItWas) {
+  std::string empty = ixHeader(0, 0, 0, 0, 1, 0, 5);
+  std::string full = ixHeader(1, 1, 0, 0, 1024, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001");
+  // The free entry that would be reused has a DOS name that is no DOS name.
+  std::string badname = ixHeader(0, 0, 1, 1, 2, 0, 5) + ixFree(0, 0, "..\\X ");
+  IxEntry e{};
+  struct Row {
+    const char* what;
+    std::string file;
+    int16_t want;
+    void (*op)(const char*, int16_t, IxEntry&, int16_t&);
+  } rows[] = {
+      {"ixochn recno 0", three(), -2, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { ixochn(p, l, 0, x, s); }},
+      {"ixochn recno -1", three(), -2, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { ixochn(p, l, -1, x, s); }},
+      {"idochn recno 0", three(), -2, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { idochn(p, l, 0, x, s); }},
+      {"idichn recno 0", three(), -2, [](const char* p, int16_t l, IxEntry&, int16_t& s) { idichn(p, l, 0, s); }},
+      {"ixichn recno -5", three(), -2, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { ixichn(p, l, -5, x, s); }},
+      {"drmfid recno 0", three(), -1, [](const char* p, int16_t l, IxEntry&, int16_t& s) { drmfid(p, l, 0, "ZZ", s); }},
+      {"ixochn empty live chain", empty, -3, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { ixochn(p, l, 1, x, s); }},
+      {"idochn empty free chain", three(), -3, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { idochn(p, l, 1, x, s); }},
+      {"drmfih index full", full, -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
+      {"drmfih free entry with bad DOS name", badname, -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
+  };
+  for (const Row& r : rows) {
+    put(r.file);
+    int16_t st = 9;
+    r.op(path, len, e, st);
+    EXPECT_EQ(st, r.want) << r.what;
+    EXPECT_EQ(file(), r.file) << r.what;
+  }
+}
+
+TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
+  auto hdr = [](int h, int t, int fh, int ft, int next, int cont) { return ixHeader(h, t, fh, ft, next, cont, 5); };
+  struct Row {
+    const char* what;
+    std::string file;
+    int op;  // 0 ixochn, 1 idochn, 2 idichn, 3 ixichn
+    int16_t recno;
+  } rows[] = {
+      {"forward link past ixnext", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                       ixEntry(9, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 2},
+      {"negative back link", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                 ixEntry(3, -4, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 2},
+      {"middle entry without neighbours", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                              ixEntry(0, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 2},
+      {"head without a next", hdr(1, 3, 0, 0, 4, 3) + ixEntry(0, 0, dwg("P1"), "050001") +
+                                  ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 1},
+      {"not the single live entry", hdr(1, 1, 2, 2, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"),
+       0, 2},
+      {"record past ixnext", three(), 0, 5},
+      {"live tail past ixnext", hdr(1, 30, 0, 0, 4, 3) + three().substr(32), 3, 4},
+      {"free head without free tail", hdr(1, 1, 2, 0, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"),
+       2, 1},
+      {"free tail past ixnext", hdr(1, 1, 2, 700, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"),
+       1, 2},
+      {"ixichn beyond ixnext", three(), 3, 6},
+  };
+  for (const Row& r : rows) {
+    put(r.file);
+    IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050009"));
+    int16_t st = 9;
+    switch (r.op) {
+      case 0: ixochn(path, len, r.recno, e, st); break;
+      case 1: idochn(path, len, r.recno, e, st); break;
+      case 2: idichn(path, len, r.recno, st); break;
+      default: ixichn(path, len, r.recno, e, st); break;
+    }
+    EXPECT_EQ(st, -2) << r.what;
+    EXPECT_EQ(file(), r.file) << r.what;
+  }
+}
+
+TEST_F(IndexTest, TruncatedFilesAreFailedReads) {
+  struct Row {
+    const char* what;
+    std::string file;
+  } rows[] = {
+      {"no header", ""},
+      {"header cut short", three().substr(0, 10)},
+      {"record cut short", three().substr(0, 3 * 32 + 5)},
+  };
+  for (const Row& r : rows) {
+    IxEntry e{};
+    int16_t st = 9;
+    put(r.file);
+    ixochn(path, len, 3, e, st);
+    EXPECT_EQ(st, -1) << r.what << " ixochn";
+    idichn(path, len, 3, st);
+    EXPECT_EQ(st, -1) << r.what << " idichn";
+    drmfid(path, len, 3, "ZZ", st);
+    EXPECT_EQ(st, -1) << r.what << " drmfid";
+    drmfih(path, len, dwg("X").c_str(), "  ", e, st);
+    EXPECT_EQ(st, -1) << r.what << " drmfih";
+    EXPECT_EQ(file(), r.file) << r.what;
+  }
+  int16_t st = 9;
+  IxEntry e{};
+  drmfih("C:\\ZORVEN\\AB\\NOBODY00.XXX", 25, dwg("X").c_str(), "  ", e, st);
+  EXPECT_EQ(st, -1);
+}
+
+// What a failure part-way leaves behind: each operation's writes in order,
+// with every write after the k-th failing.
+TEST_F(IndexTest, OrderOfWrites) {
+  struct Step {
+    int recno;
+    std::string bytes;
+  };
+  struct Row {
+    const char* what;
+    std::string before;
+    int op;  // 0 ixochn 2, 1 ixichn 4 (new record), 2 idichn 1 (empty free chain), 3 idichn 3
+    std::vector<Step> writes;
+  } rows[] = {
+      {"ixochn middle", three(), 0,
+       {{2, ixFree(0, 0, "050002")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
+        {3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {0, ixHeader(1, 3, 0, 0, 4, 2, 5)}}},
+      {"ixichn appended", three(), 1,
+       {{3, ixEntry(4, 2, dwg("P3"), "050003", "A3")}, {4, ixEntry(0, 3, dwg("NEW"), "050004")},
+        {0, ixHeader(1, 4, 0, 0, 5, 4, 5)}}},
+      {"idichn empty free chain", ixHeader(2, 3, 0, 0, 4, 2, 5) + ixFree(0, 0, "050001") + three().substr(64), 2,
+       {{0, ixHeader(2, 3, 1, 1, 4, 2, 5)}, {1, ixFree(0, 0, "050001")}}},
+      {"idichn appended", ixHeader(1, 2, 4, 4, 5, 2, 5) + three().substr(32, 64) + ixFree(0, 0, "050003") +
+                              ixFree(0, 0, "050004"),
+       3,
+       {{4, ixFree(3, 0, "050004")}, {3, ixFree(0, 4, "050003")}, {0, ixHeader(1, 2, 4, 3, 5, 2, 5)}}},
+  };
+  for (const Row& r : rows) {
+    for (size_t k = 0; k <= r.writes.size(); ++k) {
+      put(r.before);
+      int16_t st = 9;
+      {
+        FailWrites fail(static_cast<int>(k));
+        IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050004"));
+        switch (r.op) {
+          case 0: ixochn(path, len, 2, e, st); break;
+          case 1: ixichn(path, len, 4, e, st); break;
+          case 2: idichn(path, len, 1, st); break;
+          default: idichn(path, len, 3, st); break;
+        }
+      }
+      std::string want = r.before;
+      for (size_t i = 0; i < k; ++i) {
+        if (want.size() < (r.writes[i].recno + 1u) * 32) want.resize((r.writes[i].recno + 1u) * 32, '\0');
+        dgt::ixPut(want, r.writes[i].recno, r.writes[i].bytes);
+      }
+      EXPECT_EQ(st, k == r.writes.size() ? 0 : -1) << r.what << " after " << k;
+      EXPECT_EQ(file(), want) << r.what << " after " << k << " writes";
+    }
+  }
+}
+
+TEST_F(IndexTest, LatchAndTrace) {
+  put(three());
+  dgt::CaptureHost cap;
+  IxEntry e{};
+  int16_t st = 0;
+  DRMDK.dkerrc = 7;
+  DRMDK.dkerrd = 1;
+  ixochn(path, len, 2, e, st);
+  EXPECT_EQ(st, 7);
+  drmfih(path, len, dwg("X").c_str(), "  ", e, st);
+  EXPECT_EQ(st, 7);
+  EXPECT_EQ(file(), three());
+  EXPECT_EQ(cap.screenBytes, "\nixochn(*r)->     7\ndrmfih(*r)->     7");
+
+  DRMDK.dkerrc = 0;
+  cap.screenBytes.clear();
+  ixochn(path, len, 0, e, st);
+  idichn(path, len, -1, st);
+  idochn(path, len, 0, e, st);
+  ixichn(path, len, 0, e, st);
+  EXPECT_EQ(cap.screenBytes, "\nixochn(*r)->    -2\nidichn(*r)->    -2\nidochn(*r)->    -2\nixichn(*r)->    -2");
+  cap.screenBytes.clear();
+  drmfid(path, len, 1, "ZZ", st);
+  EXPECT_EQ(st, 0);
+  // The file services print their own lines first; the routine's comes last.
+  const std::string last = "\ndrmfid(*r)->     0";
+  ASSERT_GE(cap.screenBytes.size(), last.size());
+  EXPECT_EQ(cap.screenBytes.substr(cap.screenBytes.size() - last.size()), last);
+  DRMDK.dkerrd = 0;
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Output modes, the delete command's messages in both languages, the
+// drawing line start, reserved device names, the privilege-file message and
+// the country code.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "front/report.h"
+#include "store/dosfile.h"
+#include "store/records.h"
+#include "support/support.h"
+
+namespace {
+
+// Code page 932 bytes of a UTF-8 text, converted independently of the
+// tables under test.
+std::string cp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no CP932 converter";
+    return "";
+  }
+  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  size_t il = in.size(), ol = out.size();
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) ADD_FAILURE() << "cannot convert " << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives.useInProcess();
+    ENG.msgflg = 1;
+  }
+  void TearDown() override { ENG.msgflg = 1; }
+
+  // Creates the message file C:\LOG.TXT and returns its handle.
+  int16_t openLog() {
+    char name[] = "C:\\LOG.TXT";
+    int16_t h = 10, st = 0;
+    dmufig(name, h, st);
+    EXPECT_EQ(st, 0);
+    return h;
+  }
+  std::string closeLog(int16_t h) {
+    int16_t st = 0;
+    dmufic(h, st);
+    return dgt::readFile(drives.path('C', "LOG.TXT"));
+  }
+  dgt::Drives drives{"C"};
+};
+
+TEST_F(ReportTest, OutputModes) {
+  struct Case {
+    int16_t mode;
+    bool screen, file;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{-1, true, true}, Case{-10, false, true}}) {
+    SCOPED_TRACE(c.mode);
+    dgt::CaptureHost cap;
+    const int16_t h = openLog();
+    EXPECT_EQ(chrprt("\r\nONE\r\n", h, c.mode), 0);
+    chrprt("TWO\n", h, c.mode);
+    const std::string file = closeLog(h);
+    EXPECT_EQ(cap.screenBytes, c.screen ? "\r\nONE\r\nTWO\n" : "");
+    EXPECT_EQ(file, c.file ? "\r\nONE\r\nTWO\n" : "");
+  }
+}
+
+TEST_F(ReportTest, WriteErrorIsIgnored) {
+  dgt::CaptureHost cap;
+  EXPECT_EQ(chrprt("SHOWN\r\n", 999, -1), 0);  // no such handle
+  EXPECT_EQ(cap.screenBytes, "SHOWN\r\n");
+}
+
+TEST_F(ReportTest, DeleteMessagesInBothLanguages) {
+  struct Msg {
+    const char* en;
+    const char* ja;  // UTF-8
+  };
+  const Msg msgs[12] = {
+      {"\r\nNOT FOUND IN PRIVILEGE FILE\n\n", "\r\nプリビリッジ･ファイルに登録されていません\n\n"},
+      {"\r\nDRIVE INPUT ERROR\r\n", "\r\nドライブ名入力エラー\r\n"},
+      {"\r\nGROUP NOT FOUND\r\n", "\r\nグループがありません\r\n"},
+      {"\r\nUSER NOT FOUND\r\n", "\r\nユーザーがありません\r\n"},
+      {" CAN NOT BE DELETE DUE TO READ-ONLY\r\n", " 読取り専用ファイルのため,消去できません\r\n"},
+      {" CAN NOT BE DELETED DUE TO SET PASSWORD\r\n",
+       " パスワードがセットされているため,消去できません\r\n"},
+      {" FILE DELETED\r\n", " のファイルを消去しました\r\n"},
+      {"\r\nPN,FN INPUT ERROR\r\n", "\r\nPN,FN 入力エラー\r\n"},
+      {"\r\nMSG FILE OPEN ERROR\r\n", "\r\nメッセージ･ファイルがオープンできません\r\n"},
+      {"\r\nOPTION INPUT ERROR\r\n", "\r\nオプション入力エラー\r\n"},
+      {"\r\nPARAMETER INPUT ERROR\r\n", "\r\nパラメーター入力エラー\r\n"},
+      {"\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n", "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"},
+  };
+  for (int16_t no = 1; no <= 12; ++no) {
+    SCOPED_TRACE(no);
+    for (int16_t flag : {1, 0}) {
+      dgt::CaptureHost cap;
+      ENG.msgflg = flag;
+      const int16_t h = openLog();
+      delmsg(h, -1, no);
+      const std::string want = flag == 1 ? msgs[no - 1].en : cp932(msgs[no - 1].ja);
+      EXPECT_EQ(closeLog(h), want);
+      EXPECT_EQ(cap.screenBytes, want);
+      ASSERT_EQ(cap.sjisFlags.size(), 1u);
+      EXPECT_EQ(cap.sjisFlags[0], flag == 0);  // Japanese is shown as code page 932
+    }
+  }
+  // The half-width middle dot of messages 1 and 9 is the single byte 0xA5.
+  EXPECT_NE(cp932("･").find('\xa5'), std::string::npos);
+
+  dgt::CaptureHost cap;
+  delmsg(0, 0, 0);
+  delmsg(0, 0, 13);
+  EXPECT_EQ(cap.screenBytes, "");
+}
+
+TEST_F(ReportTest, DrawingLine) {
+  const int16_t h = openLog();
+  char work[80];
+  const char name[] = "ABC             12  ";  // 16 + 4 characters
+  pnfnset(work, h, -10, name);
+  delmsg(h, -10, 7);
+  ENG.msgflg = 0;
+  pnfnset(work, h, -10, name);
+  delmsg(h, -10, 7);
+  EXPECT_EQ(closeLog(h), "   ABC             ,12   FILE DELETED\r\n"
+                         "   ABC             ,12  " +
+                             cp932(" のファイルを消去しました\r\n"));
+}
+
+TEST_F(ReportTest, ReservedDevices) {
+  for (const char* n : {"con", "Lpt2", "NUL", "aux", "PRN", "COM1", "com2", "LPT1", "lpt3"}) {
+    EXPECT_EQ(msgchk(n), 1) << n;
+  }
+  for (const char* n : {"CON.TXT", "COM3", "LPT4", "C:NUL", "", "CONX", "NU"}) {
+    EXPECT_EQ(msgchk(n), 0) << n;
+  }
+}
+
+TEST_F(ReportTest, PrivilegeFileMessage) {
+  dgt::CaptureHost cap;
+  msgerr();
+  EXPECT_EQ(cap.screenBytes, "\nPRIVILEGE FILE NOT FOUND\n");
+  cap.screenBytes.clear();
+  ENG.msgflg = 0;
+  msgerr();
+  EXPECT_EQ(cap.screenBytes, cp932("\nプリビリッジファイル がありません.\n"));
+  EXPECT_TRUE(cap.sjisFlags.back());
+}
+
+TEST_F(ReportTest, CountryCode) {
+  setenv("DG_COUNTRY", "81", 1);
+  EXPECT_EQ(gtcinf(), 81);
+  setenv("DG_COUNTRY", "1", 1);
+  EXPECT_EQ(gtcinf(), 1);
+  setenv("DG_COUNTRY", "337", 1);  // only the low 8 bits count
+  EXPECT_EQ(gtcinf(), 81);
+  unsetenv("DG_COUNTRY");
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// dgmkbox: writes drawing containers for dgload from a short description of
+// each drawing, and lists the drawings of a container.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/dosfile.h"
+#include "store/records.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: dgmkbox OUTPUT DRAWING...\n"
+    "       dgmkbox OUTPUT -f DESCRIPTION\n"
+    "       dgmkbox --show CONTAINER\n"
+    "\n"
+    "Writes a drawing container for dgload (DOS=): the drawings one after\n"
+    "another, each a 256-byte drawing header followed by its body, with no\n"
+    "gaps. OUTPUT is a Linux path; it is replaced. With no DRAWING the\n"
+    "container is empty. --show lists the drawings of a container.\n"
+    "\n"
+    "A DRAWING is one argument, or one line of the DESCRIPTION file (blank\n"
+    "lines and lines beginning with # are skipped): the drawing's name, then\n"
+    "settings key=value, separated by blanks.\n"
+    "  PN,FN          the name: part number (up to 16 characters), \",\", file\n"
+    "                 name (up to 4); kept as written, lower case included\n"
+    "  flag=XY        the two flag characters (default N1; a second character\n"
+    "                 2 marks a password, 3 a read-only drawing)\n"
+    "  a=N b=N        the body counts A and B (default a=2 b=0): the body is\n"
+    "                 4 x (A + B) bytes, its 8 leading bytes included\n"
+    "  nunint=N ndatao=N\n"
+    "                 the header counts of the space estimate (default A, B)\n"
+    "  owner=NAME     the owner's user name (default SRC); \"00\" and blanks\n"
+    "                 are added\n"
+    "  dos=NNNNNN     the DOS name in the store the drawing came from\n"
+    "                 (default 01 and the record number in four digits)\n"
+    "  mark=C         the mark character at header byte 57 (default blank;\n"
+    "                 B marks the drawing)\n"
+    "  password=TEXT  the password field of the header (up to 8 characters)\n"
+    "  seed=N         varies the filler bytes of header and body (default:\n"
+    "                 the record number)\n"
+    "  cut=N          writes only the first N bytes of this record, for a\n"
+    "                 damaged container\n"
+    "\n"
+    "Example:\n"
+    "  dgmkbox save.dat 'PART-001,A1 a=30 b=6' 'PART-002,B1 flag=N2 mark=B'\n"
+    "  dgload TO=C:AB,JOE DOS=save.dat\n";
+
+struct Drawing {
+  std::string pn, fn;
+  std::string flag = "N1";
+  long a = 2, b = 0;
+  long nunint = -1, ndatao = -1;
+  std::string owner = "SRC";
+  std::string dos;
+  char mark = ' ';
+  std::string password;
+  long seed = -1;
+  long cut = -1;
+};
+
+bool number(const std::string& v, long max, long& out) {
+  if (v.empty()) return false;
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 10);
+  if (*end != '\0' || n < 0 || n > max) return false;
+  out = n;
+  return true;
+}
+
+// Fills d from one description; an error text when it is not one.
+std::string parse(const std::string& text, Drawing& d) {
+  std::istringstream in(text);
+  std::string word;
+  if (!(in >> word)) return "empty drawing description";
+  size_t comma = word.find(',');
+  if (comma == std::string::npos) return "the name must be PN,FN: " + word;
+  d.pn = word.substr(0, comma);
+  d.fn = word.substr(comma + 1);
+  if (d.pn.size() > 16 || d.fn.size() > 4) return "PN has at most 16, FN at most 4 characters: " + word;
+  while (in >> word) {
+    size_t eq = word.find('=');
+    if (eq == std::string::npos) return "expected key=value: " + word;
+    std::string k = word.substr(0, eq), v = word.substr(eq + 1);
+    bool ok = true;
+    if (k == "flag") {
+      ok = v.size() == 2;
+      d.flag = v;
+    } else if (k == "a") {
+      ok = number(v, 65535, d.a);
+    } else if (k == "b") {
+      ok = number(v, 65535, d.b);
+    } else if (k == "nunint") {
+      ok = number(v, 65535, d.nunint);
+    } else if (k == "ndatao") {
+      ok = number(v, 65535, d.ndatao);
+    } else if (k == "owner") {
+      ok = !v.empty() && v.size() <= 6;
+      d.owner = v;
+    } else if (k == "dos") {
+      ok = v.size() == 6;
+      d.dos = v;
+    } else if (k == "mark") {
+      ok = v.size() == 1;
+      d.mark = ok ? v[0] : ' ';
+    } else if (k == "password") {
+      ok = v.size() <= 8;
+      d.password = v;
+    } else if (k == "seed") {
+      ok = number(v, 1000000, d.seed);
+    } else if (k == "cut") {
+      ok = number(v, 1L << 30, d.cut);
+    } else {
+      return "unknown key: " + k;
+    }
+    if (!ok) return "bad value: " + word;
+  }
+  return "";
+}
+
+void blanks(char* field, size_t n, const std::string& v) {
+  std::memset(field, ' ', n);
+  std::memcpy(field, v.data(), v.size() < n ? v.size() : n);
+}
+
+// The record of drawing d, the recno-th of the container (from 1).
+std::string record(const Drawing& d, int recno) {
+  unsigned seed = unsigned(d.seed >= 0 ? d.seed : recno);
+  DrmcmRec h;
+  unsigned char* hb = reinterpret_cast<unsigned char*>(&h);
+  for (int i = 0; i < kHeaderSize; ++i) hb[i] = static_cast<unsigned char>(seed * 31 + i * 7 + 1);
+  h.idxfor = 0;
+  h.idxbak = 0;
+  blanks(h.usernm, sizeof h.usernm, d.owner + "00");
+  blanks(h.passwd, sizeof h.passwd, d.password);
+  blanks(h.idxpfn, 16, d.pn);
+  blanks(h.idxpfn + 16, 4, d.fn);
+  char dos[8];
+  std::snprintf(dos, sizeof dos, "01%04d", recno % 10000);
+  blanks(h.idxdos, sizeof h.idxdos, d.dos.empty() ? std::string(dos) : d.dos);
+  blanks(h.idxflg, sizeof h.idxflg, d.flag);
+  h.drmmy2[3] = d.mark;
+  h.nunint = static_cast<int16_t>(uint16_t(d.nunint >= 0 ? d.nunint : d.a));
+  h.ndatao = static_cast<int16_t>(uint16_t(d.ndatao >= 0 ? d.ndatao : d.b));
+
+  std::string out(reinterpret_cast<const char*>(hb), kHeaderSize);
+  size_t body = size_t(4 * (d.a + d.b));
+  std::string bb(body < 8 ? 8 : body, '\0');
+  for (size_t i = 0; i < bb.size(); ++i) bb[i] = static_cast<char>(seed * 17 + i * 13 + 5);
+  bb[0] = char(d.a & 0xFF);
+  bb[1] = char(d.a >> 8);
+  bb[2] = char(d.b & 0xFF);
+  bb[3] = char(d.b >> 8);
+  // A + B below 2 is no valid drawing: its 8 leading bytes are still written.
+  out += bb;
+  if (d.cut >= 0 && size_t(d.cut) < out.size()) out.resize(size_t(d.cut));
+  return out;
+}
+
+int fail(const std::string& why) {
+  dmuprt("dgmkbox: %s\n(dgmkbox --help shows the usage)\n", why.c_str());
+  return 2;
+}
+
+uint16_t word16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+int show(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(std::string("cannot open ") + path);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t off = 0;
+  int n = 0;
+  dmuprt("%-8s %-16s,%-4s %-4s %-8s %-6s %-4s %6s %6s %8s\n", "offset", "PN", "FN", "flag",
+         "owner", "dos", "mark", "A", "B", "length");
+  while (off < all.size()) {
+    if (all.size() - off < size_t(kHeaderSize) + 8) {
+      dmuprt("%-8zu damaged: %zu bytes left, no complete header and body start\n", off,
+             all.size() - off);
+      return 1;
+    }
+    DrmcmRec h;
+    std::memcpy(&h, all.data() + off, kHeaderSize);
+    const unsigned char* body = reinterpret_cast<const unsigned char*>(all.data()) + off + kHeaderSize;
+    unsigned a = word16(body), b = word16(body + 2);
+    size_t len = size_t(kHeaderSize) + 4 * size_t(a + b);
+    dmuprt("%-8zu %.16s,%.4s %.2s   %.8s %.6s %c    %6u %6u %8zu\n", off, h.idxpfn,
+           h.idxpfn + 16, h.idxflg, h.usernm, h.idxdos, h.drmmy2[3], a, b, len);
+    ++n;
+    if (a + b < 2 || off + len > all.size()) {
+      dmuprt("%-8zu damaged: the body is cut short or shorter than 8 bytes\n", off);
+      return 1;
+    }
+    off += len;
+  }
+  dmuprt("%d drawing(s), %zu bytes\n", n, all.size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  dmuini();
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    dmuprt("%s", kHelp);
+    return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--show") == 0) {
+    if (argc != 3) return fail("--show takes one container");
+    return show(argv[2]);
+  }
+  std::vector<std::string> texts;
+  if (argc >= 3 && std::strcmp(argv[2], "-f") == 0) {
+    if (argc != 4) return fail("-f takes one description file");
+    std::ifstream in(argv[3]);
+    if (!in) return fail(std::string("cannot open ") + argv[3]);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] == '#') continue;
+      texts.push_back(line);
+    }
+  } else {
+    for (int i = 2; i < argc; ++i) texts.push_back(argv[i]);
+  }
+  std::string out;
+  int recno = 0;
+  for (const std::string& t : texts) {
+    Drawing d;
+    std::string err = parse(t, d);
+    if (!err.empty()) return fail(err);
+    out += record(d, ++recno);
+  }
+  std::ofstream of(argv[1], std::ios::binary | std::ios::trunc);
+  if (!of || !of.write(out.data(), std::streamsize(out.size())) || !of.flush())
+    return fail(std::string("cannot write ") + argv[1]);
+  return 0;
+}

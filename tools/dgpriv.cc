@@ -1,0 +1,436 @@
+// dgpriv: writes the privilege file from a readable text description and
+// shows an existing privilege file in that same text form.
+//
+// A tool of the installation, not one of the DOS commands: it reads and
+// writes its own files directly. The bytes it writes are exactly the layout
+// that prpchk reads (front/privchk.h), scrambled with drmmgc mode 1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "front/privchk.h"
+#include "store/dosfile.h"
+#include "store/names.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: dgpriv write SOURCE FILE\n"
+    "       dgpriv show [--passwords] FILE\n"
+    "\n"
+    "Writes the privilege file FILE (the store's ZORVEN\\PRPRPRPR.PRP) from the\n"
+    "text description SOURCE (\"-\" reads standard input), or shows FILE in the\n"
+    "same text form. The file is written readable by its owner only (0600).\n"
+    "show hides the passwords; with --passwords it prints them too, and its\n"
+    "output then writes back the same file.\n"
+    "\n"
+    "Text form, one statement a line; blanks around words do not matter, blank\n"
+    "lines and lines starting with \"#\" are ignored:\n"
+    "\n"
+    "  class 2                  first statement: class 1 or class 2\n"
+    "  id JOE,SECRET            an identity: user id, \",\", password, as typed\n"
+    "                           after ID= (the user id may be empty: id ,SECRET)\n"
+    "  group AB: JOE ANN        a group of the identity above and the users of\n"
+    "                           that group it may work on (none: group AB:)\n"
+    "\n"
+    "class 2: the identities in order, each followed by its groups. The\n"
+    "  commands accept ID= only for a listed identity, and then only for its\n"
+    "  groups and their users.\n"
+    "class 1: no id lines, only groups: the identity is not checked, anybody\n"
+    "  may work on the groups and users listed.\n"
+    "\n"
+    "Limits of the file: a user id has at most 6 characters, a password 1 to 8,\n"
+    "a group name 1 to 4, a user name 1 to 6; at most 10 groups for one id\n"
+    "line and 20 users for one group line. For more, repeat the id line (the\n"
+    "same identity again, with further groups) or the group line (the same\n"
+    "group again, with further users): the check reads on. Names and passwords\n"
+    "are upper case (the commands upper-case what is typed), without blanks;\n"
+    "group and user names are file names (no . \\ / : * ? and the like).\n"
+    "\n"
+    "Exit status: 0 done, 1 refused (the message says why), 2 usage.\n";
+
+struct Group {
+  std::string name;
+  std::vector<std::string> users;
+};
+
+struct Identity {
+  std::string usrid;
+  std::string paswad;
+  std::vector<Group> groups;
+};
+
+struct PrivText {
+  char cls = '2';
+  std::vector<Identity> ids;  // class 1: exactly one, its id not used
+};
+
+// A refusal of the source text, with the line it concerns.
+struct Refusal {
+  int line;
+  std::string text;
+};
+
+bool haslower(const std::string& s) {
+  for (char c : s) {
+    if (c >= 'a' && c <= 'z') return true;
+  }
+  return false;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool hascontrol(const std::string& s) {
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string trim(const std::string& s) {
+  const char* ws = " \t\r";
+  const size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (true) {
+    i = s.find_first_not_of(" \t", i);
+    if (i == std::string::npos) break;
+    size_t e = s.find_first_of(" \t", i);
+    if (e == std::string::npos) e = s.size();
+    out.push_back(s.substr(i, e - i));
+    i = e;
+  }
+  return out;
+}
+
+// Checks a group or user name; an empty result means it is fine.
+std::string namerr(const std::string& what, const std::string& n, size_t maxlen) {
+  if (n.empty()) return "a " + what + " is missing";
+  if (n.size() > maxlen) {
+    return what + " '" + n + "' is longer than " + std::to_string(maxlen) + " characters";
+  }
+  const bool ok = maxlen == 4 ? grpnok(n.data(), static_cast<int>(n.size()))
+                              : usrnok(n.data(), static_cast<int>(n.size()));
+  if (!ok) return what + " '" + n + "' has a character that cannot stand in a file name";
+  if (haslower(n)) {
+    return what + " '" + n + "' has lower-case letters; the commands upper-case what is "
+           "typed, so write '" + upper(n) + "'";
+  }
+  return "";
+}
+
+// Parses the "id" statement's value USERID,PASSWORD. The password is never
+// repeated in a message.
+std::optional<std::string> parseid(const std::string& v, Identity& id) {
+  const size_t comma = v.find(',');
+  if (comma == std::string::npos) {
+    return "'id' needs USERID,PASSWORD as typed after ID=";
+  }
+  id.usrid = trim(v.substr(0, comma));
+  id.paswad = v.substr(comma + 1);
+  const std::string& u = id.usrid;
+  if (u.size() > 6) return "user id '" + u + "' is longer than 6 characters";
+  if (u.find_first_of(" \t") != std::string::npos || hascontrol(u)) {
+    return "user id '" + u + "' has a blank or a control character";
+  }
+  if (haslower(u)) {
+    return "user id '" + u + "' has lower-case letters; the commands upper-case what is "
+           "typed, so write '" + upper(u) + "'";
+  }
+  const std::string& p = id.paswad;
+  const std::string who = "the password of '" + u + "'";
+  if (p.empty()) return who + " is empty (ID= always carries one)";
+  if (p.size() > 8) return who + " is longer than 8 characters";
+  if (p.find_first_of(" \t") != std::string::npos || hascontrol(p)) {
+    return who + " has a blank or a control character";
+  }
+  if (haslower(p)) {
+    return who + " has lower-case letters; the commands upper-case what is typed, so "
+           "write it in upper case";
+  }
+  return std::nullopt;
+}
+
+// Parses the text description; a refusal names the line and the reason.
+std::optional<Refusal> parse(std::istream& in, PrivText& out) {
+  std::string raw;
+  int line = 0;
+  bool haveClass = false;
+  std::vector<int> idLine;  // line of each id statement, for messages
+  while (std::getline(in, raw)) {
+    ++line;
+    const std::string s = trim(raw);
+    if (s.empty() || s[0] == '#') continue;
+    const size_t sp = s.find_first_of(" \t");
+    const std::string kw = s.substr(0, sp);
+    const std::string v = sp == std::string::npos ? "" : trim(s.substr(sp));
+    if (!haveClass) {
+      if (kw != "class") return Refusal{line, "the first statement must be 'class 1' or 'class 2'"};
+      if (v != "1" && v != "2") return Refusal{line, "the class is 1 or 2"};
+      out.cls = v[0];
+      haveClass = true;
+      if (out.cls == kPrvClass1) out.ids.emplace_back();
+      continue;
+    }
+    if (kw == "class") return Refusal{line, "the class is given once, as the first statement"};
+    if (kw == "id") {
+      if (out.cls == kPrvClass1) {
+        return Refusal{line, "class 1 has no identities (anybody may work on its groups)"};
+      }
+      Identity id;
+      if (auto e = parseid(v, id)) return Refusal{line, *e};
+      out.ids.push_back(std::move(id));
+      idLine.push_back(line);
+      continue;
+    }
+    if (kw == "group") {
+      if (out.ids.empty()) return Refusal{line, "a group belongs to an identity: put an id line first"};
+      const size_t colon = v.find(':');
+      if (colon == std::string::npos) return Refusal{line, "'group' needs NAME: followed by its users"};
+      Group g;
+      g.name = trim(v.substr(0, colon));
+      if (auto e = namerr("group name", g.name, 4); !e.empty()) return Refusal{line, e};
+      g.users = words(v.substr(colon + 1));
+      if (g.users.size() > static_cast<size_t>(kPrvUsers)) {
+        return Refusal{line, "group " + g.name + " has more than 20 users; a group line holds 20, "
+                             "repeat the group line for more"};
+      }
+      for (const std::string& u : g.users) {
+        if (auto e = namerr("user name", u, 6); !e.empty()) return Refusal{line, e};
+      }
+      Identity& id = out.ids.back();
+      if (id.groups.size() == static_cast<size_t>(kPrvGroups)) {
+        const std::string who = out.cls == kPrvClass1 ? "class 1 has"
+                                                      : "identity '" + id.usrid + "' has";
+        return Refusal{line, who + " more than 10 groups; an identity block holds 10" +
+                                 std::string(out.cls == kPrvClass1
+                                                 ? ""
+                                                 : ", repeat the id line for more")};
+      }
+      id.groups.push_back(std::move(g));
+      continue;
+    }
+    return Refusal{line, "unknown statement '" + kw + "' (expected class, id or group)"};
+  }
+  if (!haveClass) return Refusal{line, "no 'class 1' or 'class 2' statement"};
+  return std::nullopt;
+}
+
+void putfield(char* field, size_t n, const std::string& v) {
+  std::memcpy(field, v.data(), v.size() < n ? v.size() : n);
+}
+
+// The bytes of the privilege file: the class byte, the unread rest of the
+// first 1496 bytes, then one scrambled block per identity.
+std::string encode(const PrivText& t) {
+  std::string out(kPrvFirst, '\0');
+  out[0] = t.cls;
+  for (const Identity& id : t.ids) {
+    PrvBlock b;
+    std::memset(&b, ' ', sizeof b);
+    if (t.cls != kPrvClass1) {
+      putfield(b.id.usrid, sizeof b.id.usrid, id.usrid);
+      putfield(b.id.paswad, sizeof b.id.paswad, id.paswad);
+    }
+    for (size_t e = 0; e < id.groups.size(); ++e) {
+      putfield(b.grps[e].grp.grpnm, sizeof b.grps[e].grp.grpnm, id.groups[e].name);
+      for (size_t u = 0; u < id.groups[e].users.size(); ++u) {
+        putfield(b.grps[e].usrnm[u], sizeof b.grps[e].usrnm[u], id.groups[e].users[u]);
+      }
+    }
+    drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), 1);
+    out.append(reinterpret_cast<const char*>(&b), sizeof b);
+  }
+  return out;
+}
+
+std::string value(const char* field, int n) { return std::string(field, prvlen(field, n)); }
+
+// The groups of an unscrambled block, as the check sees them (entries with a
+// blank group name and blank user records are unused).
+std::vector<Group> groupsof(const PrvBlock& b) {
+  std::vector<Group> gs;
+  for (const PrvGrpEnt& e : b.grps) {
+    Group g;
+    g.name = value(e.grp.grpnm, sizeof e.grp.grpnm);
+    if (g.name.empty()) continue;
+    for (const auto& u : e.usrnm) {
+      std::string n = value(u, sizeof u);
+      if (!n.empty()) g.users.push_back(std::move(n));
+    }
+    gs.push_back(std::move(g));
+  }
+  return gs;
+}
+
+// Reads the file back into its text form. Fails with a message when the file
+// cannot be a privilege file.
+std::optional<std::string> decode(const std::string& bytes, PrivText& t) {
+  if (bytes.size() < static_cast<size_t>(kPrvFirst)) {
+    return "too short for a privilege file (" + std::to_string(bytes.size()) +
+           " bytes, the first identity block starts at 1496)";
+  }
+  t.cls = bytes[0] == kPrvClass1 ? kPrvClass1 : '2';
+  const size_t need = offsetof(PrvBlock, prvmy3);  // what the check reads of a block
+  for (size_t off = kPrvFirst; off + sizeof(PrvIdRec) <= bytes.size(); off += kPrvBlkLen) {
+    if (off + need > bytes.size()) {
+      return "identity block " + std::to_string((off - kPrvFirst) / kPrvBlkLen + 1) +
+             " is cut short";
+    }
+    PrvBlock b;
+    std::memset(&b, ' ', sizeof b);
+    std::memcpy(&b, bytes.data() + off, std::min(sizeof b, bytes.size() - off));
+    drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), 2);
+    Identity id;
+    id.usrid = value(b.id.usrid, sizeof b.id.usrid);
+    id.paswad = value(b.id.paswad, sizeof b.id.paswad);
+    id.groups = groupsof(b);
+    t.ids.push_back(std::move(id));
+    if (t.cls == kPrvClass1) break;  // class 1 uses block 0 only
+  }
+  if (t.cls == kPrvClass1 && t.ids.empty()) {
+    return "class 1 but no identity block";
+  }
+  return std::nullopt;
+}
+
+std::string totext(const PrivText& t, bool passwords) {
+  std::ostringstream o;
+  if (!passwords && t.cls != kPrvClass1) {
+    o << "# passwords hidden; dgpriv show --passwords shows them\n";
+  }
+  o << "class " << t.cls << "\n";
+  for (const Identity& id : t.ids) {
+    const char* indent = "";
+    if (t.cls != kPrvClass1) {
+      o << "id " << id.usrid;
+      if (passwords) {
+        o << "," << id.paswad;
+      } else {
+        o << " (password hidden)";
+      }
+      o << "\n";
+      indent = "  ";
+    }
+    for (const Group& g : id.groups) {
+      o << indent << "group " << g.name << ":";
+      for (const std::string& u : g.users) o << " " << u;
+      o << "\n";
+    }
+  }
+  return o.str();
+}
+
+int refuse(const std::string& what) {
+  std::cerr << "dgpriv: " << what << "\n";
+  return 1;
+}
+
+// Writes the file through a new owner-only file beside it that then replaces
+// it, so that a failure leaves the old privilege file as it was.
+int writefile(const std::string& path, const std::string& bytes) {
+  std::string tmp = path + ".XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return refuse("cannot create " + path + ": " + std::strerror(errno));
+  tmp = name.data();
+  int err = 0;
+  if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) err = errno;
+  size_t done = 0;
+  while (err == 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return refuse("cannot write " + path + ": " + std::strerror(err));
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int rerr = errno;
+    ::unlink(tmp.c_str());
+    return refuse("cannot write " + path + ": " + std::strerror(rerr));
+  }
+  return 0;
+}
+
+int cmdwrite(const std::string& src, const std::string& path) {
+  PrivText t;
+  std::optional<Refusal> r;
+  if (src == "-") {
+    r = parse(std::cin, t);
+  } else {
+    std::ifstream in(src, std::ios::binary);
+    if (!in) return refuse("cannot read " + src + ": " + std::strerror(errno));
+    r = parse(in, t);
+  }
+  if (r) {
+    return refuse((src == "-" ? std::string("<stdin>") : src) + ":" + std::to_string(r->line) +
+                  ": " + r->text + "; nothing written");
+  }
+  return writefile(path, encode(t));
+}
+
+int cmdshow(const std::string& path, bool passwords) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return refuse("cannot read " + path + ": " + std::strerror(errno));
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return refuse("cannot read " + path);
+  PrivText t;
+  if (auto e = decode(bytes, t)) return refuse(path + ": " + *e);
+  std::cout << totext(t, passwords);
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int usage() {
+  std::cerr << "Usage: dgpriv write SOURCE FILE | dgpriv show [--passwords] FILE | dgpriv --help\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (args.size() == 3 && args[0] == "write") return cmdwrite(args[1], args[2]);
+  if (args.size() == 2 && args[0] == "show") return cmdshow(args[1], false);
+  if (args.size() == 3 && args[0] == "show" && args[1] == "--passwords") {
+    return cmdshow(args[2], true);
+  }
+  return usage();
+}
