@@ -1,21 +1,46 @@
 // The deletion routines of the delete command: the matching drawings of one
 // user (delpnfn), all drawings of one user (delusr), all users of one group
-// (delgrp). Each receives its values as upper-case NUL-terminated strings and
-// the message file handle, reads DEL.flnm and DEL.flg2 for its output mode,
-// reports as it goes and returns a result code; the entry does not act on it.
+// (delgrp), and their helpers. Each deletion routine receives its values as
+// upper-case NUL-terminated strings and the message file handle, reads
+// DEL.flnm and DEL.flg2 for its output mode, reports as it goes and returns a
+// result code; the entry does not act on it.
 #pragma once
 
 #include <cstdint>
 
 // Deletes the drawings of user usrnm (group grpnm, drive drivn) whose PN,FN
 // matches the pattern pnfnm, after the privilege check of usrid/paswad.
+// Result 0 done; -1 no privilege file; 1 refused; 2 bad drive, group or user;
+// 3 no such drive; 4 no index; 5 listing failed; 6 close failed; 7 deleting a
+// data file or the index failed; 8 unlinking failed; 9 freeing failed;
+// 10 removing the user from the group control file failed; 12 no match.
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
                 char* paswad, int16_t handle);
 
+// Record number (from 1, file order) of the first entry of the index at the
+// NUL-terminated path whose 20-character name equals name: 0 and recno set,
+// or 1 and recno 0 when none has it or a read fails.
+int16_t cunidx(const char* path, const char* name, int16_t& recno);
+
 // Deletes every drawing of user usrnm that is not protected; an emptied user
-// loses its index and its slot.
+// loses its index and its slot. Results as delpnfn, without 12; 11 finding
+// an entry's record number failed.
 int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
                int16_t handle);
 
-// Runs delusr for every user registered in group grpnm.
+// Runs delusr for every user registered in group grpnm. Result 0 done;
+// -1, 1 privilege as delusr; 2 bad drive or group; 3 no such drive; 4 no
+// group control file; 5 its header unreadable; 6 a seek failed; 7 a close
+// failed.
 int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle);
+
+// Removes the drawing data file at the NUL-terminated DOS path with the run
+// time's remove; status 0, or -1 after printing why (read-only, not found).
+void deldwg(const char* path, int16_t& status);
+
+// Record number (from 1, file order) of the first entry of user usrnm's index
+// (drive drivn, group grpnm) whose DOS name equals dosnm (6 characters);
+// recno 0 when none has it. Result 0 done; 1 the index cannot be opened;
+// 2 the seek failed; 3 closing failed.
+int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const char* dosnm,
+              int16_t& recno);

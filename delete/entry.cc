@@ -21,22 +21,36 @@ char save[kPrmSlots][kPrmSlotLen];
 // short form, in this order.
 const PrmKey kDelKeys[] = {
     {"PARM=", "P=", PrmRule::kParm, {{DEL.parnm, sizeof DEL.parnm}, {}, {}}, nullptr, false},
-    {"FROM=", "F=", PrmRule::kLoc,
+    {"FROM=",
+     "F=",
+     PrmRule::kLoc,
      {{DEL.drivn, sizeof DEL.drivn}, {DEL.grpnm, sizeof DEL.grpnm}, {DEL.usrnm, sizeof DEL.usrnm}},
-     nullptr, false},
-    {"ID=", "I=", PrmRule::kId,
-     {{DEL.usrid, sizeof DEL.usrid}, {DEL.paswad, sizeof DEL.paswad}, {}}, nullptr, false},
+     nullptr,
+     false},
+    {"ID=",
+     "I=",
+     PrmRule::kId,
+     {{DEL.usrid, sizeof DEL.usrid}, {DEL.paswad, sizeof DEL.paswad}, {}},
+     nullptr,
+     false},
     {"BY=", "B=", PrmRule::kText, {{DEL.option, sizeof DEL.option}, {}, {}}, nullptr, false},
     {"DWG=", "DW=", PrmRule::kText, {{DEL.pnfnm, sizeof DEL.pnfnm}, {}, {}}, nullptr, false},
-    {"MSG=", "M=", PrmRule::kMsg,
-     {{DEL.flnm, sizeof DEL.flnm}, {DEL.msopt, sizeof DEL.msopt}, {}}, &DEL.flag, false},
+    {"MSG=",
+     "M=",
+     PrmRule::kMsg,
+     {{DEL.flnm, sizeof DEL.flnm}, {DEL.msopt, sizeof DEL.msopt}, {}},
+     &DEL.flag,
+     false},
     {"DM=", nullptr, PrmRule::kText, {{DEL.option2, sizeof DEL.option2}, {}, {}}, nullptr, false},
 };
 
 constexpr const char* kUsage[] = {
-    "FROM(f)=drive:group,user\r\n",     "DWG(dw)=pn,fn or wildcard\r\n",
-    "[BY(b)=g/u/d]\r\n",                "[ID(i)=userid,password]\r\n",
-    "[MSG(m)=msg file name]\r\n",       "[DM=change charcter to space]\r\n",
+    "FROM(f)=drive:group,user\r\n",
+    "DWG(dw)=pn,fn or wildcard\r\n",
+    "[BY(b)=g/u/d]\r\n",
+    "[ID(i)=userid,password]\r\n",
+    "[MSG(m)=msg file name]\r\n",
+    "[DM=change charcter to space]\r\n",
     "[PARM(p)=parameter file name]\r\n",
 };
 
@@ -144,7 +158,8 @@ int dgpurge_main(int argc, char* argv[]) {
       return kDelUsage;
     }
   } else {
-    if (DEL.msopt[0] >= 'a' && DEL.msopt[0] <= 'z') DEL.msopt[0] = static_cast<char>(DEL.msopt[0] - 'a' + 'A');
+    if (DEL.msopt[0] >= 'a' && DEL.msopt[0] <= 'z')
+      DEL.msopt[0] = static_cast<char>(DEL.msopt[0] - 'a' + 'A');
     if (DEL.msopt[0] != 'N' && DEL.msopt[0] != 'F') {
       delusg(handle, kOutScreen);
       return kDelUsage;

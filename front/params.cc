@@ -17,7 +17,8 @@ char prmtab[kPrmSlots][kPrmSlotLen];
 constexpr const char kNoFileEn[] = "\nPARAMETER FILE NOT FOUND\xa1\n";
 // "\nパラメータ ファイルがありません｡\n"
 constexpr const char kNoFileJa[] =
-    "\n\x83p\x83\x89\x83\x81\x81[\x83^ \x83t\x83@\x83" "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc"
+    "\n\x83p\x83\x89\x83\x81\x81[\x83^ \x83t\x83@\x83"
+    "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc"
     "\x82\xb9\x82\xf1\xa1\n";
 
 // Upper-cases a slot in place, whole.
@@ -28,7 +29,9 @@ void upslot(char* s) {
   if (len > 0) drmupp(s, len, s, st);
 }
 
-bool fits(const PrmFld& f, size_t len) { return f.p != nullptr && len + 1 <= static_cast<size_t>(f.n); }
+bool fits(const PrmFld& f, size_t len) {
+  return f.p != nullptr && len + 1 <= static_cast<size_t>(f.n);
+}
 
 // Stores len characters of src in the field, zero-filling the rest. The
 // caller has checked that they fit.

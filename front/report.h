@@ -8,9 +8,9 @@
 #include <cstdint>
 
 // Output modes of a run.
-inline constexpr int16_t kOutScreen = 0;   // screen only
-inline constexpr int16_t kOutBoth = -1;    // screen and message file
-inline constexpr int16_t kOutFile = -10;   // message file only
+inline constexpr int16_t kOutScreen = 0;  // screen only
+inline constexpr int16_t kOutBoth = -1;   // screen and message file
+inline constexpr int16_t kOutFile = -10;  // message file only
 
 // The country code that selects Japanese messages.
 inline constexpr int kCountryJapan = 81;

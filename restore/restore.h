@@ -57,7 +57,8 @@ int prmrst(int16_t handle);
 // no privilege file; 0 done; 1 refused by the privilege check; 2 a group or
 // user name that cannot be stored; 3 no such drive; 4 index or temporary
 // file cannot be opened; 5 group cannot be made; 6 user cannot be
-// registered; 7 a drawing cannot be extracted (damaged container); 8 a
+// registered; 7 a drawing cannot be extracted (a damaged record, or the
+// container or the temporary file failing); 8 a
 // close failed; 9 the replacement failed; 10 the index search failed; 11 no
 // new index entry; 12 the temporary header cannot be rewritten; 14 the
 // temporary file cannot be renamed; 15 its header cannot be read; 16 the

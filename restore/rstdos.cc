@@ -45,6 +45,7 @@ int16_t rstidx(char* out) {
   return len;
 }
 
+// The n characters of a and b are equal, ignoring the case of letters.
 bool rsteqi(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     char x = a[i], y = b[i];

@@ -100,7 +100,7 @@ int prmrst(int16_t handle) {
 }
 
 int rstmai(int argc, char* argv[]) {
-  ENG.msgflg = gtcinf() == 81 ? 0 : 1;
+  ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   std::memset(&RST, 0, sizeof RST);
   std::memset(slots, 0, sizeof slots);
   RST.option[0] = '3';

@@ -15,6 +15,9 @@ namespace {
 int16_t lsmax = kIxMaxRec;
 int16_t lscnt = 0;
 
+// A link: 0 (none) or one of the records 1..most in use.
+bool inuse(int16_t link, int16_t most) { return link >= 0 && link <= most; }
+
 bool tracing() { return DRMDK.dkerrd == 1; }
 
 // The latch, when a service call has set it, replaces the routine's status.
@@ -40,7 +43,9 @@ int16_t pnp(int16_t& counter, char* name, char* dosname) {
       counter = static_cast<int16_t>(-counter);
       return h.ixcont == 0 ? 10 : 2;
     }
-    lsmax = h.ixnext < 1 ? 0 : h.ixnext > kIxMaxRec ? kIxMaxRec : static_cast<int16_t>(h.ixnext - 1);
+    int16_t most = h.ixnext < 1 ? 0 : h.ixnext > kIxMaxRec ? kIxMaxRec : static_cast<int16_t>(h.ixnext - 1);
+    if (!inuse(h.ixhead, most)) return 6;
+    lsmax = most;
     lscnt = 0;
     DRMDK.indexpt = h.ixhead;
     if (DRMDK.indexpt == 0) {
@@ -48,8 +53,9 @@ int16_t pnp(int16_t& counter, char* name, char* dosname) {
       return 2;
     }
   }
-  // A link outside the records in use, or one entry more than the index
-  // holds, means the chain is damaged: the listing ends as a failed read.
+  // A link outside the records in use, one entry more than the index holds
+  // (a cycle) or a DOS name that is no DOS name means the index is damaged:
+  // the listing ends as a failed read and the cursor stays.
   int16_t n = DRMDK.indexpt;
   if (n < 1 || n > lsmax || lscnt >= lsmax) return 6;
   IxEntry e{};
@@ -57,7 +63,7 @@ int16_t pnp(int16_t& counter, char* name, char* dosname) {
   if (st != 0 || pos != ixoff(n)) return latched(5);
   drmred(&e, kIxRecLen, st);
   if (st != 0) return latched(6);
-  if (!dosnam(e.idxdos, 6)) return 6;
+  if (!inuse(e.idxfor, lsmax) || !dosnam(e.idxdos, 6)) return 6;
   std::memcpy(name, e.idxpfn, sizeof e.idxpfn);
   std::memcpy(dosname, e.idxdos, sizeof e.idxdos);
   std::memcpy(dosname + sizeof e.idxdos, e.idxflg, sizeof e.idxflg);

@@ -141,6 +141,8 @@ TEST_F(Dgload, ThreeDrawingsIntoANewUser) {
   EXPECT_EQ(rec[1].size(), 656u);
   EXPECT_EQ(rec[2].size(), 520u);
 
+  // The container is only read: a read-only one serves.
+  dgt::setReadOnly(d_->path('C', "BOX.DAT"));
   dgt::RunResult r = load({"to=c:ab,joe", "dos=c:\\box.dat", "msg=log.txt/f"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -230,6 +232,16 @@ TEST_F(Dgload, TwoRecordsOfOneNameTheSecondReplacesTheFirst) {
   EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(rec[1], "JOE00   ", "010001", "N1"));
 }
 
+TEST_F(Dgload, FourCharacterGroupAndOneCharacterUser) {
+  box({"W,1 seed=1"});
+  ASSERT_EQ(load({"TO=C:WXYZ,Q", "DOS=C:\\BOX.DAT"}).status, 0);
+  std::vector<std::string> rec = records(box({"W,1 seed=2"}));
+  dgt::RunResult r = load({"TO=C:WXYZ,Q", "DOS=C:\\BOX.DAT"});
+  EXPECT_EQ(r.out.substr(r.out.size() - kConvert.size()), kConvert);
+  EXPECT_EQ(file("ZORVEN\\WXYZ\\QX010001.XXX"), stored(rec[0], "Q00     ", "010001", "N1"));
+  EXPECT_EQ(live("ZORVEN\\WXYZ\\Q00.XXX").size(), 1u);
+}
+
 TEST_F(Dgload, MarkBNewAndReplacing) {
   std::vector<std::string> rec = records(box({"MARKED,M flag=N2 mark=B"}));
   ASSERT_EQ(rec[0][57], 'B');
@@ -248,7 +260,8 @@ TEST_F(Dgload, MarkBNewAndReplacing) {
 
 TEST_F(Dgload, LowerCaseNameIsRegisteredInUpperCase) {
   std::vector<std::string> rec = records(box({"part-9x,ab"}));
-  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+  // A Linux path reaches the container although it arrives upper-cased.
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=" + d_->path('C', "BOX.DAT")});
   EXPECT_NE(r.out.find(line("PART-9X", "AB") + kConvert), std::string::npos);
   EXPECT_EQ(live("ZORVEN\\AB\\JOE00.XXX")[0].name, name20("PART-9X", "AB"));
   std::string data = file("ZORVEN\\AB\\QX010001.XXX");
@@ -305,6 +318,27 @@ TEST_F(Dgload, ReadOnlyDataFileIsNotReplaced) {
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
 }
 
+TEST_F(Dgload, NewEntryIsTakenBackWhenTheDataFileCannotBeMade) {
+  box({"FIRST,A"});
+  ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
+  // The name of the next data file is taken by a directory: the rename fails.
+  dgt::makeDirs(d_->path('C', "ZORVEN\\AB\\QX010002.XXX"));
+  box({"SECOND,B"});
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - kNotConvert.size()), kNotConvert);
+  std::vector<Entry> e = live("ZORVEN\\AB\\JOE00.XXX");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].name, name20("FIRST", "A"));
+  // Record 2 is on the free chain, with its DOS name, and no temporary file
+  // is left.
+  std::string ix = file("ZORVEN\\AB\\JOE00.XXX");
+  EXPECT_EQ(dgt::get16(ix, 4), 2);   // idhead
+  EXPECT_EQ(dgt::get16(ix, 10), 1);  // ixcont
+  EXPECT_EQ(ix.substr(64 + 4, 28), std::string(20, ' ') + "010002N1");
+  EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
+}
+
 TEST_F(Dgload, TargetsThatAreRefused) {
   box({"P,A"});
   struct Case {
@@ -315,10 +349,12 @@ TEST_F(Dgload, TargetsThatAreRefused) {
       // User name too long for an index file name; nothing is written.
       {{"TO=C:AB,ABCDEFG", "DOS=C:\\BOX.DAT"}, kNotConvert},
       {{"TO=C:AB", "DOS=C:\\BOX.DAT"}, kNotConvert},
+      {{"TO=C:,JOE", "DOS=C:\\BOX.DAT"}, kNotConvert},
       {{"TO=C:A.B,JOE", "DOS=C:\\BOX.DAT"}, kNotConvert},
       {{"TO=Q:AB,JOE", "DOS=C:\\BOX.DAT"}, "\r\n\r\nDRIVE INPUT ERROR DUE TO\r\n" + kNotConvert},
       {{"TO=C:AB,BOB", "DOS=C:\\BOX.DAT"},
        "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
+      {{"TO=C:AB,JOE", "DOS=C:\\NONE.DAT"}, "\r\nDOS FILE NOT FOUND\r\n" + kNotConvert},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -436,6 +472,13 @@ TEST_F(DgloadSpace, BoundaryIsNeedPlus8000) {
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB")));
 }
 
+TEST_F(DgloadSpace, LargeFreeSpaceIsTakenWithoutSign) {
+  box({"P,A a=30 b=6"});
+  dgt::RunResult r = loadWith("2000000000", "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(live("ZORVEN\\AB\\JOE00.XXX").size(), 1u);
+}
+
 TEST_F(DgloadSpace, Answers) {
   box({"P,A"});
   struct Case {
@@ -459,6 +502,22 @@ TEST_F(DgloadSpace, Answers) {
     EXPECT_EQ(log().substr(log().size() - kStopped.size()), kStopped);
     EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB")));
   }
+}
+
+TEST_F(DgloadSpace, JapaneseNewDriveLines) {
+  box({"P,A"});
+  dgt::RunOptions o;
+  o.country = "81";
+  o.freeBytes['C'] = "100";
+  o.input = "d";
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=LOG.TXT/F"}, o);
+  EXPECT_EQ(r.status, 0);
+  const std::string changed =
+      "\r\n\x95\xa1\x8e\xca\x90\xe6\x82\xcc\x83h\x83\x89\x83" "C\x83u\x82\xf0 D \x82\xc9"
+      "\x95\xcf\x8dX\x82\xb5\x82\xdc\x82\xb5\x82\xbd\xa1\r\n\r\nDOS FILE--C:\\BOX.DAT "
+      "\x82\xf0 D:AB,JOE \x82\xcc\x83t\x83@\x83" "C\x83\x8b\r\n";
+  EXPECT_NE(log().find(changed), std::string::npos);
+  EXPECT_EQ(live("ZORVEN\\AB\\JOE00.XXX", 'D').size(), 1u);
 }
 
 TEST_F(DgloadSpace, NewDriveTakesTheRestOfTheRun) {

@@ -16,68 +16,15 @@
 
 namespace {
 
-// Counts the host calls and fails the chosen ones.
-class FaultHost : public host::HostWrapper {
+using dgt::FaultHost;
+
+// Sets the error latch in the middle of the open call.
+class LatchingHost : public FaultHost {
  public:
-  FaultHost() : HostWrapper(host::current()) { host::install(this); }
-  ~FaultHost() override { host::install(&base_); }
   int open(const char* p, int a, int16_t& h) override {
-    ++calls;
-    lastAccess = a;
-    lastPath = p;
-    if (latchOnOpen) DRMDK.dkerrc = latchOnOpen;
-    return base_.open(p, a, h);
+    DRMDK.dkerrc = 55;
+    return FaultHost::open(p, a, h);
   }
-  int create(const char* p, int a, int16_t& h) override {
-    ++calls;
-    lastAttr = a;
-    return base_.create(p, a, h);
-  }
-  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override {
-    ++calls;
-    if (writeRoom < 0) return base_.write(h, b, c, d);
-    // A disk with writeRoom bytes left.
-    uint16_t n = static_cast<uint16_t>(c < writeRoom ? c : writeRoom);
-    int e = base_.write(h, b, n, d);
-    writeRoom -= d;
-    return e;
-  }
-  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override {
-    ++calls;
-    return base_.read(h, b, c, d);
-  }
-  int close(int16_t h) override {
-    ++calls;
-    return base_.close(h);
-  }
-  int remove(const char* p) override {
-    ++calls;
-    return base_.remove(p);
-  }
-  int mkdir(const char* p) override {
-    ++calls;
-    return base_.mkdir(p);
-  }
-  bool diskFree(int d, host::DiskFree& o) override {
-    ++calls;
-    probes.push_back(d);
-    return base_.diskFree(d, o);
-  }
-  int setDriveMap(int d) override {
-    maps.push_back(d);
-    return driveMapAnswer;
-  }
-  int seek(int16_t h, int o, int32_t off, int32_t& pos) override {
-    ++calls;
-    return base_.seek(h, o, off, pos);
-  }
-  int calls = 0;
-  int lastAccess = -1, lastAttr = -1;
-  std::string lastPath;
-  int16_t latchOnOpen = 0;
-  int writeRoom = -1;
-  int driveMapAnswer = 0;
-  std::vector<int> probes, maps;
 };
 
 class DosfileTest : public ::testing::Test {
@@ -130,12 +77,40 @@ TEST_F(DosfileTest, ShortWriteOnAFullDiskGives100) {
   ASSERT_EQ(st, 0);
   int16_t h = len;
   for (int room : {1000, 5, 0}) {
-    fault.writeRoom = room;
+    fault.diskRoom = room;
     dmufiw(h, "0123456789", 10, st);
     EXPECT_EQ(st, room >= 10 ? 0 : 100) << room;
   }
   dmufic(h, st);
   EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/NEW.XXX")), "012345678901234");
+}
+
+TEST_F(DosfileTest, FailingDosCallsBecomeTheirStatus) {
+  int16_t st = 0;
+  int16_t h = openRw("C:\\ZORVEN\\DATA.XXX", st);
+  ASSERT_EQ(st, 0);
+  FaultHost fault;
+  char buf[8];
+  int32_t pos = 7;
+  fault.fail(FaultHost::kRead, 1, 5);
+  dmufir(h, buf, 8, st);
+  EXPECT_EQ(st, 5);  // an error, not a short read
+  fault.fail(FaultHost::kWrite, 1, 6);
+  dmufiw(h, buf, 8, st);
+  EXPECT_EQ(st, 6);
+  fault.fail(FaultHost::kSeek, 1, 31);
+  dmulsk(h, 0, 4, pos, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(pos, -1);
+  fault.fail(FaultHost::kFlush, 1, 31);
+  dmufsy(h, st);
+  EXPECT_EQ(st, 31);
+  fault.fail(FaultHost::kRename, 1, 5);
+  dmurnm("C:\\ZORVEN\\X.XXX", "C:\\ZORVEN\\DATA.XXX", st);
+  EXPECT_EQ(st, -1);
+  fault.fail(FaultHost::kClose, 1, 6);
+  dmufic(h, st);
+  EXPECT_EQ(st, 6);
 }
 
 TEST_F(DosfileTest, DosErrorsForMissingAndReadOnlyFiles) {
@@ -244,8 +219,8 @@ TEST_F(DosfileTest, DrivesAAndBAreProbedBeforeAnOpen) {
     std::string buf = std::string(c.path) + " ";
     int16_t len = static_cast<int16_t>(std::strlen(c.path)), st = 0;
     dmufio(buf.data(), len, st);
-    EXPECT_EQ(fault.probes, c.probes) << c.path;
-    EXPECT_EQ(fault.maps, c.maps) << c.path;
+    EXPECT_EQ(fault.freeSpaceDrives, c.probes) << c.path;
+    EXPECT_EQ(fault.driveMaps, c.maps) << c.path;
     if (st == 0) dmufic(len, st);
   }
   // Creating and deleting map the drive but do not probe.
@@ -257,8 +232,8 @@ TEST_F(DosfileTest, DrivesAAndBAreProbedBeforeAnOpen) {
   dmufic(len, st);
   dmufdl(p, 10, st);
   EXPECT_EQ(st, 0);
-  EXPECT_TRUE(fault.probes.empty());
-  EXPECT_EQ(fault.maps, (std::vector<int>{1, 1}));
+  EXPECT_TRUE(fault.freeSpaceDrives.empty());
+  EXPECT_EQ(fault.driveMaps, (std::vector<int>{1, 1}));
 }
 
 TEST_F(DosfileTest, DriveMapResultAndFreeSpace) {
@@ -319,19 +294,20 @@ TEST_F(DosfileTest, LatchStopsEveryServiceBeforeTheDisk) {
   int16_t spc = 0, a = 1, b = 2, t = 3;
   dmugds(3, spc, a, b, t), got.push_back({"dmugds", spc});
   for (const auto& [name, s] : got) EXPECT_EQ(s, 77) << name;
-  EXPECT_EQ(fault.calls, 0);
-  EXPECT_TRUE(fault.maps.empty());
+  EXPECT_EQ(fault.total(), 0);
+  EXPECT_TRUE(fault.freeSpaceDrives.empty());
+  EXPECT_TRUE(fault.driveMaps.empty());
   EXPECT_EQ(len, 18);
   EXPECT_EQ(pos, 1234);
   EXPECT_EQ(p[18], 'z');  // no NUL stored either
   EXPECT_TRUE(dgt::exists(d.path('C', "ZORVEN/DATA.XXX")));
   // dmu44f does not look at the latch.
   EXPECT_EQ(dmu44f(3), 0);
-  EXPECT_EQ(fault.maps.size(), 1u);
+  EXPECT_EQ(fault.driveMaps.size(), 1u);
 
   // A latch set during the DOS call replaces the outcome.
   DRMDK.dkerrc = 0;
-  fault.latchOnOpen = 55;
+  LatchingHost latching;
   len = 18;
   dmufio(p, len, st);
   EXPECT_EQ(st, 55);
@@ -483,6 +459,22 @@ TEST_F(DosfileTest, ScreenServicesPassTheBytesOn) {
   dmuprt("%s", longText.c_str());
   EXPECT_EQ(cap.screenBytes, "x-42\x93\xfa" + longText);
   EXPECT_EQ(cap.sjisFlags, (std::vector<bool>{false, true, false}));
+}
+
+// A built program: DG_TRACE=1 switches the trace lines on from the start
+// (the message file's creation is the first file service of the delete
+// command), and they stay off without it.
+TEST(DosfileRun, TraceLinesFollowDgTrace) {
+  dgt::Drives d("C");
+  dgt::RunOptions o;
+  o.drives = &d;
+  o.env["DG_TRACE"] = "1";
+  dgt::RunResult r = dgt::run("dgpurge", {"FROM=C:AB,JOE", "DWG=*", "MSG=LOG.TXT"}, o);
+  EXPECT_EQ(r.out.rfind("\ndmufig flag->      0 ax->      0 hd->     5\n", 0), 0u) << r.out;
+  EXPECT_TRUE(dgt::exists(d.root() + "/LOG.TXT"));
+  o.env.clear();
+  r = dgt::run("dgpurge", {"FROM=C:AB,JOE", "DWG=*", "MSG=LOG.TXT"}, o);
+  EXPECT_EQ(r.out.find("dmufi"), std::string::npos) << r.out;
 }
 
 TEST(Drmupp, UpperCasesLettersOnlyWithinItsLengths) {

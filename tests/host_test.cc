@@ -448,3 +448,19 @@ TEST_F(HostTest, TextFilesReadInDosTextModeAndTraceSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The helper that runs the built programs: output, status, clean
+// environment, and a missing program.
+TEST(SupportRun, CapturesOutputAndExitStatus) {
+  dgt::Drives d("C");
+  dgt::RunResult r = dgt::run("dgpurge", {}, {.drives = &d});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 3);  // no arguments: the usage text
+  EXPECT_NE(r.out.find("PARAMETER INPUT ERROR"), std::string::npos);
+  r = dgt::run("no-such-program", {}, {.drives = &d});
+  EXPECT_EQ(r.status, 127);
+}
+
+}  // namespace

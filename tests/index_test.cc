@@ -239,6 +239,9 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
       {"middle entry without neighbours", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
                                               ixEntry(0, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
        0, 2},
+      {"middle entry without a back link", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                               ixEntry(3, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 2},
       {"head without a next", hdr(1, 3, 0, 0, 4, 3) + ixEntry(0, 0, dwg("P1"), "050001") +
                                   ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
        0, 1},

@@ -55,6 +55,27 @@ TEST(Layout, IndexPathForms) {
   }
 }
 
+// Lengths beyond their fields (which the commands refuse before they get
+// here) are held to the fields: nothing past grpnm or sgppat is read and
+// nothing past drmwka is written.
+TEST(Layout, LengthsHeldToTheirFields) {
+  atUser('C', "ABCD", "ABCDEF");
+  DRMCM.igrpln = 300;
+  DRMCM.ipathl = 90;
+  std::memcpy(DRMCM.drmend, "@@", 2);
+  std::memset(DRMCM.pnfnnm, '%', sizeof DRMCM.pnfnnm);
+  int16_t len = -1;
+  crtidx(len);
+  EXPECT_EQ(len, 27);
+  EXPECT_EQ(wka(28), "C:\\ZORVEN\\ABCD\\ABCDEF00.XXX ");
+  EXPECT_EQ(std::string(DRMCM.drmend, 2), "@@");
+  grppth(len);
+  EXPECT_EQ(len, 14);
+  ctlpth(len);
+  EXPECT_EQ(len, 27);
+  EXPECT_EQ(std::string(DRMCM.drmend, 2), "@@");
+}
+
 TEST(Layout, RootPrefixChangesOnlyTenPositions) {
   atUser('D', "AB", "JOE");
   drmsdr();

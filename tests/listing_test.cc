@@ -147,13 +147,13 @@ TEST_F(ListingTest, DamagedIndexEndsAsAFailedRead) {
        {0, 0, 6, 6}},
       {"link past ixnext", ixHeader(1, 2, 0, 0, 3, 2, 5) + ixEntry(9, 0, dwg("P1"), "050001") +
                                ixEntry(0, 1, dwg("P2"), "050002"),
-       {0, 6}},
+       {6, 6}},
       {"link to the header range", ixHeader(1, 2, 0, 0, 3, 2, 5) + ixEntry(2048, 0, dwg("P1"), "050001") +
                                        ixEntry(0, 1, dwg("P2"), "050002"),
-       {0, 6}},
+       {6}},
       {"negative head", ixHeader(-3, 2, 0, 0, 3, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001") +
                             ixEntry(0, 1, dwg("P2"), "050002"),
-       {6}},
+       {6, 6}},
       {"DOS name not a DOS name", ixHeader(1, 2, 0, 0, 3, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001") +
                                       ixEntry(0, 1, dwg("P2"), "../X"),
        {0, 6}},

@@ -1,6 +1,8 @@
 // The keyword scan, the parameter file and the argument slots, through the
 // delete command's parser delsub and a small table of the copy command's
 // kind.
+#include "front/params.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "delete/delcmd.h"
-#include "front/params.h"
 #include "store/records.h"
 #include "support/support.h"
 
@@ -79,8 +80,8 @@ TEST_F(ParamsTest, ValueRules) {
       {"ID=ABC,", 1, "", "", "", "", ""},
       {"ID=,PW", 0, "", "", "", "", "PW"},
       {"i=admin,secret", 0, "", "", "", "ADMIN", "SECRET"},
-      {"ID=ABCDEFG,PW", 2, "", "", "", "", ""},      // user id over 6
-      {"ID=ABC,PASSWORD9", 2, "", "", "", "", ""},   // password over 8
+      {"ID=ABCDEFG,PW", 2, "", "", "", "", ""},       // user id over 6
+      {"ID=ABC,PASSWORD9", 2, "", "", "", "", ""},    // password over 8
       {"ID=ABC,PW,X", 0, "", "", "", "ABC", "PW,X"},  // the password is all after the first ","
   };
   for (const Case& c : cases) {
@@ -254,7 +255,8 @@ TEST_F(ParamsTest, MissingParameterFile) {
   EXPECT_EQ(parse({"PARM=C:\\NONE.PRM"}).result, 3);
   // "\nパラメータ ファイルがありません｡\n" in code page 932
   EXPECT_EQ(cap.screenBytes,
-            "\n\x83p\x83\x89\x83\x81\x81[\x83^ \x83t\x83@\x83" "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82"
+            "\n\x83p\x83\x89\x83\x81\x81[\x83^ \x83t\x83@\x83"
+            "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82"
             "\xdc\x82\xb9\x82\xf1\xa1\n");
   ENG.msgflg = 1;
 }

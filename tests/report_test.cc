@@ -1,13 +1,14 @@
 // Output modes, the delete command's messages in both languages, the
 // drawing line start, reserved device names, the privilege-file message and
 // the country code.
+#include "front/report.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "front/report.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "support/support.h"
@@ -26,7 +27,8 @@ std::string cp932(const std::string& utf8) {
   char* ip = in.data();
   char* op = out.data();
   size_t il = in.size(), ol = out.size();
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) ADD_FAILURE() << "cannot convert " << utf8;
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+    ADD_FAILURE() << "cannot convert " << utf8;
   iconv_close(cd);
   out.resize(out.size() - ol);
   return out;
@@ -131,9 +133,10 @@ TEST_F(ReportTest, DrawingLine) {
   ENG.msgflg = 0;
   pnfnset(work, h, -10, name);
   delmsg(h, -10, 7);
-  EXPECT_EQ(closeLog(h), "   ABC             ,12   FILE DELETED\r\n"
-                         "   ABC             ,12  " +
-                             cp932(" のファイルを消去しました\r\n"));
+  EXPECT_EQ(closeLog(h),
+            "   ABC             ,12   FILE DELETED\r\n"
+            "   ABC             ,12  " +
+                cp932(" のファイルを消去しました\r\n"));
 }
 
 TEST_F(ReportTest, ReservedDevices) {

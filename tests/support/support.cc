@@ -315,4 +315,130 @@ host::WordRead CaptureHost::readWord(char* b, size_t cap) {
   return tooLong ? host::WordRead::kTooLong : host::WordRead::kOk;
 }
 
+FaultHost::FaultHost() : host::HostWrapper(host::current()) { host::install(this); }
+
+FaultHost::~FaultHost() { host::install(&base_); }
+
+void FaultHost::fail(Op op, int nth, int code, bool forGood) {
+  failOp_ = op;
+  failAt_ = calls[op] + nth;
+  failCode_ = code;
+  forGood_ = forGood;
+}
+
+int FaultHost::total() const {
+  int n = 0;
+  for (int c : calls) n += c;
+  return n;
+}
+
+int FaultHost::check(Op op) {
+  int n = ++calls[op];
+  if (op != failOp_) return 0;
+  return (n == failAt_ || (forGood_ && n > failAt_)) ? failCode_ : 0;
+}
+
+int FaultHost::open(const char* p, int a, int16_t& h) {
+  lastPath = p;
+  lastAccess = a;
+  if (int e = check(kOpen)) return e;
+  return base_.open(p, a, h);
+}
+
+int FaultHost::create(const char* p, int a, int16_t& h) {
+  lastPath = p;
+  lastAttr = a;
+  if (int e = check(kCreate)) return e;
+  return base_.create(p, a, h);
+}
+
+int FaultHost::close(int16_t h) {
+  if (int e = check(kClose)) {
+    base_.close(h);  // the handle is gone all the same
+    return e;
+  }
+  return base_.close(h);
+}
+
+int FaultHost::read(int16_t h, void* b, uint16_t c, uint16_t& d) {
+  d = 0;
+  if (int e = check(kRead)) return e;
+  return base_.read(h, b, c, d);
+}
+
+int FaultHost::write(int16_t h, const void* b, uint16_t c, uint16_t& d) {
+  d = 0;
+  if (int e = check(kWrite)) return e;
+  if (diskRoom < 0) return base_.write(h, b, c, d);
+  uint16_t n = static_cast<uint16_t>(c < diskRoom ? c : diskRoom);
+  int e = base_.write(h, b, n, d);
+  diskRoom -= d;
+  return e;
+}
+
+int FaultHost::seek(int16_t h, int o, int32_t off, int32_t& pos) {
+  if (int e = check(kSeek)) {
+    pos = -1;
+    return e;
+  }
+  return base_.seek(h, o, off, pos);
+}
+
+int FaultHost::flush(int16_t h) {
+  if (int e = check(kFlush)) return e;
+  return base_.flush(h);
+}
+
+int FaultHost::remove(const char* p) {
+  lastPath = p;
+  if (int e = check(kRemove)) return e;
+  return base_.remove(p);
+}
+
+int FaultHost::rename(const char* o, const char* n) {
+  lastPath = n;
+  if (int e = check(kRename)) return e;
+  return base_.rename(o, n);
+}
+
+int FaultHost::chdir(const char* p) {
+  lastPath = p;
+  if (int e = check(kChdir)) return e;
+  return base_.chdir(p);
+}
+
+int FaultHost::mkdir(const char* p) {
+  lastPath = p;
+  if (int e = check(kMkdir)) return e;
+  return base_.mkdir(p);
+}
+
+int FaultHost::rmdir(const char* p) {
+  lastPath = p;
+  if (int e = check(kRmdir)) return e;
+  return base_.rmdir(p);
+}
+
+int FaultHost::getAttr(const char* p, uint16_t& a) {
+  lastPath = p;
+  if (int e = check(kAttr)) return e;
+  return base_.getAttr(p, a);
+}
+
+int FaultHost::setAttr(const char* p, uint16_t a) {
+  lastPath = p;
+  if (int e = check(kAttr)) return e;
+  return base_.setAttr(p, a);
+}
+
+bool FaultHost::diskFree(int d, host::DiskFree& o) {
+  freeSpaceDrives.push_back(d);
+  return base_.diskFree(d, o);
+}
+
+int FaultHost::setDriveMap(int d) {
+  driveMaps.push_back(d);
+  return driveMapAnswer;
+}
+
 }  // namespace dgt

@@ -1,12 +1,22 @@
 // Helper library of the tests: drives laid out in a temporary directory,
 // small file helpers, little-endian byte builders for store-format fixtures,
 // running a built program with a clean environment, and in-process set-up
-// (records reset, Linux host pointed at a fixture's drives, screen capture).
+// (records reset, Linux host pointed at a fixture's drives, screen capture,
+// fault injection).
 //
+// End to end:
 //   dgt::Drives d("CD");                       // drives C and D in a temp dir
 //   dgt::writeFile(d.path('C', "ZORVEN\\X.TXT"), "abc");
-//   dgt::RunResult r = dgt::run("dgpurge", {"FROM=C", "GRP=AB"}, {.drives = &d});
+//   dgt::RunOptions o;
+//   o.drives = &d;
+//   o.country = "81";
+//   dgt::RunResult r = dgt::run("dgpurge", {"FROM=C:AB,JOE", "DWG=*"}, o);
 //   EXPECT_EQ(r.status, 0); EXPECT_EQ(r.out, "...");
+// In process (unit tests of the library routines):
+//   dgt::Drives d("C");
+//   d.useInProcess();             // DG_DRIVE_C etc. set, records and host reset
+//   dgt::CaptureHost screen;      // screen bytes land in screen.screenBytes
+//   dgt::FaultHost fault;         // fault.fail(dgt::FaultHost::kWrite, 2);
 #pragma once
 
 #include <cstddef>
@@ -95,13 +105,13 @@ void resetRecords();
 struct RunOptions {
   const Drives* drives = nullptr;   // DG_DRIVE_<L> for each of its drives
   char defaultDrive = 0;            // DG_DEFAULT_DRIVE (0 = unset)
-  std::string country;              // DG_COUNTRY ("" = unset)
-  std::map<char, std::string> freeBytes;  // DG_FREE_<L>
+  std::string country{};            // DG_COUNTRY ("" = unset)
+  std::map<char, std::string> freeBytes{};  // DG_FREE_<L>
   std::string lang = "C";           // LANG ("" = unset)
-  std::string lcAll;                // LC_ALL ("" = unset)
-  std::map<std::string, std::string> env;  // further variables (DG_TRACE ...)
-  std::string input;                // bytes on standard input
-  std::string cwd;                  // working directory ("" = the drives' root, else the test's)
+  std::string lcAll{};              // LC_ALL ("" = unset)
+  std::map<std::string, std::string> env{};  // further variables (DG_TRACE ...)
+  std::string input{};              // bytes on standard input
+  std::string cwd{};                // working directory ("" = the drives' root, else the test's)
   int timeoutSeconds = 60;          // the program is killed after this long
 };
 struct RunResult {
@@ -129,6 +139,55 @@ class CaptureHost : public host::HostWrapper {
   std::vector<bool> sjisFlags;  // the sjis flag of each screen() call
   std::string input;
   size_t inputPos = 0;
+};
+
+// Installed for its lifetime over the current host: counts the calls and
+// fails the chosen ones, so a test can show what a failing DOS call at any
+// point leaves behind.
+//   dgt::FaultHost f;
+//   f.fail(dgt::FaultHost::kWrite, 3);   // the third write fails with 31
+//   f.diskRoom = 100;                    // or: writes stop after 100 bytes
+class FaultHost : public host::HostWrapper {
+ public:
+  enum Op { kOpen, kCreate, kClose, kRead, kWrite, kSeek, kRemove, kRename, kChdir, kMkdir, kRmdir,
+            kAttr, kFlush, kOpCount };
+  FaultHost();
+  ~FaultHost() override;
+  // The nth call (1-based, from now) of op fails with DOS error code; with
+  // forGood every later one too.
+  void fail(Op op, int nth, int code = 31, bool forGood = false);
+
+  int open(const char* p, int a, int16_t& h) override;
+  int create(const char* p, int a, int16_t& h) override;
+  int close(int16_t h) override;
+  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
+  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
+  int seek(int16_t h, int o, int32_t off, int32_t& pos) override;
+  int flush(int16_t h) override;
+  int remove(const char* p) override;
+  int rename(const char* o, const char* n) override;
+  int chdir(const char* p) override;
+  int mkdir(const char* p) override;
+  int rmdir(const char* p) override;
+  int getAttr(const char* p, uint16_t& a) override;
+  int setAttr(const char* p, uint16_t a) override;
+  bool diskFree(int d, host::DiskFree& o) override;
+  int setDriveMap(int d) override;
+
+  int calls[kOpCount] = {};  // calls of each op so far
+  int total() const;         // all counted calls
+  long diskRoom = -1;        // >= 0: bytes the disk still takes (short writes after)
+  int driveMapAnswer = 0;    // what setDriveMap answers
+  std::vector<int> freeSpaceDrives;  // drive of every diskFree call
+  std::vector<int> driveMaps;        // drive of every setDriveMap call
+  int lastAccess = -1, lastAttr = -1;  // of the last open / create
+  std::string lastPath;                // of the last call with a path
+
+ private:
+  int check(Op op);  // counts the call; the DOS error to fail it with, or 0
+  Op failOp_ = kOpCount;
+  int failAt_ = 0, failCode_ = 0;
+  bool forGood_ = false;
 };
 
 }  // namespace dgt

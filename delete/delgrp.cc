@@ -1,0 +1,85 @@
+// Selection G of the delete command: every user registered in one group.
+#include <cstring>
+
+#include "delete/delutl.h"
+#include "delete/delwork.h"
+#include "front/report.h"
+#include "front/privchk.h"
+#include "store/dosfile.h"
+#include "store/layout.h"
+#include "store/names.h"
+#include "store/records.h"
+#include "store/registry.h"
+
+int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle) {
+  const int16_t mode = delmod();
+  // Level 2 does not compare the user.
+  char blanks[9] = "        ";
+  if (int16_t r = delprv(2, usrid, paswad, grpnm, blanks, handle, mode); r != 0) return r;
+
+  delupc(grpnm);
+  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
+  const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
+  if (!grpnok(grpnm, g)) return 2;
+  txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
+  DRMCM.igrpln = g;
+  char gdir[kDelPath], ctl[kDelPath];
+  int16_t glen = 0, clen = 0;
+  delgcp(gdir, glen, ctl, clen);
+
+  // The file is opened afresh for every user, since delusr may have changed
+  // or removed it; n counts the slots already handled.
+  int32_t n = 0;
+  for (;;) {
+    int16_t h = clen;
+    int16_t st = 0;
+    dmufio(ctl, h, st);
+    if (st != 0) {
+      if (n != 0) return 0;
+      delmsg(handle, mode, 3);
+      return 4;
+    }
+    GcHeader hdr{};
+    dmufir(h, &hdr, sizeof hdr, st);
+    if (st != 0) {
+      dmufic(h, st);
+      return 5;
+    }
+    if (n > 0) {
+      int32_t pos = 0;
+      dmulsk(h, 1, n * kGcSlotLen, pos, st);
+      if (st != 0 || pos == -1) {
+        dmufic(h, st);
+        return 6;
+      }
+    }
+    GcUsed slot{};
+    for (;;) {
+      dmufir(h, &slot, sizeof slot, st);
+      if (st != 0) {
+        dmufic(h, st);
+        return 0;
+      }
+      // Either byte of the mark marks a used slot.
+      if ((slot.gcmark & 0xFF) == 0xAA || (slot.gcmark >> 8) == 0xAA) break;
+      ++n;
+    }
+    char user[7] = {};
+    const int u = prvlen(slot.gcuser, sizeof slot.gcuser);
+    std::memcpy(user, slot.gcuser, static_cast<size_t>(u));
+    dmufic(h, st);
+    if (st != 0) return 7;
+    // A slot whose name could not be part of a path is passed over like a
+    // user that fails.
+    if (usrnok(user, u)) {
+      char drv[2] = {drivn[0], '\0'};
+      char grp[5] = {};
+      std::memcpy(grp, grpnm, static_cast<size_t>(g));
+      char id[7] = {}, pw[9] = {};
+      std::strncpy(id, usrid, sizeof id - 1);
+      std::strncpy(pw, paswad, sizeof pw - 1);
+      delusr(drv, grp, user, id, pw, handle);
+    }
+    ++n;
+  }
+}

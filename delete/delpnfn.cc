@@ -1,0 +1,150 @@
+// Selection D of the delete command: the drawings of one user whose PN,FN
+// matches a pattern.
+#include <cstdio>
+#include <cstring>
+
+#include "delete/delutl.h"
+#include "delete/delwork.h"
+#include "front/report.h"
+#include "front/wildcard.h"
+#include "store/dosfile.h"
+#include "store/index.h"
+#include "store/listing.h"
+#include "store/records.h"
+#include "store/registry.h"
+
+namespace {
+
+// Listing statuses of drmpnp.
+constexpr int16_t kPnpMore = 0;
+constexpr int16_t kPnpLast = 1;
+constexpr int16_t kPnpEnd = 2;
+
+}  // namespace
+
+int16_t cunidx(const char* path, const char* name, int16_t& recno) {
+  char p[kDelPath + 30];
+  std::snprintf(p, sizeof p, "%s", path);
+  int16_t h = static_cast<int16_t>(std::strlen(p));
+  int16_t st = 0;
+  recno = 0;
+  dmufio(p, h, st);
+  if (st != 0) return 1;
+  int32_t pos = 0;
+  dmulsk(h, 0, kIxRecLen, pos, st);
+  int16_t n = 0;
+  bool found = false;
+  if (st == 0 && pos == kIxRecLen) {
+    IxEntry e{};
+    while (n < kIxMaxRec) {
+      dmufir(h, &e, kIxRecLen, st);
+      if (st != 0) break;
+      ++n;
+      if (std::memcmp(e.idxpfn, name, sizeof e.idxpfn) == 0) {
+        found = true;
+        break;
+      }
+    }
+  }
+  dmufic(h, st);
+  if (!found) return 1;
+  recno = n;
+  return 0;
+}
+
+int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
+                char* paswad, int16_t handle) {
+  const int16_t mode = delmod();
+  char line[128];
+  std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
+  chrprt(line, handle, mode);
+
+  if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
+  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
+  if (delnam(grpnm, usrnm) != 0) return 2;
+
+  char idx[kDelPath];
+  int16_t idxlen = 0;
+  delidx(idx, idxlen);
+  int16_t st = 0;
+  drmgop(idx, idxlen, st);
+  if (st != 0) {
+    delmsg(handle, mode, 4);
+    return 4;
+  }
+
+  char image[20];
+  int16_t pnlen = 0, fnlen = 0;
+  wilse(pnfnm, image, pnlen, fnlen);
+
+  // Every way out past this point closes the listing, so that a later
+  // user's listing (delgrp) can open its index.
+  auto leave = [](int16_t r) {
+    int16_t s = 0;
+    drmgcl(s);
+    return r;
+  };
+
+  char name[21] = {};
+  char work[80];
+  int16_t counter = 0;
+  int16_t matched = 0;
+  for (;;) {
+    drmpnp(counter, name, DRMCM.sgpnm, st);
+    if (st == kPnpEnd) {
+      drmgcl(st);
+      if (st != 0) return 6;
+      if (matched == 0) {
+        delmsg(handle, mode, 8);
+        return 12;
+      }
+      return 0;
+    }
+    if (st != kPnpMore && st != kPnpLast) {
+      drmgcl(st);
+      return st != 0 ? 6 : 5;
+    }
+    ++counter;
+    if (wilchk(name, image, pnlen, fnlen) != 1) continue;
+    ++matched;
+
+    char dos[6];
+    std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
+    const char prot = DRMCM.sgpnm[7];
+    int16_t recno = 0;
+    const int16_t found = cunidx(idx, name, recno);
+    if (prot == '3' || prot == '2') {
+      pnfnset(work, handle, mode, name);
+      delmsg(handle, mode, prot == '3' ? 5 : 6);
+      continue;
+    }
+    char dat[kDelPath];
+    int16_t datlen = 0;
+    if (!deldat(dos, dat, datlen)) return leave(5);
+    // Without its record number the entry cannot be unlinked: keep the
+    // drawing rather than leave an entry without its data file.
+    if (found != 0) return leave(8);
+    dmufdl(dat, datlen, st);
+    if (st != 0) return leave(7);
+    IxEntry old{};
+    ixochn(idx, idxlen, recno, old, st);
+    if (st != 0) return leave(8);
+    idichn(idx, idxlen, recno, st);
+    if (st != 0) return leave(9);
+    pnfnset(work, handle, mode, name);
+    delmsg(handle, mode, 7);
+
+    if (old.idxfor == 0 && old.idxbak == 0) {
+      // The user's last drawing: the index and the user's slot go with it.
+      drmgcl(st);
+      dmufdl(idx, idxlen, st);
+      if (st != 0) return 7;
+      char gdir[kDelPath], ctl[kDelPath];
+      int16_t glen = 0, clen = 0;
+      delgcp(gdir, glen, ctl, clen);
+      drmsdl(glen, gdir, delusn(dos), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen,
+             st);
+      return st != 0 ? 10 : 0;
+    }
+  }
+}

@@ -1,0 +1,142 @@
+// Selection U of the delete command: every drawing of one user, then the
+// user; and the two helpers deldwg and sekno.
+#include <cstdio>
+#include <cstring>
+
+#include "delete/delutl.h"
+#include "delete/delwork.h"
+#include "front/report.h"
+#include "host/host.h"
+#include "store/dosfile.h"
+#include "store/index.h"
+#include "store/listing.h"
+#include "store/records.h"
+#include "store/registry.h"
+
+namespace {
+
+constexpr int16_t kPnpMore = 0;
+constexpr int16_t kPnpLast = 1;
+constexpr int16_t kPnpEnd = 2;
+
+// Error numbers of the run time's remove.
+constexpr int kErrNoFile = 2;
+constexpr int kErrAccess = 13;
+
+}  // namespace
+
+void deldwg(const char* path, int16_t& status) {
+  const int e = host::current().crtRemove(path);
+  status = e == 0 ? 0 : -1;
+  if (e == kErrAccess) dmuprt("DRAWING FILE IS READ ONLY...error:%d\n", kErrAccess);
+  if (e == kErrNoFile) dmuprt("FILE NOT FOUND...error:%d\n", kErrNoFile);
+}
+
+int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const char* dosnm,
+              int16_t& recno) {
+  char p[kDelPath + 30];
+  int16_t h = static_cast<int16_t>(
+      std::snprintf(p, sizeof p, "%s:\\ZORVEN\\%s\\%s00.XXX", drivn, grpnm, usrnm));
+  int16_t st = 0;
+  dmufio(p, h, st);
+  if (st != 0) return 1;
+  int32_t pos = 0;
+  dmulsk(h, 0, kIxRecLen, pos, st);
+  if (st != 0 || pos != kIxRecLen) {
+    dmufic(h, st);
+    return 2;
+  }
+  recno = 0;
+  IxEntry e{};
+  for (int16_t n = 1; n <= kIxMaxRec; ++n) {
+    dmufir(h, &e, kIxRecLen, st);
+    if (st != 0) break;
+    if (std::memcmp(e.idxdos, dosnm, sizeof e.idxdos) == 0) {
+      recno = n;
+      break;
+    }
+  }
+  dmufic(h, st);
+  return st != 0 ? 3 : 0;
+}
+
+int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
+               int16_t handle) {
+  const int16_t mode = delmod();
+  char line[128];
+  std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
+  chrprt(line, handle, mode);
+
+  if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
+  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
+  if (delnam(grpnm, usrnm) != 0) return 2;
+
+  char idx[kDelPath];
+  int16_t idxlen = 0;
+  delidx(idx, idxlen);
+  int16_t st = 0;
+  drmgop(idx, idxlen, st);
+  if (st != 0) {
+    delmsg(handle, mode, 4);
+    return 4;
+  }
+
+  // Every way out past this point closes the listing, so that the next
+  // user's listing (delgrp) can open its index.
+  auto leave = [](int16_t r) {
+    int16_t s = 0;
+    drmgcl(s);
+    return r;
+  };
+
+  char name[21];
+  std::memset(name, ' ', 20);
+  name[20] = '\0';
+  char work[80];
+  int16_t counter = 0;
+  for (;;) {
+    drmpnp(counter, name, DRMCM.sgpnm, st);
+    if (st == kPnpEnd) return leave(0);
+    if (st != kPnpMore && st != kPnpLast) {
+      drmgcl(st);
+      return st != 0 ? 6 : 5;
+    }
+    ++counter;
+
+    char dos[6];
+    std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
+    const char prot = DRMCM.sgpnm[7];
+    if (prot == '3' || prot == '2') {
+      pnfnset(work, handle, mode, name);
+      delmsg(handle, mode, prot == '3' ? 5 : 6);
+      continue;
+    }
+    char dat[kDelPath];
+    int16_t datlen = 0;
+    if (!deldat(dos, dat, datlen)) return leave(5);
+    deldwg(dat, st);
+    if (st != 0) return leave(7);
+    pnfnset(work, handle, mode, name);
+    delmsg(handle, mode, 7);
+    int16_t recno = 0;
+    if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return leave(11);
+    IxEntry old{};
+    ixochn(idx, idxlen, recno, old, st);
+    if (st != 0) return leave(8);
+    idichn(idx, idxlen, recno, st);
+    if (st != 0) return leave(9);
+
+    if (old.idxfor == 0 && old.idxbak == 0) {
+      // The user's last drawing: the index and the user's slot go with it.
+      drmgcl(st);
+      dmufdl(idx, idxlen, st);
+      if (st != 0) return 7;
+      char gdir[kDelPath], ctl[kDelPath];
+      int16_t glen = 0, clen = 0;
+      delgcp(gdir, glen, ctl, clen);
+      drmsdl(glen, gdir, delusn(dos), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen,
+             st);
+      return st != 0 ? 10 : 0;
+    }
+  }
+}

@@ -1,0 +1,100 @@
+#include "delete/delutl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "delete/delcmd.h"
+#include "front/privchk.h"
+#include "front/report.h"
+#include "store/dosfile.h"
+#include "store/layout.h"
+#include "store/names.h"
+#include "store/records.h"
+
+int16_t delmod() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
+
+void delupc(char* s) {
+  for (; *s != '\0'; ++s) {
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+  }
+}
+
+int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
+               int16_t handle, int16_t mode) {
+  const int16_t r = prpchk(level, usrid, paswad, grpnm, usrnm);
+  if (r == kPrvOk) return 0;
+  if (r == kPrvNoFile) {
+    msgerr();
+    return -1;
+  }
+  delmsg(handle, mode, 1);
+  return 1;
+}
+
+int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
+  delupc(drivn);
+  if (std::strlen(drivn) != 1) return 2;
+  DRMCM.drivno[0] = drivn[0];
+  DRMCM.drivno[1] = ' ';
+  // Only a letter names a drive; drive number 0 would be the default drive.
+  int16_t spc = -1, avail = 0, bps = 0, total = 0;
+  if (drivn[0] >= 'A' && drivn[0] <= 'Z') {
+    dmugds(static_cast<int16_t>((drivn[0] & 0xDF) - 0x40), spc, avail, bps, total);
+  }
+  if (spc == -1) {
+    delmsg(handle, mode, 2);
+    return 3;
+  }
+  return 0;
+}
+
+int16_t delnam(char* grpnm, char* usrnm) {
+  delupc(grpnm);
+  delupc(usrnm);
+  const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
+  const int16_t u = static_cast<int16_t>(std::strlen(usrnm));
+  // An index file name of more than 12 characters is a user of more than 6.
+  if (!grpnok(grpnm, g) || !usrnok(usrnm, u)) return 2;
+  txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
+  DRMCM.igrpln = g;
+  txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, usrnm, u);
+  char pat[16];
+  std::snprintf(pat, sizeof pat, "%s00.XXX", usrnm);
+  std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
+  const int16_t p = static_cast<int16_t>(std::strlen(pat));
+  if (p > 12) return 2;
+  txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, p);
+  DRMCM.ipathl = p;
+  return 0;
+}
+
+void delidx(char* path, int16_t& len) {
+  crtidx(len);
+  std::memcpy(path, DRMCM.drmwka, static_cast<size_t>(len));
+  path[len] = '\0';
+}
+
+namespace {
+
+// "d:\ZORVEN\G" of the drive and group in DRMCM.
+int grpdir(char* out, size_t cap) {
+  return std::snprintf(out, cap, "%c:\\ZORVEN\\%.*s", DRMCM.drivno[0], DRMCM.igrpln, DRMCM.grpnm);
+}
+
+}  // namespace
+
+bool deldat(const char* dosnm, char* path, int16_t& len) {
+  if (!dosnam(dosnm, 6)) return false;
+  const int g = grpdir(path, kDelPath);
+  len = static_cast<int16_t>(g + std::snprintf(path + g, kDelPath - g, "\\QX%.6s.XXX", dosnm));
+  return true;
+}
+
+void delgcp(char* gdir, int16_t& glen, char* ctl, int16_t& clen) {
+  glen = static_cast<int16_t>(grpdir(gdir, kDelPath));
+  clen = static_cast<int16_t>(std::snprintf(ctl, kDelPath, "%s\\GROUPCTL.XXX", gdir));
+}
+
+int16_t delusn(const char* dosnm) {
+  return static_cast<int16_t>((dosnm[0] - '0') * 10 + (dosnm[1] - '0'));
+}

@@ -1,0 +1,53 @@
+// Steps that the deletion routines delpnfn, delusr and delgrp share: the
+// output mode, the privilege check with its messages, the drive and the
+// group and user of DRMCM, and the paths of the store that they delete.
+// Every path lies below d:\ZORVEN and is built only from names that passed
+// the name checks of store/names.h.
+#pragma once
+
+#include <cstdint>
+
+// Room for any path of a deletion routine (the longest has 27 characters)
+// and the NUL that the file services put behind it.
+inline constexpr int kDelPath = 40;
+
+// The output mode of a deletion routine: DEL.flg2 when a message file was
+// named, else 0 (screen only).
+int16_t delmod();
+
+// Upper-cases the NUL-terminated text in place.
+void delupc(char* s);
+
+// The privilege check of level with its reports: 0 allowed; -1 the
+// privilege file cannot be opened (msgerr's message shown); 1 refused
+// (message 1 written in mode).
+int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
+               int16_t handle, int16_t mode);
+
+// Upper-cases the drive, which must be one character, and sets
+// DRMCM.drivno. 0; 2 not one character; 3 no such drive (message 2 written
+// in mode).
+int16_t deldrv(char* drivn, int16_t handle, int16_t mode);
+
+// Upper-cases group and user and sets DRMCM.grpnm, igrpln, usernm, sgppat
+// (user + "00.XXX") and ipathl. 0; 2 when the group or the user is no name
+// that may become part of a path, or the index file name exceeds 12.
+int16_t delnam(char* grpnm, char* usrnm);
+
+// Builds the index path of the user in DRMCM (crtidx) into path, NUL
+// behind it; len receives its length.
+void delidx(char* path, int16_t& len);
+
+// The data file d:\ZORVEN\G\QX<dosnm>.XXX of the drive and group in DRMCM
+// into path (NUL-terminated); len receives its length. False, building
+// nothing, when the 6 characters of dosnm are no DOS name.
+bool deldat(const char* dosnm, char* path, int16_t& len);
+
+// The group directory d:\ZORVEN\G and its control file
+// d:\ZORVEN\G\GROUPCTL.XXX of the drive and group in DRMCM, each
+// NUL-terminated, with their lengths.
+void delgcp(char* gdir, int16_t& glen, char* ctl, int16_t& clen);
+
+// The user number of a drawing: the two decimal digits that begin its DOS
+// name.
+int16_t delusn(const char* dosnm);

@@ -1,0 +1,231 @@
+// dgpurge from the outside: usage text, the failure table of the entry, the
+// echo of the parameters in the message file and the output modes, in
+// English and in Japanese (code page 932 bytes).
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+std::string cp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no CP932 converter";
+    return "";
+  }
+  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  size_t il = in.size(), ol = out.size();
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+    ADD_FAILURE() << "cannot convert " << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+const std::string kLines =
+    "FROM(f)=drive:group,user\r\n"
+    "DWG(dw)=pn,fn or wildcard\r\n"
+    "[BY(b)=g/u/d]\r\n"
+    "[ID(i)=userid,password]\r\n"
+    "[MSG(m)=msg file name]\r\n"
+    "[DM=change charcter to space]\r\n"
+    "[PARM(p)=parameter file name]\r\n";
+const std::string kUsage =
+    "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n" + kLines;
+const std::string kMsg9 = "\r\nMSG FILE OPEN ERROR\r\n";
+const std::string kMsg10 = "\r\nOPTION INPUT ERROR\r\n";
+
+class DgpurgeEntry : public ::testing::Test {
+ protected:
+  dgt::RunResult run(const std::vector<std::string>& args, const std::string& country = "",
+                     const std::string& lang = "C") {
+    dgt::RunOptions o;
+    o.drives = &drives;
+    o.country = country;
+    o.lang = lang;
+    return dgt::run("dgpurge", args, o);
+  }
+  std::string log() const { return dgt::readFile(drives.root() + "/LOG.TXT"); }
+  bool hasLog() const { return dgt::exists(drives.root() + "/LOG.TXT"); }
+  dgt::Drives drives{"C"};
+};
+
+TEST_F(DgpurgeEntry, NoArgumentsGivesUsage) {
+  dgt::RunResult r = run({});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, kUsage);
+
+  r = run({}, "81");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out,
+            cp932("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kLines);
+}
+
+TEST_F(DgpurgeEntry, JapaneseScreenOnAUtf8Locale) {
+  // The screen shows the Japanese texts as UTF-8; the message file keeps
+  // the code page 932 bytes.
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "MSG=LOG.TXT", "BY=X"}, "81", "ja_JP.UTF-8");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\r\nオプション入力エラー\r\n");
+  EXPECT_NE(log().find(cp932("\r\nオプション入力エラー\r\n")), std::string::npos);
+
+  r = run({"PARM=NONE.PRM"}, "", "C.UTF-8");
+  EXPECT_EQ(r.out, "\nPARAMETER FILE NOT FOUND｡\n");
+}
+
+TEST_F(DgpurgeEntry, FailureTable) {
+  dgt::writeFile(drives.root() + "/SELF.PRM", "PARM=SELF.PRM\n");
+  std::vector<std::string> many(20, "DWG=A*");  // 20 arguments
+  many[0] = "FROM=C:A,B";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {{"FROM=C:A,B", "DWG=A*", "MSG=nul"}, "\r\nNUL CAN NOT USED AS MSG FILE\r\n", 2},
+      {{"MSG=Lpt1/F"}, "\r\nLPT1 CAN NOT USED AS MSG FILE\r\n", 2},
+      {{"PARM=NONE.PRM"}, "\nPARAMETER FILE NOT FOUND\xa1\n", 1},
+      {{"FROM=C", "DWG=A*"}, kUsage, 3},
+      {{"FROM=C:", "DWG=A*"}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "ID=ABC"}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "ID=ABC,"}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "XYZ"}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "MSG=/F"}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "MSG=LOG.TXT/X"}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "MSG=NODIR\\LOG.TXT"}, kMsg9 + kUsage, 3},
+      {{"DWG=A*"}, kUsage, 3},
+      {{"FROM=C:A,B"}, kUsage, 3},
+      {{"BY=U"}, kUsage, 3},
+      {{"BY=G"}, kUsage, 3},
+      {{"FROM=C:A,B", "BY=X"}, kMsg10, 1},
+      // values and arguments the slots and fields cannot hold
+      {many, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=" + std::string(77, 'A')}, kUsage, 3},
+      {{"FROM=C:A,B", "DWG=" + std::string(25, 'A')}, kUsage, 3},
+      {{"FROM=C:ABCDE,B", "DWG=A*"}, kUsage, 3},
+      {{"FROM=C:A,B", "BY=UU"}, kUsage, 3},
+      {{"PARM=SELF.PRM"}, kUsage, 3},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a.substr(0, 20) + " ";
+    SCOPED_TRACE(label);
+    dgt::RunResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(hasLog());
+  }
+}
+
+TEST_F(DgpurgeEntry, DeviceNameInJapanese) {
+  dgt::RunResult r = run({"MSG=con"}, "81");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, cp932("\r\nCON はMSG FILE名として使用できません.\r\n"));
+  r = run({"PARM=NONE.PRM"}, "81");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, cp932("\nパラメータ ファイルがありません｡\n"));
+}
+
+TEST_F(DgpurgeEntry, EchoAndReportsInTheMessageFile) {
+  const std::string echo =
+      "COMMAND-->DGPURGE\r\n\r\n"
+      "   FROM = C:AB,JOE\r\n"
+      "   BY   = X\r\n"
+      "   DWG  = A*\r\n"
+      "   MSG  = LOG.TXT/N\r\n"
+      "   ID   = ADMIN\r\n";
+  dgt::RunResult r = run({"from=c:ab,joe", "dwg=a*", "id=admin,secret", "msg=log.txt", "BY=X"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kMsg10);
+  EXPECT_EQ(log(), echo + kMsg10);
+
+  // /F: every report goes to the file only.
+  r = run({"F=C:AB,JOE", "DW=A*", "I=ADMIN,SECRET", "M=LOG.TXT/f", "B=X"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  std::string fecho = echo;
+  fecho.replace(fecho.find("LOG.TXT/N"), 9, "LOG.TXT/F");
+  EXPECT_EQ(log(), fecho + kMsg10);
+
+  // Japanese: the echo stays as it is, the messages are code page 932.
+  r = run({"FROM=C:AB,JOE", "DWG=A*", "ID=ADMIN,SECRET", "MSG=LOG.TXT", "BY=X"}, "81");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), echo + cp932("\r\nオプション入力エラー\r\n"));
+  EXPECT_EQ(r.out, cp932("\r\nオプション入力エラー\r\n"));
+}
+
+TEST_F(DgpurgeEntry, UsageFollowsTheOutputMode) {
+  const std::string echo =
+      "COMMAND-->DGPURGE\r\n\r\n"
+      "   FROM = \r\n"
+      "   BY   = D\r\n"
+      "   DWG  = A*\r\n"
+      "   MSG  = LOG.TXT/N\r\n"
+      "   ID   = \r\n";
+  dgt::RunResult r = run({"DWG=A*", "MSG=LOG.TXT"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(log(), echo + kUsage);
+
+  r = run({"DWG=A*", "MSG=LOG.TXT/F"}, "81");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  std::string fecho = echo;
+  fecho.replace(fecho.find("LOG.TXT/N"), 9, "LOG.TXT/F");
+  EXPECT_EQ(
+      log(),
+      fecho + cp932("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kLines);
+}
+
+TEST_F(DgpurgeEntry, EchoOfParameterFileAndPattern) {
+  // The echo names the parameter file, leaves out a user without a group,
+  // and shows the pattern before the "DM=" replacement.
+  dgt::writeFile(drives.root() + "/RUN.PRM",
+                 "FROM=C:,JOE\r\nDWG=AB_XY,*\r\nDM=_\r\nMSG=LOG.TXT\r\nBY=X\r\n");
+  dgt::RunResult r = run({"parm=run.prm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(),
+            "COMMAND-->DGPURGE\r\n\r\n"
+            "PARM = RUN.PRM\r\n"
+            "   FROM = C\r\n"
+            "   BY   = X\r\n"
+            "   DWG  = AB_XY,*\r\n"
+            "   MSG  = LOG.TXT/N\r\n"
+            "   ID   = \r\n" +
+                kMsg10);
+}
+
+TEST_F(DgpurgeEntry, DispatchEndsWithStatusZero) {
+  // Whatever the deletion routine reports (here: no such drive), the run
+  // ends with 0; the echo comes first and never holds the password.
+  const std::string echo =
+      "COMMAND-->DGPURGE\r\n\r\n"
+      "   FROM = Q:AB,JOE\r\n"
+      "   BY   = U\r\n"
+      "   DWG  = \r\n"
+      "   MSG  = LOG.TXT/N\r\n"
+      "   ID   = ADMIN\r\n";
+  for (const char* by : {"BY=U", "BY=G", "BY=D"}) {
+    SCOPED_TRACE(by);
+    std::vector<std::string> args = {"FROM=Q:AB,JOE", "ID=ADMIN,SECRET", "MSG=LOG.TXT", by};
+    if (std::string(by) == "BY=D") args.push_back("DWG=A*");
+    dgt::RunResult r = run(args);
+    EXPECT_EQ(r.status, 0);
+    const std::string file = log();
+    std::string want = echo;
+    want.replace(want.find("BY   = U"), 8, std::string("BY   = ") + by[3]);
+    if (by[3] == 'D') want.replace(want.find("DWG  = "), 7, "DWG  = A*");
+    EXPECT_EQ(file.substr(0, want.size()), want);
+    EXPECT_EQ(file.find("SECRET"), std::string::npos);
+    EXPECT_EQ(r.out.find("SECRET"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,505 @@
+// dgxfer end to end: stores laid out byte by byte in a temporary directory,
+// the built program run on them; the store files, the message file and the
+// screen are compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/copyfix.h"
+#include "tests/support/ixfile.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using dgt::FixDwg;
+
+const std::string kDone = " COPY COMPLETED\r\n";
+const std::string kSame = " CAN NOT BE COPIED DUE TO SAME PN,FN\n";
+const std::string kProt = " CAN NOT BE COPIED DUE TO READ-ONLY OR WITH PASSWORD DRAWING\r\n";
+const std::string kFail = "\r\nCAN NOT BE COPIED\r\n";
+const std::string kSameLoc = "\r\nCAN NOT BE COPIED DUE TO SAME DRIVE,GROUP,USER\r\n";
+const std::string kNoSpace = "\r\nNO ENOUGH SPACE IN DESTINATION DISK\r\n";
+const std::string kPrompt = "TO CONTINUE TO COPY,KEY IN DRIVE\nKEY IN 9 TO TERMINATE----------->";
+const std::string kInputError = "\n INPUT ERROR. RE-KEY IN AND [ENTER]\n";
+const std::string kBadDrive = "\n INVALID DRIVE SPECIFIED,RE-KEY IN AND [ENTER]\n";
+const std::string kUsage =
+    "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n"
+    "FROM(f)=drive:group,user\r\nTO(t)=drive:group,user\r\nDWG(dw)=pn,fn or wildcard\r\n"
+    "[BY(b)=g/u/d]\r\n[OPT(op)=1/2/3]\r\n[ID(i)=userid,password]\r\n"
+    "[MSG(m)=msg file name/d/f]\r\n[DM=change charcter to space]\r\n"
+    "[PARM(p)=parameter file name]\r\n";
+
+// The location header of one user.
+std::string hdr(const std::string& from, const std::string& to) {
+  return "\r\nSOURCE      /DRIVE/GROUP/USER/ " + from + "\r\nDESTINATION /DRIVE/GROUP/USER/ " + to +
+         "\r\n\r\n";
+}
+// A drawing's report line.
+std::string line(const std::string& pn, const std::string& fn, const std::string& result) {
+  const std::string n = dgt::fixName(pn, fn);
+  return "   " + n.substr(0, 16) + "," + n.substr(16) + result;
+}
+std::string count(int n) { return "\r\nNumber of drawing files copied: " + std::to_string(n) + "\r\n"; }
+
+// The echo of a run.
+std::string echo(const std::string& from, const std::string& to, const std::string& by,
+                 const std::string& opt, const std::string& dwg, const std::string& msg,
+                 const std::string& id = "", const std::string& dm = "") {
+  return "COMMAND-->DGXFER\r\n\r\n     FROM = " + from + "\r\n     TO   = " + to +
+         "\r\n     BY   = " + by + "\r\n     OPT  = " + opt + "\r\n     DM   = " + dm +
+         "\r\n     DWG  = " + dwg + "\r\n     MSG  = " + msg + "\r\n     ID   = " + id + "\r\n";
+}
+
+class Dgxfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dgt::makeDirs(d_.path('C', "ZORVEN"));
+    dgt::putPriv(d_, 'C', kPriv);
+  }
+
+  dgt::RunResult run(const std::vector<std::string>& args, dgt::RunOptions o = {}) {
+    o.drives = &d_;
+    return dgt::run("dgxfer", args, o);
+  }
+  std::string file(char drive, const std::string& rel) {
+    return dgt::readFile(dgt::storePath(d_, drive, rel));
+  }
+  bool has(char drive, const std::string& rel) {
+    return dgt::exists(dgt::storePath(d_, drive, rel));
+  }
+  std::string log() { return dgt::readFile(d_.root() + "/LOG"); }
+
+  // Source user C:AB,JOE (user 1) with three drawings.
+  std::vector<std::string> joe() {
+    dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
+    return dgt::putUser(d_, 'C', "AB", "JOE", 1,
+                        {{"P1", "1"}, {"Q1", "", "F3", 5, 7, std::string(31744, 'q')},
+                         {"P2", "ZZ", "F2", 0, 0, std::string(40000, 'z')}});
+  }
+
+  static constexpr const char* kPriv =
+      "class 1\ngroup AB: JOE ANN NOBODY EMPTY\ngroup XY: ANN JOE\ngroup GH:\n";
+  dgt::Drives d_{"CDE"};
+};
+
+TEST_F(Dgxfer, ByDrawingsIntoNewGroupAndUser) {
+  const auto src = joe();
+  const std::string before = file('C', "AB\\JOE00.XXX");
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "MSG=LOG/F"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(log(), echo("C:AB,JOE", "C:XY,ANN", "D", "1", "P*", "LOG/F") +
+                       hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "1", kDone) +
+                       line("P2", "ZZ", kDone) + count(2));
+  EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "ANN"}}));
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
+            dgt::ixHeader(1, 2, 0, 0, 3, 2, 1) +
+                dgt::ixEntry(2, 0, dgt::fixName("P1", "1"), "010001", "  ") +
+                dgt::ixEntry(0, 1, dgt::fixName("P2", "ZZ"), "010002", "F2"));
+  EXPECT_EQ(file('C', "XY\\QX010001.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
+  EXPECT_EQ(file('C', "XY\\QX010002.XXX"), dgt::fixPatch(src[2], "ANN", "010002"));
+  EXPECT_FALSE(has('C', "XY\\QX010003.XXX"));
+  EXPECT_FALSE(has('C', "XY\\QXTMPDRW.XXX"));
+  // The source is only read.
+  EXPECT_EQ(file('C', "AB\\JOE00.XXX"), before);
+  EXPECT_EQ(file('C', "AB\\QX010002.XXX"), src[1]);
+}
+
+TEST_F(Dgxfer, ByUserToAnotherDriveGivenAsDriveAlone) {
+  const auto src = joe();
+  dgt::setReadOnly(dgt::storePath(d_, 'C', "AB\\QX010002.XXX"));  // a read-only source serves
+  dgt::RunResult r = run({"by=u", "from=c:ab,joe", "to=d", "msg=log"});
+  EXPECT_EQ(r.status, 0);
+  const std::string report = hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "1", kDone) +
+                             line("Q1", "", kDone) + line("P2", "ZZ", kDone) + count(3);
+  EXPECT_EQ(r.out, report);
+  EXPECT_EQ(log(), echo("C:AB,JOE", "D:AB,JOE", "U", "1", "", "LOG/N") + report);
+  EXPECT_EQ(file('D', "AB\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "JOE"}}));
+  EXPECT_EQ(file('D', "AB\\JOE00.XXX"), file('C', "AB\\JOE00.XXX"));
+  for (int i = 0; i < 3; ++i) {
+    const std::string dos = dgt::fixDos(1, i + 1);
+    EXPECT_EQ(file('D', "AB\\QX" + dos + ".XXX"), src[static_cast<size_t>(i)]) << dos;
+  }
+}
+
+TEST_F(Dgxfer, ByGroupRegistersEveryUserInSlotOrder) {
+  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}, {3, "ANN"}});
+  const auto joe = dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"J1"}, {"J2"}});
+  const auto ann = dgt::putUser(d_, 'C', "AB", "ANN", 3, {{"A1", "X"}});
+  dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:XY,JOE") + line("J1", "", kDone) + line("J2", "", kDone) +
+                       hdr("C:AB,ANN", "D:XY,ANN") + line("A1", "X", kDone) + count(3));
+  EXPECT_EQ(file('D', "XY\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "JOE"}, {2, "ANN"}}));
+  EXPECT_EQ(file('D', "XY\\ANN00.XXX"),
+            dgt::ixHeader(1, 1, 0, 0, 2, 1, 2) +
+                dgt::ixEntry(0, 0, dgt::fixName("A1", "X"), "020001", "  "));
+  EXPECT_EQ(file('D', "XY\\QX020001.XXX"), dgt::fixPatch(ann[0], "ANN", "020001"));
+  EXPECT_EQ(file('D', "XY\\QX010002.XXX"), dgt::fixPatch(joe[1], "JOE", "010002"));
+}
+
+// OPT=1, 2 and 3 over a destination that holds a plain, a read-only and a
+// password drawing of the same names; P4 is new there.
+TEST_F(Dgxfer, ExistingDrawingRule) {
+  struct Case {
+    std::string opt;
+    std::string p1, p2, p3;
+    int copied;
+  };
+  for (const Case& c : {Case{"1", kSame, kSame, kSame, 1}, Case{"2", kDone, kProt, kProt, 2},
+                        Case{"3", kDone, kDone, kDone, 4}}) {
+    SCOPED_TRACE("OPT=" + c.opt);
+    dgt::Drives d("C");
+    d_.~Drives();
+    new (&d_) dgt::Drives("CDE");
+    SetUp();
+    dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
+    const auto src =
+        dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "", "F3"}, {"P3"}, {"P4"}});
+    dgt::putGroup(d_, 'C', "XY", {{2, "ANN"}});
+    const auto old = dgt::putUser(d_, 'C', "XY", "ANN", 2,
+                                  {{"P1", "", "  "}, {"P2", "", " 3"}, {"P3", "", " 2"}});
+    const std::string oldIdx = file('C', "XY\\ANN00.XXX");
+    dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=" + c.opt});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "", c.p1) + line("P2", "", c.p2) +
+                         line("P3", "", c.p3) + line("P4", "", kDone) + count(c.copied));
+    // Replaced drawings keep their entry and DOS name; P4 is appended.
+    EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
+              dgt::ixHeader(1, 4, 0, 0, 5, 4, 2) + oldIdx.substr(32, 3 * 32 - 2) +
+                  std::string("\x04\x00", 2) +
+                  dgt::ixEntry(0, 3, dgt::fixName("P4", ""), "020004", "  "));
+    const std::string pn[] = {"P1", "P2", "P3"};
+    const std::string* res[] = {&c.p1, &c.p2, &c.p3};
+    for (int i = 0; i < 3; ++i) {
+      const std::string dos = dgt::fixDos(2, i + 1);
+      const std::string want = *res[i] == kDone ? dgt::fixPatch(src[static_cast<size_t>(i)], "ANN", dos)
+                                                : old[static_cast<size_t>(i)];
+      EXPECT_EQ(file('C', "XY\\QX" + dos + ".XXX"), want) << pn[i];
+    }
+    EXPECT_EQ(file('C', "XY\\QX020004.XXX"), dgt::fixPatch(src[3], "ANN", "020004"));
+    EXPECT_FALSE(has('C', "XY\\QXTMPDRW.XXX"));
+  }
+}
+
+TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
+  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
+  dgt::putGroup(d_, 'C', "XY", {{1, "ANN"}});
+  const auto old = dgt::putUser(d_, 'C', "XY", "ANN", 1, {{"P1"}});
+  const std::string oldIdx = file('C', "XY\\ANN00.XXX");
+  dgt::setReadOnly(dgt::storePath(d_, 'C', "XY\\QX010001.XXX"));
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
+  EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"), oldIdx);
+  // The copied data waits in the temporary file.
+  EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
+}
+
+TEST_F(Dgxfer, SpaceBoundaryIsNeedPlusReserve) {
+  // Need: 256 + 4 * (A + B) bytes, and 8000 left free.
+  struct Case {
+    int a, b;
+    long free;
+    bool fits;
+  };
+  for (const Case& c : {Case{1, 2, 8268, true}, Case{1, 2, 8267, false}, Case{0, 0, 8256, true},
+                        Case{0, 0, 8255, false}, Case{0, 0, 7999, false}}) {
+    SCOPED_TRACE(std::to_string(c.a) + "," + std::to_string(c.b) + " free " +
+                 std::to_string(c.free));
+    dgt::Drives d("CD");
+    dgt::makeDirs(d.path('C', "ZORVEN"));
+    dgt::putPriv(d, 'C', kPriv);
+    dgt::putGroup(d, 'C', "AB", {{1, "JOE"}});
+    dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1", "", "  ", c.a, c.b, std::string(5000, 'x')}});
+    dgt::RunOptions o;
+    o.drives = &d;
+    o.freeBytes['D'] = std::to_string(c.free);
+    o.input = "9\n";
+    dgt::RunResult r = dgt::run("dgxfer", {"FROM=C:AB,JOE", "TO=D:AB,JOE", "BY=U"}, o);
+    EXPECT_EQ(r.status, 0);
+    if (c.fits) {
+      EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "", kDone) + count(1));
+    } else {
+      EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + kNoSpace + kPrompt + kFail);
+      EXPECT_FALSE(dgt::exists(d.path('D', "ZORVEN")));
+    }
+  }
+}
+
+// The operator's answers at the new-drive prompt (drive D short, E roomy).
+TEST_F(Dgxfer, NewDrivePrompt) {
+  struct Case {
+    std::string input;
+    std::string after;  // screen after the prompt
+    bool onE;
+  };
+  const std::string cont = "\nNEW DESTINATION DRIVE --> 'E'\n" + hdr("C:AB,JOE", "E:XY,ANN");
+  const std::string copied = line("P1", "", kDone) + line("P2", "", kDone) + count(2);
+  for (const Case& c : {
+           Case{"9\n", kFail, false},
+           Case{"9A\n", kFail, false},
+           Case{"", kFail, false},
+           Case{"AB 9", kInputError + kFail, false},
+           Case{std::string(100, 'E') + " 9", kInputError + kFail, false},
+           Case{"Q\n9\n", kBadDrive + kFail, false},
+           Case{"#\n9\n", kBadDrive + kFail, false},
+           Case{"AB\nQ\ne\n", kInputError + kBadDrive + cont + copied, true},
+       }) {
+    SCOPED_TRACE("input " + c.input);
+    dgt::Drives d("CDE");
+    dgt::makeDirs(d.path('C', "ZORVEN"));
+    dgt::putPriv(d, 'C', kPriv);
+    dgt::putGroup(d, 'C', "AB", {{1, "JOE"}});
+    dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
+    dgt::RunOptions o;
+    o.drives = &d;
+    o.freeBytes['D'] = "8000";
+    o.input = c.input;
+    dgt::RunResult r =
+        dgt::run("dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U", "MSG=LOG"}, o);
+    EXPECT_EQ(r.status, 0);
+    const std::string head = hdr("C:AB,JOE", "D:XY,ANN") + kNoSpace;
+    EXPECT_EQ(r.out, head + kPrompt + c.after);
+    // The prompt and its input errors never reach the message file.
+    std::string inFile = c.after;
+    for (const std::string& s : {kInputError, kBadDrive}) {
+      for (size_t at; (at = inFile.find(s)) != std::string::npos;) inFile.erase(at, s.size());
+    }
+    EXPECT_EQ(dgt::readFile(d.root() + "/LOG"),
+              echo("C:AB,JOE", "D:XY,ANN", "U", "1", "", "LOG/N") + head + inFile);
+    EXPECT_EQ(dgt::exists(d.path('E', "ZORVEN\\XY\\QX010002.XXX")), c.onE);
+    EXPECT_FALSE(dgt::exists(d.path('D', "ZORVEN")));
+  }
+}
+
+TEST_F(Dgxfer, NewDriveHoldsForTheRestOfAGroupCopy) {
+  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}});
+  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"J1"}});
+  dgt::putUser(d_, 'C', "AB", "ANN", 2, {{"A1"}});
+  dgt::RunOptions o;
+  o.freeBytes['D'] = "100";
+  o.input = "E\n";
+  dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G", "MSG=LOG/F"}, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kPrompt);
+  EXPECT_EQ(log(), echo("C:AB", "D:XY", "G", "1", "", "LOG/F") + hdr("C:AB,JOE", "D:XY,JOE") +
+                       kNoSpace + "\nNEW DESTINATION DRIVE --> 'E'\n" +
+                       hdr("C:AB,JOE", "E:XY,JOE") + line("J1", "", kDone) +
+                       hdr("C:AB,ANN", "E:XY,ANN") + line("A1", "", kDone) + count(2));
+  EXPECT_EQ(file('E', "XY\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "JOE"}, {2, "ANN"}}));
+  EXPECT_FALSE(dgt::exists(d_.path('D', "ZORVEN")));
+}
+
+TEST_F(Dgxfer, SameLocation) {
+  joe();
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C", "BY=U"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:AB,JOE") + kSameLoc);
+  // A group onto itself: the first user's header, then the count so far.
+  r = run({"FROM=C:AB", "TO=C:AB", "BY=G"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:AB,JOE") + count(0));
+}
+
+// Refusals and failures of one user's copy: the report, then message 14.
+TEST_F(Dgxfer, UserCopyFailures) {
+  joe();
+  dgt::putUser(d_, 'C', "AB", "EMPTY", 2, {});
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"FROM=Q:AB,JOE", "TO=C:XY,ANN", "BY=U"},
+       hdr("Q:AB,JOE", "C:XY,ANN") + "\r\nSOURCE DRIVE INPUT ERROR\n" + kFail},
+      {{"FROM=C:AB,JOE", "TO=Q:XY,ANN", "BY=U"},
+       hdr("C:AB,JOE", "Q:XY,ANN") + "\r\nDESTINATION DRIVE INPUT ERROR\n" + kFail},
+      {{"FROM=C:AB,NOBODY", "TO=C:XY,ANN", "BY=U"},
+       hdr("C:AB,NOBODY", "C:XY,ANN") + "\r\nSOURCE USER NOT FOUND\r\n" + kFail},
+      {{"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=ZZ*"},
+       hdr("C:AB,JOE", "C:XY,ANN") + "\r\nPN,FN INPUT ERROR\r\n" + kFail},
+      {{"FROM=C:AB,EMPTY", "TO=C:XY,ANN", "BY=U"}, hdr("C:AB,EMPTY", "C:XY,ANN") + kFail},
+      {{"FROM=C:XY,ANN", "TO=C:AB,JOE", "BY=U"},
+       hdr("C:XY,ANN", "C:AB,JOE") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:AB,JOE", "TO=C:XY,BOB", "BY=U"},
+       hdr("C:AB,JOE", "C:XY,BOB") + "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:AB,JOE", "TO=C:XY,ABCDEFG", "BY=U"},
+       hdr("C:AB,JOE", "C:XY,ABCDEFG") + "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" +
+           kFail},
+      {{"FROM=C:AB", "TO=C:QQ", "BY=G"}, "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:GH", "TO=C:XY", "BY=G"}, "\r\nSOURCE GROUP NOT FOUND\r\n" + kFail},
+      {{"FROM=C:AB", "TO=Q:XY", "BY=G"}, "\r\nDESTINATION DRIVE INPUT ERROR\n" + kFail},
+      {{"FROM=Q:AB", "TO=C:XY", "BY=G"}, "\r\nSOURCE DRIVE INPUT ERROR\n" + kFail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    dgt::RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_FALSE(has('C', "XY"));
+}
+
+TEST_F(Dgxfer, NoPrivilegeFileTouchesNothing) {
+  joe();
+  std::remove(dgt::storePath(d_, 'C', "PRPRPRPR.PRP").c_str());
+  for (const char* by : {"BY=U", "BY=G"}) {
+    dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=D:XY,ANN", by, "MSG=LOG/F"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\nPRIVILEGE FILE NOT FOUND\n");
+    EXPECT_EQ(log().substr(log().size() - kFail.size()), kFail);
+  }
+  EXPECT_FALSE(dgt::exists(d_.path('D', "ZORVEN")));
+}
+
+TEST_F(Dgxfer, GroupCopyStopsAtAFailingUser) {
+  // ANN has no index (message 8); the walk ends with the count so far, and
+  // a slot whose name cannot name a file ends it the same way.
+  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "EMPTY"}});
+  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"J1"}, {"J2"}});
+  dgt::putUser(d_, 'C', "AB", "EMPTY", 3, {{"E1"}});
+  dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:XY,JOE") + line("J1", "", kDone) + line("J2", "", kDone) +
+                       hdr("C:AB,ANN", "D:XY,ANN") + "\r\nSOURCE USER NOT FOUND\r\n" + count(2));
+
+  dgt::putGroup(d_, 'C', "AB", {{1, "A.B"}, {2, "JOE"}});
+  r = run({"FROM=C:AB", "TO=C:XY", "BY=G"});
+  EXPECT_EQ(r.out, count(0));
+  EXPECT_FALSE(has('C', "XY"));
+}
+
+TEST_F(Dgxfer, GroupWithoutUsers) {
+  dgt::putGroup(d_, 'C', "AB", {});
+  dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, count(0));
+}
+
+TEST_F(Dgxfer, PatternWithDmAndEchoWithoutPassword) {
+  dgt::putPriv(d_, 'C', "class 2\nid ADMIN,SECRET\ngroup AB: JOE\ngroup XY: ANN\n");
+  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
+  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"AB C", "0001"}, {"ABXC", "0001"}});
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DM=_", "DWG=AB_C,0001",
+                          "ID=admin,secret", "MSG=LOG/F"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(log(), echo("C:AB,JOE", "C:XY,ANN", "D", "1", "AB_C,0001", "LOG/F", "ADMIN", "_") +
+                       hdr("C:AB,JOE", "C:XY,ANN") + line("AB C", "0001", kDone) + count(1));
+  EXPECT_EQ(log().find("SECRET"), std::string::npos);
+  // A wrong password is refused at the source.
+  r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=*", "ID=ADMIN,WRONG"});
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" +
+                       kFail);
+}
+
+TEST_F(Dgxfer, ParameterFile) {
+  joe();
+  dgt::writeFile(d_.root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\r\nBY=U\n");
+  dgt::RunResult r = run({"PARM=RUN.PRM", "MSG=IGNORED"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "1", kDone) + line("Q1", "", kDone) +
+                       line("P2", "ZZ", kDone) + count(3));
+  dgt::writeFile(d_.root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\nBY=U\nMSG=LOG\n");
+  r = run({"P=RUN.PRM"});
+  EXPECT_EQ(log().substr(0, 40), "COMMAND-->DGXFER\r\n\r\nPARM = RUN.PRM\r\n     FROM");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"BY=U", "PARM=RUN.PRM"}, {"PARM=BAD.PRM"}}) {
+    dgt::writeFile(d_.root() + "/BAD.PRM", "FROM=C:AB,JOE\nTO=D\nBY=U\nNOKEY\n");
+    r = run(args);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, kUsage);
+  }
+}
+
+// The parameter checks of the entry: report and exit status.
+TEST_F(Dgxfer, ParameterErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const std::string ok1 = "FROM=C:AB,JOE", ok2 = "TO=D:XY,ANN";
+  const std::vector<Case> cases = {
+      {{}, kUsage, 5},
+      {{"FROM=C", "TO=D"}, kUsage, 5},
+      {{"FROM=", ok2, "BY=U"}, kUsage, 5},
+      {{"FROM=C:", ok2, "BY=U"}, kUsage, 5},
+      {{ok1, "TO=DX", "BY=U"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "ID=ABC"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "ID=ABC,"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "NOKEY"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "MSG=/F"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "MSG=LOG/D"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "MSG=PRN"}, "\r\nPRN CAN NOT BE USED AS MSG FILE\r\n", 2},
+      {{ok1, ok2, "BY=U", "MSG=/NODIR/LOG"}, "\r\nMSG FILE OPEN ERROR\r\n" + kUsage, 5},
+      {{"PARM=NOFILE"}, "\nPARAMETER FILE NOT FOUND\xa1\n", 1},
+      {{ok1, "BY=U"}, kUsage, 5},
+      {{ok2, "BY=U"}, kUsage, 5},
+      {{ok1, ok2}, kUsage, 5},
+      {{ok1, ok2, "OPT=4"}, "\r\nOPTION INPUT ERROR\r\n", 1},
+      {{ok1, ok2, "BY=X"}, "\r\nOPTION INPUT ERROR\r\n", 2},
+      {{ok1, ok2, "BY=UU"}, kUsage, 5},
+      {{"FROM=C:ABCDE,JOE", ok2, "BY=U"}, kUsage, 5},
+      {{"FROM=C:AB,ABCDEFGH", ok2, "BY=U"}, kUsage, 5},
+      {{ok1, ok2, "DWG=" + std::string(25, 'A')}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "ID=ABCDEFG,X"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "ID=A,123456789"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "DM=" + std::string(80, 'X')}, kUsage, 5},
+      {std::vector<std::string>(20, "BY=U"), kUsage, 5},
+  };
+  for (const Case& c : cases) {
+    std::string all;
+    for (const auto& a : c.args) all += a + " ";
+    SCOPED_TRACE(all);
+    dgt::RunResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_FALSE(dgt::exists(d_.path('D', "ZORVEN")));
+}
+
+TEST_F(Dgxfer, ErrorsAfterTheMessageFileGoIntoIt) {
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=D:XY,ANN", "OPT=4", "MSG=LOG/F"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(log(), echo("C:AB,JOE", "D:XY,ANN", "D", "4", "", "LOG/F") +
+                       "\r\nOPTION INPUT ERROR\r\n");
+  r = run({"FROM=C:AB,JOE", "BY=U", "MSG=LOG"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(log(), echo("C:AB,JOE", "", "U", "1", "", "LOG/N") + kUsage);
+}
+
+TEST_F(Dgxfer, JapaneseTexts) {
+  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
+  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"P1"}});
+  dgt::RunOptions o;
+  o.country = "81";
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "MSG=LOG/F"}, o);
+  EXPECT_EQ(r.status, 0);
+  // 複写元 / 複写先 / 複写しました / 複写した図面ファイルの数: 1
+  EXPECT_EQ(log(), echo("C:AB,JOE", "C:XY,ANN", "U", "1", "", "LOG/F") +
+                       "\r\n\x95\xa1\x8e\xca\x8c\xb3/DRIVE/GROUP/USER/ C:AB,JOE\r\n"
+                       "\x95\xa1\x8e\xca\x90\xe6/DRIVE/GROUP/USER/ C:XY,ANN\r\n\r\n" +
+                       line("P1", "", " \x95\xa1\x8e\xca\x82\xb5\x82\xdc\x82\xb5\x82\xbd\r\n") +
+                       "\r\n\x95\xa1\x8e\xca\x82\xb5\x82\xbd\x90}\x96\xca\x83t\x83@\x83" "C"
+                       "\x83\x8b\x82\xcc\x90\x94: 1\r\n");
+  // The Japanese prompt: both of its texts, on the console.
+  o.freeBytes['D'] = "10";
+  o.input = "9";
+  r = run({"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U", "MSG=LOG/F"}, o);
+  EXPECT_EQ(r.out,
+            // 継続して複写を行うなら複写先のドライブ名を入力\n
+            "\x8cp\x91\xb1\x82\xb5\x82\xc4\x95\xa1\x8e\xca\x82\xf0\x8ds\x82\xa4\x82\xc8\x82\xe7"
+            "\x95\xa1\x8e\xca\x90\xe6\x82\xcc\x83h\x83\x89\x83" "C\x83u\x96\xbc\x82\xf0\x93\xfc"
+            "\x97\xcd\n"
+            // 終了するなら 9 を入力して[改行]---------->
+            "\x8fI\x97\xb9\x82\xb7\x82\xe9\x82\xc8\x82\xe7 9 \x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82"
+            "\xc4[\x89\xfc\x8ds]---------->");
+}
+
+}  // namespace
