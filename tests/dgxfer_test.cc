@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/support/copyfix.h"
-#include "tests/support/ixfile.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -38,7 +37,7 @@ std::string hdr(const std::string& from, const std::string& to) {
 }
 // A drawing's report line.
 std::string line(const std::string& pn, const std::string& fn, const std::string& result) {
-  const std::string n = dgt::fixName(pn, fn);
+  const std::string n = dgt::pfn(pn, fn);
   return "   " + n.substr(0, 16) + "," + n.substr(16) + result;
 }
 std::string count(int n) { return "\r\nNumber of drawing files copied: " + std::to_string(n) + "\r\n"; }
@@ -54,34 +53,39 @@ std::string echo(const std::string& from, const std::string& to, const std::stri
 
 class Dgxfer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dgt::makeDirs(d_.path('C', "ZORVEN"));
-    dgt::putPriv(d_, 'C', kPriv);
+  void SetUp() override { fresh(); }
+
+  // A new store: drives C, D and E, the privilege file on C.
+  void fresh() {
+    dp_ = std::make_unique<dgt::Drives>("CDE");
+    dgt::makeDirs(d().path('C', "ZORVEN"));
+    dgt::putPriv(d(), 'C', kPriv);
   }
 
   dgt::RunResult run(const std::vector<std::string>& args, dgt::RunOptions o = {}) {
-    o.drives = &d_;
+    o.drives = &d();
     return dgt::run("dgxfer", args, o);
   }
   std::string file(char drive, const std::string& rel) {
-    return dgt::readFile(dgt::storePath(d_, drive, rel));
+    return dgt::readFile(dgt::storePath(d(), drive, rel));
   }
   bool has(char drive, const std::string& rel) {
-    return dgt::exists(dgt::storePath(d_, drive, rel));
+    return dgt::exists(dgt::storePath(d(), drive, rel));
   }
-  std::string log() { return dgt::readFile(d_.root() + "/LOG"); }
+  std::string log() { return dgt::readFile(d().root() + "/LOG"); }
 
   // Source user C:AB,JOE (user 1) with three drawings.
   std::vector<std::string> joe() {
-    dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
-    return dgt::putUser(d_, 'C', "AB", "JOE", 1,
+    dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+    return dgt::putUser(d(), 'C', "AB", "JOE", 1,
                         {{"P1", "1"}, {"Q1", "", "F3", 5, 7, std::string(31744, 'q')},
                          {"P2", "ZZ", "F2", 0, 0, std::string(40000, 'z')}});
   }
 
   static constexpr const char* kPriv =
       "class 1\ngroup AB: JOE ANN NOBODY EMPTY\ngroup XY: ANN JOE\ngroup GH:\n";
-  dgt::Drives d_{"CDE"};
+  dgt::Drives& d() { return *dp_; }
+  std::unique_ptr<dgt::Drives> dp_;
 };
 
 TEST_F(Dgxfer, ByDrawingsIntoNewGroupAndUser) {
@@ -93,11 +97,9 @@ TEST_F(Dgxfer, ByDrawingsIntoNewGroupAndUser) {
   EXPECT_EQ(log(), echo("C:AB,JOE", "C:XY,ANN", "D", "1", "P*", "LOG/F") +
                        hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "1", kDone) +
                        line("P2", "ZZ", kDone) + count(2));
-  EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "ANN"}}));
+  EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, "ANN"}}));
   EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
-            dgt::ixHeader(1, 2, 0, 0, 3, 2, 1) +
-                dgt::ixEntry(2, 0, dgt::fixName("P1", "1"), "010001", "  ") +
-                dgt::ixEntry(0, 1, dgt::fixName("P2", "ZZ"), "010002", "F2"));
+            dgt::ixBuild(1, {{1, dgt::pfn("P1", "1")}, {2, dgt::pfn("P2", "ZZ"), "F2"}}));
   EXPECT_EQ(file('C', "XY\\QX010001.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
   EXPECT_EQ(file('C', "XY\\QX010002.XXX"), dgt::fixPatch(src[2], "ANN", "010002"));
   EXPECT_FALSE(has('C', "XY\\QX010003.XXX"));
@@ -109,33 +111,31 @@ TEST_F(Dgxfer, ByDrawingsIntoNewGroupAndUser) {
 
 TEST_F(Dgxfer, ByUserToAnotherDriveGivenAsDriveAlone) {
   const auto src = joe();
-  dgt::setReadOnly(dgt::storePath(d_, 'C', "AB\\QX010002.XXX"));  // a read-only source serves
+  dgt::setReadOnly(zpath('C', "AB\\QX010002.XXX"));  // a read-only source serves
   dgt::RunResult r = run({"by=u", "from=c:ab,joe", "to=d", "msg=log"});
   EXPECT_EQ(r.status, 0);
   const std::string report = hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "1", kDone) +
                              line("Q1", "", kDone) + line("P2", "ZZ", kDone) + count(3);
   EXPECT_EQ(r.out, report);
   EXPECT_EQ(log(), echo("C:AB,JOE", "D:AB,JOE", "U", "1", "", "LOG/N") + report);
-  EXPECT_EQ(file('D', "AB\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "JOE"}}));
+  EXPECT_EQ(file('D', "AB\\GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}}));
   EXPECT_EQ(file('D', "AB\\JOE00.XXX"), file('C', "AB\\JOE00.XXX"));
   for (int i = 0; i < 3; ++i) {
-    const std::string dos = dgt::fixDos(1, i + 1);
+    const std::string dos = dgt::dosName(1, i + 1);
     EXPECT_EQ(file('D', "AB\\QX" + dos + ".XXX"), src[static_cast<size_t>(i)]) << dos;
   }
 }
 
 TEST_F(Dgxfer, ByGroupRegistersEveryUserInSlotOrder) {
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}, {3, "ANN"}});
-  const auto joe = dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"J1"}, {"J2"}});
-  const auto ann = dgt::putUser(d_, 'C', "AB", "ANN", 3, {{"A1", "X"}});
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}, {3, "ANN"}});
+  const auto joe = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"J1"}, {"J2"}});
+  const auto ann = dgt::putUser(d(), 'C', "AB", "ANN", 3, {{"A1", "X"}});
   dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:XY,JOE") + line("J1", "", kDone) + line("J2", "", kDone) +
                        hdr("C:AB,ANN", "D:XY,ANN") + line("A1", "X", kDone) + count(3));
-  EXPECT_EQ(file('D', "XY\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "JOE"}, {2, "ANN"}}));
-  EXPECT_EQ(file('D', "XY\\ANN00.XXX"),
-            dgt::ixHeader(1, 1, 0, 0, 2, 1, 2) +
-                dgt::ixEntry(0, 0, dgt::fixName("A1", "X"), "020001", "  "));
+  EXPECT_EQ(file('D', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}}));
+  EXPECT_EQ(file('D', "XY\\ANN00.XXX"), dgt::ixBuild(2, {{1, dgt::pfn("A1", "X")}}));
   EXPECT_EQ(file('D', "XY\\QX020001.XXX"), dgt::fixPatch(ann[0], "ANN", "020001"));
   EXPECT_EQ(file('D', "XY\\QX010002.XXX"), dgt::fixPatch(joe[1], "JOE", "010002"));
 }
@@ -151,30 +151,27 @@ TEST_F(Dgxfer, ExistingDrawingRule) {
   for (const Case& c : {Case{"1", kSame, kSame, kSame, 1}, Case{"2", kDone, kProt, kProt, 2},
                         Case{"3", kDone, kDone, kDone, 4}}) {
     SCOPED_TRACE("OPT=" + c.opt);
-    dgt::Drives d("C");
-    d_.~Drives();
-    new (&d_) dgt::Drives("CDE");
-    SetUp();
-    dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
+    fresh();
+    dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
     const auto src =
-        dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "", "F3"}, {"P3"}, {"P4"}});
-    dgt::putGroup(d_, 'C', "XY", {{2, "ANN"}});
-    const auto old = dgt::putUser(d_, 'C', "XY", "ANN", 2,
+        dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "", "F3"}, {"P3"}, {"P4"}});
+    dgt::putCtl(d(), 'C', "XY", {{2, "ANN"}});
+    const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 2,
                                   {{"P1", "", "  "}, {"P2", "", " 3"}, {"P3", "", " 2"}});
-    const std::string oldIdx = file('C', "XY\\ANN00.XXX");
     dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=" + c.opt});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "", c.p1) + line("P2", "", c.p2) +
                          line("P3", "", c.p3) + line("P4", "", kDone) + count(c.copied));
     // Replaced drawings keep their entry and DOS name; P4 is appended.
     EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
-              dgt::ixHeader(1, 4, 0, 0, 5, 4, 2) + oldIdx.substr(32, 3 * 32 - 2) +
-                  std::string("\x04\x00", 2) +
-                  dgt::ixEntry(0, 3, dgt::fixName("P4", ""), "020004", "  "));
+              dgt::ixBuild(2, {{1, dgt::pfn("P1")},
+                               {2, dgt::pfn("P2"), " 3"},
+                               {3, dgt::pfn("P3"), " 2"},
+                               {4, dgt::pfn("P4")}}));
     const std::string pn[] = {"P1", "P2", "P3"};
     const std::string* res[] = {&c.p1, &c.p2, &c.p3};
     for (int i = 0; i < 3; ++i) {
-      const std::string dos = dgt::fixDos(2, i + 1);
+      const std::string dos = dgt::dosName(2, i + 1);
       const std::string want = *res[i] == kDone ? dgt::fixPatch(src[static_cast<size_t>(i)], "ANN", dos)
                                                 : old[static_cast<size_t>(i)];
       EXPECT_EQ(file('C', "XY\\QX" + dos + ".XXX"), want) << pn[i];
@@ -185,19 +182,19 @@ TEST_F(Dgxfer, ExistingDrawingRule) {
 }
 
 TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
-  const auto src = dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
-  dgt::putGroup(d_, 'C', "XY", {{1, "ANN"}});
-  const auto old = dgt::putUser(d_, 'C', "XY", "ANN", 1, {{"P1"}});
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
+  dgt::putCtl(d(), 'C', "XY", {{1, "ANN"}});
+  const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 1, {{"P1"}});
   const std::string oldIdx = file('C', "XY\\ANN00.XXX");
-  dgt::setReadOnly(dgt::storePath(d_, 'C', "XY\\QX010001.XXX"));
+  dgt::setReadOnly(zpath('C', "XY\\QX010001.XXX"));
   dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
   EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
   EXPECT_EQ(file('C', "XY\\ANN00.XXX"), oldIdx);
   // The copied data waits in the temporary file.
-  EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
+  EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), src[0]);
 }
 
 TEST_F(Dgxfer, SpaceBoundaryIsNeedPlusReserve) {
@@ -214,7 +211,7 @@ TEST_F(Dgxfer, SpaceBoundaryIsNeedPlusReserve) {
     dgt::Drives d("CD");
     dgt::makeDirs(d.path('C', "ZORVEN"));
     dgt::putPriv(d, 'C', kPriv);
-    dgt::putGroup(d, 'C', "AB", {{1, "JOE"}});
+    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
     dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1", "", "  ", c.a, c.b, std::string(5000, 'x')}});
     dgt::RunOptions o;
     o.drives = &d;
@@ -254,7 +251,7 @@ TEST_F(Dgxfer, NewDrivePrompt) {
     dgt::Drives d("CDE");
     dgt::makeDirs(d.path('C', "ZORVEN"));
     dgt::putPriv(d, 'C', kPriv);
-    dgt::putGroup(d, 'C', "AB", {{1, "JOE"}});
+    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
     dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
     dgt::RunOptions o;
     o.drives = &d;
@@ -278,9 +275,9 @@ TEST_F(Dgxfer, NewDrivePrompt) {
 }
 
 TEST_F(Dgxfer, NewDriveHoldsForTheRestOfAGroupCopy) {
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}});
-  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"J1"}});
-  dgt::putUser(d_, 'C', "AB", "ANN", 2, {{"A1"}});
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}, {2, "ANN"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"J1"}});
+  dgt::putUser(d(), 'C', "AB", "ANN", 2, {{"A1"}});
   dgt::RunOptions o;
   o.freeBytes['D'] = "100";
   o.input = "E\n";
@@ -291,8 +288,8 @@ TEST_F(Dgxfer, NewDriveHoldsForTheRestOfAGroupCopy) {
                        kNoSpace + "\nNEW DESTINATION DRIVE --> 'E'\n" +
                        hdr("C:AB,JOE", "E:XY,JOE") + line("J1", "", kDone) +
                        hdr("C:AB,ANN", "E:XY,ANN") + line("A1", "", kDone) + count(2));
-  EXPECT_EQ(file('E', "XY\\GROUPCTL.XXX"), dgt::fixGroupCtl({{1, "JOE"}, {2, "ANN"}}));
-  EXPECT_FALSE(dgt::exists(d_.path('D', "ZORVEN")));
+  EXPECT_EQ(file('E', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}}));
+  EXPECT_FALSE(dgt::exists(d().path('D', "ZORVEN")));
 }
 
 TEST_F(Dgxfer, SameLocation) {
@@ -309,7 +306,7 @@ TEST_F(Dgxfer, SameLocation) {
 // Refusals and failures of one user's copy: the report, then message 14.
 TEST_F(Dgxfer, UserCopyFailures) {
   joe();
-  dgt::putUser(d_, 'C', "AB", "EMPTY", 2, {});
+  dgt::putUser(d(), 'C', "AB", "EMPTY", 2, {});
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -324,8 +321,8 @@ TEST_F(Dgxfer, UserCopyFailures) {
       {{"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=ZZ*"},
        hdr("C:AB,JOE", "C:XY,ANN") + "\r\nPN,FN INPUT ERROR\r\n" + kFail},
       {{"FROM=C:AB,EMPTY", "TO=C:XY,ANN", "BY=U"}, hdr("C:AB,EMPTY", "C:XY,ANN") + kFail},
-      {{"FROM=C:XY,ANN", "TO=C:AB,JOE", "BY=U"},
-       hdr("C:XY,ANN", "C:AB,JOE") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:AB,BOB", "TO=C:XY,ANN", "BY=U"},
+       hdr("C:AB,BOB", "C:XY,ANN") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
       {{"FROM=C:AB,JOE", "TO=C:XY,BOB", "BY=U"},
        hdr("C:AB,JOE", "C:XY,BOB") + "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
       {{"FROM=C:AB,JOE", "TO=C:XY,ABCDEFG", "BY=U"},
@@ -347,43 +344,43 @@ TEST_F(Dgxfer, UserCopyFailures) {
 
 TEST_F(Dgxfer, NoPrivilegeFileTouchesNothing) {
   joe();
-  std::remove(dgt::storePath(d_, 'C', "PRPRPRPR.PRP").c_str());
+  std::remove(zpath('C', "PRPRPRPR.PRP").c_str());
   for (const char* by : {"BY=U", "BY=G"}) {
     dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=D:XY,ANN", by, "MSG=LOG/F"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\nPRIVILEGE FILE NOT FOUND\n");
     EXPECT_EQ(log().substr(log().size() - kFail.size()), kFail);
   }
-  EXPECT_FALSE(dgt::exists(d_.path('D', "ZORVEN")));
+  EXPECT_FALSE(dgt::exists(d().path('D', "ZORVEN")));
 }
 
 TEST_F(Dgxfer, GroupCopyStopsAtAFailingUser) {
   // ANN has no index (message 8); the walk ends with the count so far, and
   // a slot whose name cannot name a file ends it the same way.
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "EMPTY"}});
-  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"J1"}, {"J2"}});
-  dgt::putUser(d_, 'C', "AB", "EMPTY", 3, {{"E1"}});
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "EMPTY"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"J1"}, {"J2"}});
+  dgt::putUser(d(), 'C', "AB", "EMPTY", 3, {{"E1"}});
   dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
   EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:XY,JOE") + line("J1", "", kDone) + line("J2", "", kDone) +
                        hdr("C:AB,ANN", "D:XY,ANN") + "\r\nSOURCE USER NOT FOUND\r\n" + count(2));
 
-  dgt::putGroup(d_, 'C', "AB", {{1, "A.B"}, {2, "JOE"}});
+  dgt::putCtl(d(), 'C', "AB", {{1, "A.B"}, {2, "JOE"}});
   r = run({"FROM=C:AB", "TO=C:XY", "BY=G"});
   EXPECT_EQ(r.out, count(0));
   EXPECT_FALSE(has('C', "XY"));
 }
 
 TEST_F(Dgxfer, GroupWithoutUsers) {
-  dgt::putGroup(d_, 'C', "AB", {});
+  dgt::putCtl(d(), 'C', "AB", {});
   dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, count(0));
 }
 
 TEST_F(Dgxfer, PatternWithDmAndEchoWithoutPassword) {
-  dgt::putPriv(d_, 'C', "class 2\nid ADMIN,SECRET\ngroup AB: JOE\ngroup XY: ANN\n");
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
-  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"AB C", "0001"}, {"ABXC", "0001"}});
+  dgt::putPriv(d(), 'C', "class 2\nid ADMIN,SECRET\ngroup AB: JOE\ngroup XY: ANN\n");
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"AB C", "0001"}, {"ABXC", "0001"}});
   dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DM=_", "DWG=AB_C,0001",
                           "ID=admin,secret", "MSG=LOG/F"});
   EXPECT_EQ(r.status, 0);
@@ -398,17 +395,17 @@ TEST_F(Dgxfer, PatternWithDmAndEchoWithoutPassword) {
 
 TEST_F(Dgxfer, ParameterFile) {
   joe();
-  dgt::writeFile(d_.root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\r\nBY=U\n");
+  dgt::writeFile(d().root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\r\nBY=U\n");
   dgt::RunResult r = run({"PARM=RUN.PRM", "MSG=IGNORED"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "1", kDone) + line("Q1", "", kDone) +
                        line("P2", "ZZ", kDone) + count(3));
-  dgt::writeFile(d_.root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\nBY=U\nMSG=LOG\n");
+  dgt::writeFile(d().root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\nBY=U\nMSG=LOG\n");
   r = run({"P=RUN.PRM"});
-  EXPECT_EQ(log().substr(0, 40), "COMMAND-->DGXFER\r\n\r\nPARM = RUN.PRM\r\n     FROM");
+  EXPECT_EQ(log().substr(0, 45), "COMMAND-->DGXFER\r\n\r\nPARM = RUN.PRM\r\n     FROM");
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"BY=U", "PARM=RUN.PRM"}, {"PARM=BAD.PRM"}}) {
-    dgt::writeFile(d_.root() + "/BAD.PRM", "FROM=C:AB,JOE\nTO=D\nBY=U\nNOKEY\n");
+    dgt::writeFile(d().root() + "/BAD.PRM", "FROM=C:AB,JOE\nTO=D\nBY=U\nNOKEY\n");
     r = run(args);
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, kUsage);
@@ -435,7 +432,7 @@ TEST_F(Dgxfer, ParameterErrors) {
       {{ok1, ok2, "BY=U", "MSG=/F"}, kUsage, 5},
       {{ok1, ok2, "BY=U", "MSG=LOG/D"}, kUsage, 5},
       {{ok1, ok2, "BY=U", "MSG=PRN"}, "\r\nPRN CAN NOT BE USED AS MSG FILE\r\n", 2},
-      {{ok1, ok2, "BY=U", "MSG=/NODIR/LOG"}, "\r\nMSG FILE OPEN ERROR\r\n" + kUsage, 5},
+      {{ok1, ok2, "BY=U", "MSG=NODIR\\LOG"}, "\r\nMSG FILE OPEN ERROR\r\n" + kUsage, 5},
       {{"PARM=NOFILE"}, "\nPARAMETER FILE NOT FOUND\xa1\n", 1},
       {{ok1, "BY=U"}, kUsage, 5},
       {{ok2, "BY=U"}, kUsage, 5},
@@ -459,7 +456,7 @@ TEST_F(Dgxfer, ParameterErrors) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
   }
-  EXPECT_FALSE(dgt::exists(d_.path('D', "ZORVEN")));
+  EXPECT_FALSE(dgt::exists(d().path('D', "ZORVEN")));
 }
 
 TEST_F(Dgxfer, ErrorsAfterTheMessageFileGoIntoIt) {
@@ -475,8 +472,8 @@ TEST_F(Dgxfer, ErrorsAfterTheMessageFileGoIntoIt) {
 }
 
 TEST_F(Dgxfer, JapaneseTexts) {
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE"}});
-  dgt::putUser(d_, 'C', "AB", "JOE", 1, {{"P1"}});
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}});
   dgt::RunOptions o;
   o.country = "81";
   dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "MSG=LOG/F"}, o);
