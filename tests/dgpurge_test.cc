@@ -16,48 +16,48 @@ namespace {
 namespace fs = std::filesystem;
 using dgt::IxLive;
 using dgt::pfn;
+using Users = std::map<int, std::string>;
 
 const std::string kRead = " CAN NOT BE DELETE DUE TO READ-ONLY\r\n";
 const std::string kPass = " CAN NOT BE DELETED DUE TO SET PASSWORD\r\n";
 const std::string kDel = " FILE DELETED\r\n";
 const std::string kNoPrv = "\r\nNOT FOUND IN PRIVILEGE FILE\n\n";
+const std::string kNoFile = "\nPRIVILEGE FILE NOT FOUND\n";
 const std::string kNoDrv = "\r\nDRIVE INPUT ERROR\r\n";
 const std::string kNoGrp = "\r\nGROUP NOT FOUND\r\n";
 const std::string kNoUsr = "\r\nUSER NOT FOUND\r\n";
 const std::string kNoMatch = "\r\nPN,FN INPUT ERROR\r\n";
+const std::string kGone = "FILE NOT FOUND...error:2\n";
 
-std::string hdr(const std::string& grp, const std::string& usr) {
-  return "\r\nDRIVE-C GROUP-" + grp + " USER-" + usr + "\r\n\r\n";
+std::string hdr(const std::string& grp, const std::string& usr, char drv = 'C') {
+  return "\r\nDRIVE-" + std::string(1, drv) + " GROUP-" + grp + " USER-" + usr + "\r\n\r\n";
 }
 // The report line of a drawing: three blanks, PN, ",", FN, the message.
 std::string line(const std::string& name, const std::string& msg) {
   return "   " + name.substr(0, 16) + "," + name.substr(16, 4) + msg;
 }
 
-// Every file below a directory with its bytes.
-std::map<std::string, std::string> tree(const std::string& dir) {
-  std::map<std::string, std::string> t;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    t[e.path().string()] = e.is_regular_file() ? dgt::readFile(e.path().string()) : "<dir>";
-  }
-  return t;
-}
-
 // JOE (user 1) of group AB: chain 3, 1, 2, 4, 5 - record 4 read-only,
 // record 5 with a password.
 const std::vector<IxLive> kJoe = {
     {3, pfn("A1")}, {1, pfn("B1")}, {2, pfn("A2", "X")}, {4, pfn("A3"), "N3"}, {5, pfn("A4"), "N2"}};
+// Deletable drawings of ANN (user 2) and BOB (user 3).
+const std::vector<IxLive> kAnn = {{1, pfn("N1")}, {2, pfn("N2")}};
+const std::vector<IxLive> kBob = {{1, pfn("A1")}};
 
-class Dgpurge : public ::testing::Test {
- protected:
-  void SetUp() override {
-    privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "ANN", "BOB"}}, {"CD", {"JOE"}}}}});
-  }
+// A store on drive C with the privilege file of identity ADM,PW (groups AB
+// and CD with users JOE, ANN, BOB), and dgpurge run on it.
+class Store {
+ public:
+  Store() { privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "ANN", "BOB"}}, {"CD", {"JOE", "ANN"}}}}}); }
   void privilege(char cls, const std::vector<dgt::PrvIdent>& ids) {
-    dgt::writeFile(d_.path('C', "ZORVEN\\PRPRPRPR.PRP"), dgt::prvFile(cls, ids));
+    dgt::writeFile(d.path('C', "ZORVEN\\PRPRPRPR.PRP"), dgt::prvFile(cls, ids));
+  }
+  void group(const std::string& grp, const std::vector<dgt::UserFix>& users) {
+    dgt::putGroup(d, 'C', grp, users);
   }
   std::string at(const std::string& grp, const std::string& file = "") const {
-    return dgt::storePath(d_, 'C', grp, file);
+    return dgt::storePath(d, 'C', grp, file);
   }
   std::string ix(const std::string& grp, const std::string& usr) const {
     return dgt::readFile(at(grp, usr + "00.XXX"));
@@ -65,42 +65,72 @@ class Dgpurge : public ::testing::Test {
   bool data(const std::string& grp, int usno, int rec) const {
     return dgt::exists(at(grp, "QX" + dgt::dosName(usno, rec) + ".XXX"));
   }
-
-  // Runs dgpurge with the identity ADM,PW and a message file; the message
-  // file must hold the echo followed by exactly what the screen showed.
-  std::string purge(std::vector<std::string> args) {
-    args.push_back("ID=ADM,PW");
-    args.push_back("MSG=C:\\LOG.TXT");
-    dgt::RunOptions opt;
-    opt.drives = &d_;
-    opt.defaultDrive = 'C';
-    r_ = dgt::run("dgpurge", args, opt);
-    EXPECT_EQ(r_.status, 0) << r_.out << r_.err;
-    const std::string log = dgt::readFile(d_.path('C', "LOG.TXT"));
-    const size_t echo = log.find("\r\n   ID   = ADM\r\n");
-    EXPECT_EQ(log.rfind("COMMAND-->DGPURGE\r\n", 0), 0u) << log;
-    EXPECT_NE(echo, std::string::npos) << log;
-    reports_ = echo == std::string::npos ? log : log.substr(echo + 17);
-    return r_.out;
+  Users users(const std::string& grp) const { return dgt::gcUsers(dgt::readFile(at(grp, "GROUPCTL.XXX"))); }
+  // Every file and directory of drive C (but the message file) with its bytes.
+  std::map<std::string, std::string> tree() const {
+    std::map<std::string, std::string> t;
+    for (const auto& e : fs::recursive_directory_iterator(d.dir('C'))) {
+      if (e.path().filename() == "LOG.TXT") continue;
+      t[e.path().string()] = e.is_regular_file() ? dgt::readFile(e.path().string()) : "<dir>";
+    }
+    return t;
   }
 
-  dgt::Drives d_{"C"};
-  dgt::RunResult r_;
-  std::string reports_;  // the message file behind the echo
+  // Runs dgpurge with a message file (and ID=ADM,PW unless args name an
+  // ID); the exit status must be 0 and the message file must hold the echo
+  // followed by exactly what the screen showed, apart from screenOnly.
+  std::string purge(std::vector<std::string> args, const std::string& screenOnly = "") {
+    bool id = false;
+    for (const auto& a : args) id = id || a.rfind("ID=", 0) == 0;
+    if (!id) args.push_back("ID=ADM,PW");
+    args.push_back("MSG=C:\\LOG.TXT");
+    dgt::RunOptions opt;
+    opt.drives = &d;
+    opt.defaultDrive = 'C';
+    dgt::RunResult r = dgt::run("dgpurge", args, opt);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string log = dgt::readFile(d.path('C', "LOG.TXT"));
+    EXPECT_EQ(log.rfind("COMMAND-->DGPURGE\r\n", 0), 0u) << log;
+    const std::string tail = "\r\n   ID   = " + idOf(args) + "\r\n";
+    const size_t echo = log.find(tail);
+    EXPECT_NE(echo, std::string::npos) << log;
+    std::string screen = r.out;
+    if (!screenOnly.empty()) {
+      const size_t p = screen.find(screenOnly);
+      EXPECT_NE(p, std::string::npos) << screen;
+      if (p != std::string::npos) screen.erase(p, screenOnly.size());
+    }
+    if (echo != std::string::npos) {
+      EXPECT_EQ(log.substr(echo + tail.size()), screen);
+    }
+    return r.out;
+  }
+
+  dgt::Drives d{"C"};
+
+ private:
+  static std::string idOf(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+      if (a.rfind("ID=", 0) == 0) return a.substr(3, a.find(',') - 3);
+    }
+    return "";
+  }
 };
 
-TEST_F(Dgpurge, ByPatternDeletesMatchesInChainOrderAndKeepsProtected) {
-  dgt::putGroup(d_, 'C', "AB", {{1, "JOE", kJoe}, {2, "ANN", {{1, pfn("A1")}}}});
-  const std::string out = purge({"FROM=C:AB,JOE", "DWG=A*"});
-  EXPECT_EQ(out, hdr("AB", "JOE") + line(pfn("A1"), kDel) + line(pfn("A2", "X"), kDel) +
-                     line(pfn("A3"), kRead) + line(pfn("A4"), kPass));
-  EXPECT_EQ(reports_, out);
+// --- by pattern ---
 
-  EXPECT_FALSE(data("AB", 1, 3));
-  EXPECT_FALSE(data("AB", 1, 2));
-  for (int rec : {1, 4, 5}) EXPECT_TRUE(data("AB", 1, rec)) << rec;
-  EXPECT_TRUE(data("AB", 2, 1));  // another user's drawing of the same name
-  const std::string f = ix("AB", "JOE");
+TEST(DgpurgeByPattern, DeletesMatchesInChainOrderAndKeepsProtected) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", {{1, pfn("A1")}}}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=A*"}),
+            hdr("AB", "JOE") + line(pfn("A1"), kDel) + line(pfn("A2", "X"), kDel) +
+                line(pfn("A3"), kRead) + line(pfn("A4"), kPass));
+
+  EXPECT_FALSE(s.data("AB", 1, 3));
+  EXPECT_FALSE(s.data("AB", 1, 2));
+  for (int rec : {1, 4, 5}) EXPECT_TRUE(s.data("AB", 1, rec)) << rec;
+  EXPECT_TRUE(s.data("AB", 2, 1));  // another user's drawing of the same name
+  const std::string f = s.ix("AB", "JOE");
   EXPECT_EQ(dgt::ixChain(f), (std::vector<int>{1, 4, 5}));
   EXPECT_EQ(dgt::ixChain(f, false), (std::vector<int>{3, 2}));
   EXPECT_EQ(dgt::ixHdr(f).ixcont, 3);
@@ -110,35 +140,265 @@ TEST_F(Dgpurge, ByPatternDeletesMatchesInChainOrderAndKeepsProtected) {
     EXPECT_EQ(dgt::ixFlag(f, rec), "N1");
     EXPECT_EQ(dgt::ixDos(f, rec), dgt::dosName(1, rec));
   }
-  EXPECT_EQ(dgt::gcUsers(dgt::readFile(at("AB", "GROUPCTL.XXX"))),
-            (std::map<int, std::string>{{1, "JOE"}, {2, "ANN"}}));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}, {2, "ANN"}}));
 }
 
-// Patterns that delete nothing leave the store as it was.
-TEST_F(Dgpurge, ByPatternWithoutDeletion) {
+// Runs that delete nothing report and leave every file as it was.
+TEST(DgpurgeByPattern, NothingDeleted) {
   struct Case {
-    const char* dwg;
+    std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {"DWG=Z*", hdr("AB", "JOE") + kNoMatch},
-      {"DWG=A1,X", hdr("AB", "JOE") + kNoMatch},
-      {"DWG=A3", hdr("AB", "JOE") + line(pfn("A3"), kRead)},
-      {"DWG=A?", hdr("AB", "JOE") + line(pfn("A1"), kDel) + line(pfn("A3"), kRead) +
-                     line(pfn("A4"), kPass)},
+      {{"FROM=C:AB,JOE", "DWG=Z*"}, hdr("AB", "JOE") + kNoMatch},
+      {{"FROM=C:AB,JOE", "DWG=A1,X"}, hdr("AB", "JOE") + kNoMatch},
+      {{"FROM=C:AB,JOE", "DWG=A3"}, hdr("AB", "JOE") + line(pfn("A3"), kRead)},
+      {{"FROM=C:AB,JOE", "DWG=A4,*"}, hdr("AB", "JOE") + line(pfn("A4"), kPass)},
+      {{"FROM=C:AB,MAX", "DWG=*"}, hdr("AB", "MAX") + kNoPrv},
+      {{"FROM=C:CD,JOE", "DWG=*"}, hdr("CD", "JOE") + kNoUsr},
+      {{"FROM=Q:AB,JOE", "DWG=*"}, hdr("AB", "JOE", 'Q') + kNoDrv},
+      {{"FROM=C:AB,JOE", "DWG=*", "ID=ADM,XX"}, hdr("AB", "JOE") + kNoPrv},
+      {{"FROM=C:AB,JOE", "DWG=*", "ID=BOB,PW"}, hdr("AB", "JOE") + kNoPrv},
+      {{"FROM=C:AB,ANN", "DWG=*"}, hdr("AB", "ANN")},  // an index without entries
   };
   for (const auto& c : cases) {
-    dgt::Drives fresh{"C"};
-    std::swap(d_, fresh);
-    SetUp();
-    std::vector<IxLive> live = kJoe;
-    if (std::string(c.dwg) == "DWG=A?") live.erase(live.begin());  // A1 is gone below
-    dgt::putGroup(d_, 'C', "AB", {{1, "JOE", live}});
-    const auto before = tree(d_.dir('C'));
-    EXPECT_EQ(purge({"FROM=C:AB,JOE", c.dwg}), std::string(c.out).replace(0, 0, "")
-                  .substr(0, std::string::npos))
-        << c.dwg;
-    (void)before;
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", {}}});
+    const auto before = s.tree();
+    EXPECT_EQ(s.purge(c.args), c.out) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(s.tree(), before) << c.args[0] << " " << c.args[1];
   }
+}
+
+TEST(DgpurgeByPattern, NoPrivilegeFileTouchesNothing) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}});
+  fs::remove(s.d.path('C', "ZORVEN\\PRPRPRPR.PRP"));
+  const auto before = s.tree();
+  // The privilege-file message goes to the screen only.
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=*"}, kNoFile), hdr("AB", "JOE") + kNoFile);
+  EXPECT_EQ(s.tree(), before);
+}
+
+TEST(DgpurgeByPattern, LastDrawingTakesIndexAndSlot) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", {{7, pfn("N1")}}}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,ANN", "DWG=N1"}), hdr("AB", "ANN") + line(pfn("N1"), kDel));
+  EXPECT_FALSE(s.data("AB", 2, 7));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
+  const std::string gc = dgt::readFile(s.at("AB", "GROUPCTL.XXX"));
+  EXPECT_EQ(dgt::gcUsers(gc), (Users{{1, "JOE"}}));
+  EXPECT_EQ(dgt::gcCount(gc), 1);
+  EXPECT_EQ(dgt::gcSlot(gc, 2), std::string("\xFF\xFF\x02\x00    ", 8));
+  EXPECT_EQ(gc.size(), 32u + 96 * 8);
+}
+
+TEST(DgpurgeByPattern, LastUserTakesGroupDirectory) {
+  Store s;
+  s.group("AB", {{4, "ANN", {{2, pfn("N1")}, {1, pfn("N2")}}}});
+  s.group("CD", {{1, "JOE", {{1, pfn("N1")}}}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,ANN", "DWG=N*"}),
+            hdr("AB", "ANN") + line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_FALSE(dgt::exists(s.at("AB")));
+  EXPECT_TRUE(dgt::exists(s.at("CD", "JOE00.XXX")));
+}
+
+// A data file that is gone ends the walk with the drawings before it done;
+// its entry stays in the index.
+TEST(DgpurgeByPattern, MissingDataFileEndsTheWalk) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}});
+  fs::remove(s.at("AB", "QX" + dgt::dosName(1, 2) + ".XXX"));
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=*"}), hdr("AB", "JOE") + line(pfn("A1"), kDel) +
+                                                     line(pfn("B1"), kDel));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{2, 4, 5}));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE"), false), (std::vector<int>{3, 1}));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+}
+
+// Names that would lead a path out of the store, or are no names, are
+// refused before anything is built from them.
+TEST(DgpurgeNames, RefusedBeforeAnyPath) {
+  struct Case {
+    std::string grp, usr;
+  } cases[] = {{"..", "JOE"}, {"AB", ".."}, {"AB", "ABCDEFG"}, {"A\\B", "JOE"}};
+  for (const auto& c : cases) {
+    for (const char* by : {"BY=D", "BY=U"}) {
+      Store s;
+      s.privilege('2', {{"ADM", "PW", {{c.grp, {c.usr}}}}});
+      // What the names would reach: an index and drawing at the drive root.
+      dgt::writeFile(s.d.path('C', c.usr + "00.XXX"), dgt::ixBuild(1, {{1, pfn("A1")}}));
+      dgt::writeFile(s.d.path('C', "QX010001.XXX"), "x");
+      dgt::writeFile(s.d.path('C', "ZORVEN\\" + c.usr + "00.XXX"), dgt::ixBuild(1, {{1, pfn("A1")}}));
+      dgt::writeFile(s.d.path('C', "ZORVEN\\QX010001.XXX"), "x");
+      s.group("AB", {{1, "JOE", kJoe}});
+      const auto before = s.tree();
+      EXPECT_EQ(s.purge({"FROM=C:" + c.grp + "," + c.usr, "DWG=*", by}), hdr(c.grp, c.usr))
+          << c.grp << "," << c.usr << " " << by;
+      EXPECT_EQ(s.tree(), before) << c.grp << "," << c.usr << " " << by;
+    }
+  }
+}
+
+// --- by user ---
+
+TEST(DgpurgeByUser, DeletesAllButProtected) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "BY=U"}),
+            hdr("AB", "JOE") + line(pfn("A1"), kDel) + line(pfn("B1"), kDel) +
+                line(pfn("A2", "X"), kDel) + line(pfn("A3"), kRead) + line(pfn("A4"), kPass));
+  for (int rec : {1, 2, 3}) EXPECT_FALSE(s.data("AB", 1, rec)) << rec;
+  EXPECT_TRUE(s.data("AB", 1, 4));
+  EXPECT_TRUE(s.data("AB", 1, 5));
+  const std::string f = s.ix("AB", "JOE");
+  EXPECT_EQ(dgt::ixChain(f), (std::vector<int>{4, 5}));
+  EXPECT_EQ(dgt::ixChain(f, false), (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(dgt::ixHdr(f).ixcont, 2);
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+}
+
+TEST(DgpurgeByUser, LastDrawingTakesIndexAndSlot) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", kAnn}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,ANN", "BY=U"}),
+            hdr("AB", "ANN") + line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_FALSE(s.data("AB", 2, 1));
+  EXPECT_FALSE(s.data("AB", 2, 2));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+  EXPECT_EQ(dgt::gcSlot(dgt::readFile(s.at("AB", "GROUPCTL.XXX")), 2),
+            std::string("\xFF\xFF\x02\x00    ", 8));
+}
+
+// The "not found" message of the removal goes to the screen only; the user
+// stops there, with the drawings before it deleted and freed.
+TEST(DgpurgeByUser, MissingDataFileEndsTheUser) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}});
+  fs::remove(s.at("AB", "QX" + dgt::dosName(1, 1) + ".XXX"));
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "BY=U"}, kGone),
+            hdr("AB", "JOE") + line(pfn("A1"), kDel) + kGone);
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE"), false), (std::vector<int>{3}));
+}
+
+TEST(DgpurgeByUser, ReadOnlyDataFileEndsTheUser) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}});
+  dgt::setReadOnly(s.at("AB", "QX" + dgt::dosName(1, 3) + ".XXX"));
+  const std::string msg = "DRAWING FILE IS READ ONLY...error:13\n";
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "BY=U"}, msg), hdr("AB", "JOE") + msg);
+  EXPECT_TRUE(s.data("AB", 1, 3));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{3, 1, 2, 4, 5}));
+}
+
+TEST(DgpurgeByUser, RefusalsTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"FROM=C:AB,MAX", "BY=U"}, hdr("AB", "MAX") + kNoPrv},
+      {{"FROM=C:AB,JOE", "BY=U", "ID=ADM,XX"}, hdr("AB", "JOE") + kNoPrv},
+      {{"FROM=Q:AB,JOE", "BY=U"}, hdr("AB", "JOE", 'Q') + kNoDrv},
+      {{"FROM=C:CD,JOE", "BY=U"}, hdr("CD", "JOE") + kNoUsr},
+  };
+  for (const auto& c : cases) {
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}});
+    const auto before = s.tree();
+    EXPECT_EQ(s.purge(c.args), c.out) << c.args[0];
+    EXPECT_EQ(s.tree(), before) << c.args[0];
+  }
+}
+
+// --- by group ---
+
+TEST(DgpurgeByGroup, EveryUserHandledAndUserWithoutIndexReported) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}, {2, "BOB", kBob}, {3, "ANN", kAnn}});
+  fs::remove(s.at("AB", "BOB00.XXX"));
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}),
+            hdr("AB", "JOE") + line(pfn("A1"), kDel) + line(pfn("B1"), kDel) +
+                line(pfn("A2", "X"), kDel) + line(pfn("A3"), kRead) + line(pfn("A4"), kPass) +
+                hdr("AB", "BOB") + kNoUsr + hdr("AB", "ANN") + line(pfn("N1"), kDel) +
+                line(pfn("N2"), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}, {2, "BOB"}}));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
+  EXPECT_TRUE(s.data("AB", 2, 1));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{4, 5}));
+}
+
+TEST(DgpurgeByGroup, LastUserTakesControlFileAndDirectory) {
+  Store s;
+  s.group("AB", {{1, "JOE", {{1, pfn("A1")}}}, {5, "ANN", kAnn}, {2, "BOB", kBob}});
+  s.group("CD", {{1, "JOE", kBob}});
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}),
+            hdr("AB", "JOE") + line(pfn("A1"), kDel) + hdr("AB", "BOB") + line(pfn("A1"), kDel) +
+                hdr("AB", "ANN") + line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_FALSE(dgt::exists(s.at("AB")));
+  EXPECT_TRUE(s.data("CD", 1, 1));
+}
+
+// A user that fails part-way does not stop the group: the next user's
+// index opens and its drawings go.
+TEST(DgpurgeByGroup, FailingUserDoesNotStopTheGroup) {
+  Store s;
+  s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", kAnn}});
+  fs::remove(s.at("AB", "QX" + dgt::dosName(1, 3) + ".XXX"));
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}, kGone),
+            hdr("AB", "JOE") + kGone + hdr("AB", "ANN") + line(pfn("N1"), kDel) +
+                line(pfn("N2"), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{3, 1, 2, 4, 5}));
+}
+
+// A slot whose name could lead a path astray is passed over; the others
+// are handled.
+TEST(DgpurgeByGroup, SlotWithBadNameSkipped) {
+  Store s;
+  s.privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "..", "ANN"}}}}});
+  s.group("AB", {{1, "JOE", {{1, pfn("A1")}}}, {3, "ANN", kAnn}});
+  std::string gc = dgt::gcBuild({{1, "JOE"}, {2, ".."}, {3, "ANN"}});
+  dgt::writeFile(s.at("AB", "GROUPCTL.XXX"), gc);
+  dgt::writeFile(s.d.path('C', "ZORVEN\\..00.XXX"), dgt::ixBuild(2, {{1, pfn("A1")}}));
+  dgt::writeFile(s.d.path('C', "ZORVEN\\QX020001.XXX"), "x");
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}), hdr("AB", "JOE") + line(pfn("A1"), kDel) +
+                                                hdr("AB", "ANN") + line(pfn("N1"), kDel) +
+                                                line(pfn("N2"), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{2, ".."}}));
+  EXPECT_TRUE(dgt::exists(s.d.path('C', "ZORVEN\\QX020001.XXX")));
+}
+
+TEST(DgpurgeByGroup, NothingDeleted) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"FROM=C:XY", "BY=G"}, kNoPrv},
+      {{"FROM=C:CD", "BY=G"}, kNoGrp},
+      {{"FROM=C:AB", "BY=G", "ID=ADM,XX"}, kNoPrv},
+      {{"FROM=Q:AB", "BY=G"}, kNoDrv},
+      {{"FROM=C:EF", "BY=G", "ID=EF,PW"}, ""},  // a control file without a used slot
+  };
+  for (const auto& c : cases) {
+    Store s;
+    s.privilege('2', {{"ADM", "PW", {{"AB", {}}, {"CD", {}}}}, {"EF", "PW", {{"EF", {}}}}});
+    s.group("AB", {{1, "JOE", kJoe}});
+    s.group("EF", {});
+    const auto before = s.tree();
+    EXPECT_EQ(s.purge(c.args), c.out) << c.args[0];
+    EXPECT_EQ(s.tree(), before) << c.args[0];
+  }
+}
+
+// Class 1: any identity passes; the group and user must still be listed.
+TEST(DgpurgeByGroup, PrivilegeClassOne) {
+  Store s;
+  s.privilege('1', {{"", "", {{"AB", {"ANN"}}}}});
+  s.group("AB", {{2, "ANN", kAnn}});
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G", "ID=WHO,EVER"}),
+            hdr("AB", "ANN") + line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_FALSE(dgt::exists(s.at("AB")));
 }
 
 }  // namespace

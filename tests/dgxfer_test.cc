@@ -66,12 +66,10 @@ class Dgxfer : public ::testing::Test {
     o.drives = &d();
     return dgt::run("dgxfer", args, o);
   }
-  std::string file(char drive, const std::string& rel) {
-    return dgt::readFile(dgt::storePath(d(), drive, rel));
-  }
-  bool has(char drive, const std::string& rel) {
-    return dgt::exists(dgt::storePath(d(), drive, rel));
-  }
+  // Host path of x:\ZORVEN\<rel>, its bytes, whether it exists.
+  std::string zpath(char drive, const std::string& rel) { return d().path(drive, "ZORVEN\\" + rel); }
+  std::string file(char drive, const std::string& rel) { return dgt::readFile(zpath(drive, rel)); }
+  bool has(char drive, const std::string& rel) { return dgt::exists(zpath(drive, rel)); }
   std::string log() { return dgt::readFile(d().root() + "/LOG"); }
 
   // Source user C:AB,JOE (user 1) with three drawings.

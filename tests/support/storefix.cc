@@ -15,7 +15,7 @@ std::string pfn(const std::string& pn, const std::string& fn) {
 }
 
 std::string dosName(int usno, int rec) {
-  char b[8];
+  char b[16];
   std::snprintf(b, sizeof b, "%02d%04d", usno % 100, rec % 10000);
   return b;
 }

@@ -1,0 +1,93 @@
+// The drawing data file transfer in process: filcpy's statuses and block
+// edges, and what a failing finish leaves behind (with a host that fails
+// chosen calls).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "copy/copy.h"
+#include "host/host.h"
+#include "store/records.h"
+#include "tests/support/copyfix.h"
+#include "tests/support/support.h"
+
+namespace {
+
+class Filcpy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.useInProcess();
+    CPY = CpyRec{};
+  }
+  // filcpy from C:\<src> to C:\<dst>.
+  int16_t copy(const std::string& src, const std::string& dst) {
+    std::string s = "C:\\" + src, t = "C:\\" + dst;
+    char sp[64], tp[64];
+    std::strcpy(sp, s.c_str());
+    std::strcpy(tp, t.c_str());
+    int16_t st = -99;
+    filcpy(sp, static_cast<int16_t>(s.size()), tp, static_cast<int16_t>(t.size()), st, 0);
+    return st;
+  }
+  std::string at(const std::string& rel) { return dgt::readFile(drives_.path('C', rel)); }
+
+  dgt::Drives drives_{"C"};
+};
+
+TEST_F(Filcpy, CopiesEveryByteAcrossBlockEdges) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{31999}, size_t{32000}, size_t{32001}, size_t{96000},
+                   size_t{100003}}) {
+    std::string data;
+    for (size_t i = 0; i < n; ++i) data += static_cast<char>((i * 31 + i / 256) & 0xFF);
+    dgt::writeFile(drives_.path('C', "SRC"), data);
+    EXPECT_EQ(copy("SRC", "DST"), 0) << n;
+    EXPECT_EQ(at("DST"), data) << n;
+  }
+}
+
+TEST_F(Filcpy, Failures) {
+  dgt::CaptureHost cap;
+  EXPECT_EQ(copy("NONE", "DST"), 1);
+  EXPECT_EQ(cap.screenBytes, "\r\nSOURCE DRAWING NOT FOUND\r\n");
+  EXPECT_FALSE(dgt::exists(drives_.path('C', "DST")));
+  dgt::writeFile(drives_.path('C', "SRC"), "abc");
+  EXPECT_EQ(copy("SRC", "NODIR\\DST"), 2);
+}
+
+// A host that fails the rename of the temporary drawing file.
+class NoTmpRename : public host::HostWrapper {
+ public:
+  NoTmpRename() : host::HostWrapper(host::current()) { host::install(this); }
+  ~NoTmpRename() override { host::install(&base_); }
+  int rename(const char* o, const char* n) override {
+    if (std::strstr(o, "QXTMPDRW") != nullptr) return 5;
+    return base_.rename(o, n);
+  }
+};
+
+// A new drawing whose temporary file cannot be renamed: its fresh index
+// entry goes back onto the free chain, so no entry is left without data.
+TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
+  dgt::Drives d("C");
+  dgt::makeDirs(d.path('C', "ZORVEN"));
+  dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
+  dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
+  d.useInProcess();
+  NoTmpRename fail;
+  dgt::CaptureHost cap;
+  char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
+  char* argv[] = {prog, a1, a2, a3};
+  EXPECT_EQ(cpymai(4, argv), 0);
+  EXPECT_EQ(cap.screenBytes.substr(cap.screenBytes.size() - 21), "\r\nCAN NOT BE COPIED\r\n");
+  const std::string idx = dgt::readFile(d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
+  EXPECT_EQ(idx, dgt::ixBuild(1, {}, 2));
+  EXPECT_EQ(dgt::ixChain(idx, false), std::vector<int>{1});
+  EXPECT_FALSE(dgt::exists(d.path('C', "ZORVEN\\XY\\QX010001.XXX")));
+  // The patched copy waits in the temporary file.
+  EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN\\XY\\QXTMPDRW.XXX")),
+            dgt::fixPatch(src[0], "ANN", "010001"));
+}
+
+}  // namespace
