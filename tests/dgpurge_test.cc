@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,12 +67,15 @@ class Store {
     return dgt::exists(at(grp, "QX" + dgt::dosName(usno, rec) + ".XXX"));
   }
   Users users(const std::string& grp) const { return dgt::gcUsers(dgt::readFile(at(grp, "GROUPCTL.XXX"))); }
-  // Every file and directory of drive C (but the message file) with its bytes.
+  // Every file and directory of drive C (but the message file) with the
+  // size and a hash of its bytes.
   std::map<std::string, std::string> tree() const {
     std::map<std::string, std::string> t;
     for (const auto& e : fs::recursive_directory_iterator(d.dir('C'))) {
       if (e.path().filename() == "LOG.TXT") continue;
-      t[e.path().string()] = e.is_regular_file() ? dgt::readFile(e.path().string()) : "<dir>";
+      const std::string b = e.is_regular_file() ? dgt::readFile(e.path().string()) : "<dir>";
+      t[e.path().string().substr(d.dir('C').size())] =
+          std::to_string(b.size()) + ":" + std::to_string(std::hash<std::string>{}(b));
     }
     return t;
   }
@@ -87,6 +91,7 @@ class Store {
     dgt::RunOptions opt;
     opt.drives = &d;
     opt.defaultDrive = 'C';
+    opt.country = country;
     dgt::RunResult r = dgt::run("dgpurge", args, opt);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string log = dgt::readFile(d.path('C', "LOG.TXT"));
@@ -107,6 +112,7 @@ class Store {
   }
 
   dgt::Drives d{"C"};
+  std::string country;  // DG_COUNTRY of the runs ("" = unset)
 
  private:
   static std::string idOf(const std::vector<std::string>& args) {
@@ -141,6 +147,16 @@ TEST(DgpurgeByPattern, DeletesMatchesInChainOrderAndKeepsProtected) {
     EXPECT_EQ(dgt::ixDos(f, rec), dgt::dosName(1, rec));
   }
   EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}, {2, "ANN"}}));
+}
+
+TEST(DgpurgeByPattern, JapaneseReports) {
+  Store s;
+  s.country = "81";
+  s.group("AB", {{1, "JOE", kJoe}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=A*,X"}),
+            hdr("AB", "JOE") + line(pfn("A2", "X"), dgt::toSjis(" のファイルを消去しました\r\n")));
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=A3"}),
+            hdr("AB", "JOE") + line(pfn("A3"), dgt::toSjis(" 読取り専用ファイルのため,消去できません\r\n")));
 }
 
 // Runs that delete nothing report and leave every file as it was.
@@ -215,12 +231,27 @@ TEST(DgpurgeByPattern, MissingDataFileEndsTheWalk) {
   EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
 }
 
+// An entry whose record cannot be found by its name (stored in lower case,
+// while the selection upper-cases it) cannot be unlinked: the drawing is
+// kept whole rather than losing its data file.
+TEST(DgpurgeByPattern, EntryWithoutRecordKept) {
+  Store s;
+  s.group("AB", {{1, "JOE", {{1, pfn("B1")}, {2, pfn("a1")}, {3, pfn("A2")}}}});
+  const auto before = s.tree();
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=A*"}), hdr("AB", "JOE"));
+  EXPECT_EQ(s.tree(), before);
+}
+
 // Names that would lead a path out of the store, or are no names, are
 // refused before anything is built from them.
 TEST(DgpurgeNames, RefusedBeforeAnyPath) {
   struct Case {
     std::string grp, usr;
-  } cases[] = {{"..", "JOE"}, {"AB", ".."}, {"AB", "ABCDEFG"}, {"A\\B", "JOE"}};
+    std::string more;  // after the header
+  } cases[] = {{"..", "JOE", ""}, {"AB", "..", ""}, {"A\\B", "JOE", ""}, {"A/B", "JOE", ""},
+               {"AB", "J/E", ""}, {"", "JOE", ""},
+               // No privilege record holds a 7-character user.
+               {"AB", "ABCDEFG", kNoPrv}};
   for (const auto& c : cases) {
     for (const char* by : {"BY=D", "BY=U"}) {
       Store s;
@@ -232,7 +263,7 @@ TEST(DgpurgeNames, RefusedBeforeAnyPath) {
       dgt::writeFile(s.d.path('C', "ZORVEN\\QX010001.XXX"), "x");
       s.group("AB", {{1, "JOE", kJoe}});
       const auto before = s.tree();
-      EXPECT_EQ(s.purge({"FROM=C:" + c.grp + "," + c.usr, "DWG=*", by}), hdr(c.grp, c.usr))
+      EXPECT_EQ(s.purge({"FROM=C:" + c.grp + "," + c.usr, "DWG=*", by}), hdr(c.grp, c.usr) + c.more)
           << c.grp << "," << c.usr << " " << by;
       EXPECT_EQ(s.tree(), before) << c.grp << "," << c.usr << " " << by;
     }
@@ -379,6 +410,7 @@ TEST(DgpurgeByGroup, NothingDeleted) {
       {{"FROM=C:AB", "BY=G", "ID=ADM,XX"}, kNoPrv},
       {{"FROM=Q:AB", "BY=G"}, kNoDrv},
       {{"FROM=C:EF", "BY=G", "ID=EF,PW"}, ""},  // a control file without a used slot
+      {{"FROM=C:,JOE", "BY=G"}, ""},  // an empty group: a blank group entry lets it pass
   };
   for (const auto& c : cases) {
     Store s;

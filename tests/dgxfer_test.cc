@@ -40,7 +40,9 @@ std::string line(const std::string& pn, const std::string& fn, const std::string
   const std::string n = dgt::pfn(pn, fn);
   return "   " + n.substr(0, 16) + "," + n.substr(16) + result;
 }
-std::string count(int n) { return "\r\nNumber of drawing files copied: " + std::to_string(n) + "\r\n"; }
+std::string count(int n) {
+  return "\r\nNumber of drawing files copied: " + std::to_string(n) + "\r\n";
+}
 
 // The echo of a run.
 std::string echo(const std::string& from, const std::string& to, const std::string& by,
@@ -67,7 +69,9 @@ class Dgxfer : public ::testing::Test {
     return dgt::run("dgxfer", args, o);
   }
   // Host path of x:\ZORVEN\<rel>, its bytes, whether it exists.
-  std::string zpath(char drive, const std::string& rel) { return d().path(drive, "ZORVEN\\" + rel); }
+  std::string zpath(char drive, const std::string& rel) {
+    return d().path(drive, "ZORVEN\\" + rel);
+  }
   std::string file(char drive, const std::string& rel) { return dgt::readFile(zpath(drive, rel)); }
   bool has(char drive, const std::string& rel) { return dgt::exists(zpath(drive, rel)); }
   std::string log() { return dgt::readFile(d().root() + "/LOG"); }
@@ -122,6 +126,14 @@ TEST_F(Dgxfer, ByUserToAnotherDriveGivenAsDriveAlone) {
     const std::string dos = dgt::dosName(1, i + 1);
     EXPECT_EQ(file('D', "AB\\QX" + dos + ".XXX"), src[static_cast<size_t>(i)]) << dos;
   }
+  // Again, the source given as a drive alone, an ID= with an empty user id:
+  // every drawing is there already, OPT=1 keeps them all.
+  const std::string idx = file('D', "AB\\JOE00.XXX");
+  r = run({"FROM=C", "TO=D:AB,JOE", "BY=U", "ID=,PASS"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "1", kSame) + line("Q1", "", kSame) +
+                       line("P2", "ZZ", kSame) + count(0));
+  EXPECT_EQ(file('D', "AB\\JOE00.XXX"), idx);
 }
 
 TEST_F(Dgxfer, ByGroupRegistersEveryUserInSlotOrder) {
@@ -170,8 +182,8 @@ TEST_F(Dgxfer, ExistingDrawingRule) {
     const std::string* res[] = {&c.p1, &c.p2, &c.p3};
     for (int i = 0; i < 3; ++i) {
       const std::string dos = dgt::dosName(2, i + 1);
-      const std::string want = *res[i] == kDone ? dgt::fixPatch(src[static_cast<size_t>(i)], "ANN", dos)
-                                                : old[static_cast<size_t>(i)];
+      const size_t k = static_cast<size_t>(i);
+      const std::string want = *res[i] == kDone ? dgt::fixPatch(src[k], "ANN", dos) : old[k];
       EXPECT_EQ(file('C', "XY\\QX" + dos + ".XXX"), want) << pn[i];
     }
     EXPECT_EQ(file('C', "XY\\QX020004.XXX"), dgt::fixPatch(src[3], "ANN", "020004"));
@@ -197,20 +209,29 @@ TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
 
 TEST_F(Dgxfer, SpaceBoundaryIsNeedPlusReserve) {
   // Need: 256 + 4 * (A + B) bytes, and 8000 left free.
+  // The check runs before the destination user is created, and again for
+  // a user that exists.
   struct Case {
     int a, b;
     long free;
     bool fits;
+    bool existing;
   };
-  for (const Case& c : {Case{1, 2, 8268, true}, Case{1, 2, 8267, false}, Case{0, 0, 8256, true},
-                        Case{0, 0, 8255, false}, Case{0, 0, 7999, false}}) {
+  for (const Case& c : {Case{1, 2, 8268, true, false}, Case{1, 2, 8267, false, false},
+                        Case{0, 0, 8256, true, false}, Case{0, 0, 8255, false, false},
+                        Case{0, 0, 7999, false, false}, Case{1, 2, 8268, true, true},
+                        Case{1, 2, 8267, false, true}}) {
     SCOPED_TRACE(std::to_string(c.a) + "," + std::to_string(c.b) + " free " +
-                 std::to_string(c.free));
+                 std::to_string(c.free) + (c.existing ? " existing" : " new"));
     dgt::Drives d("CD");
     dgt::makeDirs(d.path('C', "ZORVEN"));
     dgt::putPriv(d, 'C', kPriv);
     dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
     dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1", "", "  ", c.a, c.b, std::string(5000, 'x')}});
+    if (c.existing) {
+      dgt::putCtl(d, 'D', "AB", {{1, "JOE"}});
+      dgt::putUser(d, 'D', "AB", "JOE", 1, {});
+    }
     dgt::RunOptions o;
     o.drives = &d;
     o.freeBytes['D'] = std::to_string(c.free);
@@ -221,7 +242,8 @@ TEST_F(Dgxfer, SpaceBoundaryIsNeedPlusReserve) {
       EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + line("P1", "", kDone) + count(1));
     } else {
       EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:AB,JOE") + kNoSpace + kPrompt + kFail);
-      EXPECT_FALSE(dgt::exists(d.path('D', "ZORVEN")));
+      EXPECT_EQ(dgt::exists(d.path('D', "ZORVEN")), c.existing);
+      EXPECT_FALSE(dgt::exists(d.path('D', "ZORVEN\\AB\\QX010001.XXX")));
     }
   }
 }
@@ -319,6 +341,7 @@ TEST_F(Dgxfer, UserCopyFailures) {
       {{"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=ZZ*"},
        hdr("C:AB,JOE", "C:XY,ANN") + "\r\nPN,FN INPUT ERROR\r\n" + kFail},
       {{"FROM=C:AB,EMPTY", "TO=C:XY,ANN", "BY=U"}, hdr("C:AB,EMPTY", "C:XY,ANN") + kFail},
+      {{"FROM=C:AB,EMPTY", "TO=C:XY,ANN", "DWG=*"}, hdr("C:AB,EMPTY", "C:XY,ANN") + kFail},
       {{"FROM=C:AB,BOB", "TO=C:XY,ANN", "BY=U"},
        hdr("C:AB,BOB", "C:XY,ANN") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
       {{"FROM=C:AB,JOE", "TO=C:XY,BOB", "BY=U"},
@@ -428,6 +451,7 @@ TEST_F(Dgxfer, ParameterErrors) {
       {{ok1, ok2, "BY=U", "ID=ABC,"}, kUsage, 5},
       {{ok1, ok2, "BY=U", "NOKEY"}, kUsage, 5},
       {{ok1, ok2, "BY=U", "MSG=/F"}, kUsage, 5},
+      {{ok1, ok2, "BY=U", "MSG="}, kUsage, 5},
       {{ok1, ok2, "BY=U", "MSG=LOG/D"}, kUsage, 5},
       {{ok1, ok2, "BY=U", "MSG=PRN"}, "\r\nPRN CAN NOT BE USED AS MSG FILE\r\n", 2},
       {{ok1, ok2, "BY=U", "MSG=NODIR\\LOG"}, "\r\nMSG FILE OPEN ERROR\r\n" + kUsage, 5},
@@ -483,6 +507,11 @@ TEST_F(Dgxfer, JapaneseTexts) {
                        line("P1", "", " \x95\xa1\x8e\xca\x82\xb5\x82\xdc\x82\xb5\x82\xbd\r\n") +
                        "\r\n\x95\xa1\x8e\xca\x82\xb5\x82\xbd\x90}\x96\xca\x83t\x83@\x83" "C"
                        "\x83\x8b\x82\xcc\x90\x94: 1\r\n");
+  // はMSG FILE名として使用できません.
+  r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "MSG=con"}, o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "\r\nCON \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5"
+                   "\x82\xab\x82\xdc\x82\xb9\x82\xf1.\r\n");
   // The Japanese prompt: both of its texts, on the console.
   o.freeBytes['D'] = "10";
   o.input = "9";

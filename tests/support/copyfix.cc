@@ -37,7 +37,8 @@ std::vector<std::string> putUser(const Drives& d, char drive, const std::string&
     const FixDwg& w = dwgs[i];
     live.push_back({rec, pfn(w.pn, w.fn), w.flag});
     data.push_back(fixData(user, dosName(usno, rec), w, rec + 10 * usno));
-    writeFile(d.path(drive, "ZORVEN\\" + group + "\\QX" + dosName(usno, rec) + ".XXX"), data.back());
+    const std::string file = "ZORVEN\\" + group + "\\QX" + dosName(usno, rec) + ".XXX";
+    writeFile(d.path(drive, file), data.back());
   }
   writeFile(d.path(drive, "ZORVEN\\" + group + "\\" + user + "00.XXX"), ixBuild(usno, live));
   return data;

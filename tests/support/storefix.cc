@@ -176,7 +176,6 @@ void putGroup(const Drives& d, char drive, const std::string& group,
   writeFile(storePath(d, drive, group, "GROUPCTL.XXX"), gcBuild(reg));
   for (const auto& u : users) {
     writeFile(storePath(d, drive, group, u.name + "00.XXX"), ixBuild(u.usno, u.live));
-    if (!u.dataFiles) continue;
     for (const auto& e : u.live) {
       const std::string dos = e.dos.empty() ? dosName(u.usno, e.rec) : e.dos;
       writeFile(storePath(d, drive, group, "QX" + dos + ".XXX"), dataOf(e.name));

@@ -75,7 +75,6 @@ struct UserFix {
   int usno;
   std::string name;
   std::vector<IxLive> live;
-  bool dataFiles = true;  // write a data file for every live entry
 };
 // Writes ZORVEN\<group>\GROUPCTL.XXX registering every user at its number,
 // and per user <name>00.XXX and a data file QX<dos>.XXX per live entry
