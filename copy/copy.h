@@ -106,8 +106,9 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
 
 // Writes owner usrnm ("00", blank-filled to 8) and the DOS name of entry
 // (bytes 24 to 29) into the header of the temporary file tmp and renames it
-// to newp (both NUL-terminated). 0 done; 1 open, 2 read, 3 positioning, 4
-// write, 5 close, 6 rename failed.
+// to newp (both NUL-terminated); a file of the name newp is never replaced.
+// 0 done; 1 open, 2 read, 3 positioning, 4 write, 5 close, 6 rename failed
+// (also: newp is taken).
 int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
 
 // Puts the temporary file tmp in place of the destination's existing data

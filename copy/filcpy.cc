@@ -131,6 +131,11 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
   }
   dmufic(hdl, st);
   if (st != 0) return 5;
+  // A DOS rename never replaces a file: a name that is taken already (the
+  // data file of another drawing) makes it fail, and the file stays.
+  int16_t attr = 0;
+  dmuchm(newp, static_cast<int16_t>(std::strlen(newp)), 0, attr, st);
+  if (st == 0) return 6;
   dmurnm(newp, tmp, st);
   return st != 0 ? 6 : 0;
 }

@@ -95,6 +95,13 @@ int text(const PrmKey& k, const char* v) {
   return kPrmOk;
 }
 
+int whole(const PrmKey& k, const char* v) {
+  const size_t len = std::strlen(v);
+  if (!fits(k.f[0], len)) return kPrmLong;
+  put(k.f[0], v, len);
+  return kPrmOk;
+}
+
 // name[/letters]: the name ends at the first "/", each letter after it in
 // turn becomes the option letter.
 int message(const PrmKey& k, const char* v) {
@@ -153,7 +160,9 @@ int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
     switch (k->rule) {
       case PrmRule::kParm: {
         const size_t len = std::strlen(v);
-        if (!fits(k->f[0], len) || ++depth > kPrmDepth) return kPrmLong;
+        // The first file read is the one of the command line; each later
+        // one is a parameter file leading to another.
+        if (!fits(k->f[0], len) || ++depth > kPrmDepth + 1) return kPrmLong;
         char name[kPrmSlotLen];
         std::memcpy(name, v, len + 1);
         put(k->f[0], name, len);
@@ -176,6 +185,9 @@ int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
         break;
       case PrmRule::kMsg:
         r = message(*k, v);
+        break;
+      case PrmRule::kWhole:
+        r = whole(*k, v);
         break;
     }
     if (r != kPrmOk) return r;

@@ -12,7 +12,8 @@
 inline constexpr int kPrmSlots = 20;    // argument slots, program path included
 inline constexpr int kPrmSlotLen = 81;  // characters per slot, NUL included
 inline constexpr int kPrmLineMax = 79;  // characters one parameter file line keeps
-inline constexpr int kPrmDepth = 8;     // parameter files one scan may read
+inline constexpr int kPrmDepth = 8;     // times the parameter file of the command
+                                        // line may lead to further parameter files
 
 // Results of prmscn (the command parsers pass them on).
 inline constexpr int kPrmOk = 0;       // every slot examined
@@ -46,6 +47,7 @@ enum class PrmRule : int16_t {
           // as the option letter, so the last one counts; with skipsl a
           // further "/" is passed over. A reserved device name (msgchk) ends
           // the scan with kPrmDevice.
+  kWhole,  // the whole value into f[0]; an empty value empties the field
 };
 
 // One keyword of a command's table: its long form and its short form (or

@@ -1,7 +1,9 @@
 // The host: the narrow layer through which the store library and the
 // commands reach the operating system. Everything here speaks DOS: paths are
-// DOS paths ("C:\ZORVEN\AB\JOE00.XXX", "\ZORVEN\...", relative paths, or a
-// host absolute path starting with "/"), outcomes are DOS error codes
+// DOS paths ("C:\ZORVEN\AB\JOE00.XXX", "\ZORVEN\..." on the default drive,
+// "C:ZORVEN\..." from the drive's root, "ZORVEN\..." from the process's
+// current directory, or a host absolute path starting with "/"; existing
+// components are found without regard to case), outcomes are DOS error codes
 // (0 = success, 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 6 bad handle, 31 general failure), drives are numbers
 // (1 = A:). One implementation maps this onto Linux (host/linux_host.cc);
@@ -76,6 +78,13 @@ class Host {
   // into lines; CR LF line ends arrive as LF. false when it cannot be opened.
   virtual bool readTextFile(const char* path, std::string& text) = 0;
 
+  // Write a whole file that only its owner may read and write (the privilege
+  // file's writer): the bytes go into a new owner-only file beside it, which
+  // then replaces the file (a read-only one too), so a failure leaves the old
+  // file as it was and nothing beside it. 0, a DOS error code, or 100 when
+  // the disk is full.
+  virtual int writeOwnerOnly(const char* path, const void* bytes, size_t n) = 0;
+
   // --- country, console, keyboard ---
   // The system's country code (81 = Japan).
   virtual int country() = 0;
@@ -126,6 +135,7 @@ class HostWrapper : public Host {
   bool driveExists(int d) override { return base_.driveExists(d); }
   int crtRemove(const char* p) override { return base_.crtRemove(p); }
   bool readTextFile(const char* p, std::string& t) override { return base_.readTextFile(p, t); }
+  int writeOwnerOnly(const char* p, const void* b, size_t n) override { return base_.writeOwnerOnly(p, b, n); }
   int country() override { return base_.country(); }
   void screen(const char* b, size_t n, bool s) override { base_.screen(b, n, s); }
   WordRead readWord(char* b, size_t c) override { return base_.readWord(b, c); }

@@ -40,9 +40,7 @@ int dosError(int e) {
     case EISDIR:
     case EEXIST:
     case ENOTEMPTY:
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY: return 5;
+    case EROFS: return 5;
     case EBADF: return 6;
     default: return 31;
   }
@@ -229,7 +227,8 @@ class LinuxHost final : public Host {
       onDrive = true;
       r.drive = static_cast<unsigned char>(s[0]) & 0x1F;
       if (r.drive < 1 || r.drive > 26) return 3;
-      if (s.size() == 2 || !isSep(s[2])) raw = cwd_[r.drive];
+      // "L:A\B" is relative to the drive's root: the drive's current
+      // directory only serves the change- and get-directory services.
       split(2);
     } else if (!s.empty() && isSep(s[0])) {
       onDrive = true;
@@ -600,6 +599,33 @@ class LinuxHost final : public Host {
       text += raw[i];
     }
     return true;
+  }
+
+  int writeOwnerOnly(const char* path, const void* bytes, size_t n) override {
+    Resolved r;
+    if (int e = resolve(path, r)) return e;
+    std::string tmpl = r.host + ".XXXXXX";
+    std::vector<char> tmp(tmpl.begin(), tmpl.end());
+    tmp.push_back(0);
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);  // a new file, owner-only
+    if (fd < 0) return dosError(errno);
+    int e = 0;
+    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) e = dosError(errno);
+    const char* p = static_cast<const char*>(bytes);
+    while (e == 0 && n > 0) {
+      ssize_t w = retry([&] { return ::write(fd, p, n); });
+      if (w < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) e = dosError(errno);
+      if (w <= 0 && e == 0) e = 100;  // the disk is full
+      if (w > 0) {
+        p += w;
+        n -= static_cast<size_t>(w);
+      }
+    }
+    if (e == 0 && retry([&] { return ::fsync(fd); }) != 0) e = dosError(errno);
+    if (::close(fd) != 0 && e == 0 && errno != EINTR) e = dosError(errno);
+    if (e == 0 && retry([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
+    if (e != 0) ::unlink(tmp.data());
+    return e;
   }
 
   // --- country, console, keyboard ---

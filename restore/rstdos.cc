@@ -1,5 +1,6 @@
 // rstdos and rstrep: the restore loop over the drawings of one container,
 // and the replacement of an existing drawing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -251,19 +252,16 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     oprmsg(handle, RST.flg2, 1);
     return 1;
   }
-  // Names that are joined into paths: checked before anything is built
-  // from them.
   size_t glen = std::strlen(grpnm);
   size_t ulen = std::strlen(usrnm);
-  if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return 2;
-
   std::memset(DRMCM.drivno, 0, sizeof DRMCM.drivno);
   std::memset(DRMCM.grpnm, 0, sizeof DRMCM.grpnm);
   std::memset(DRMCM.usernm, 0, sizeof DRMCM.usernm);
   std::memset(DRMCM.expnm, 0, sizeof DRMCM.expnm);
   DRMCM.drivno[0] = drivn[0];
-  std::memcpy(DRMCM.grpnm, grpnm, glen);
-  std::memcpy(DRMCM.usernm, usrnm, ulen);
+  // Over-long names are refused below; until then they are only cut here.
+  std::memcpy(DRMCM.grpnm, grpnm, std::min(glen, sizeof DRMCM.grpnm));
+  std::memcpy(DRMCM.usernm, usrnm, std::min(ulen, sizeof DRMCM.usernm));
   std::memcpy(DRMCM.expnm, "XXX", 3);
 
   int16_t spc = -1, avail = 0, bps = 0, total = 0;
@@ -272,6 +270,10 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     oprmsg(handle, RST.flg2, 2);
     return 3;
   }
+  // Names that are joined into paths, the user's index file name among
+  // them (at most 12 characters): checked before anything is built from
+  // them.
+  if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return 2;
   DRMCM.igrpln = int16_t(glen);
   std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
   std::memcpy(DRMCM.sgppat, usrnm, ulen);

@@ -52,7 +52,8 @@ int rstsub(int16_t& count, int16_t& nslot, char sl[][81]) {
        nullptr, false},
       {"ID=", "I=", PrmRule::kId,
        {{RST.usrid, sizeof RST.usrid}, {RST.paswad, sizeof RST.paswad}}, nullptr, false},
-      {"OPT=", "OP=", PrmRule::kText, {{RST.option, sizeof RST.option}}, nullptr, false},
+      // An empty "OPT=" empties the rule, which is then refused.
+      {"OPT=", "OP=", PrmRule::kWhole, {{RST.option, sizeof RST.option}}, nullptr, false},
       {"DOS=", "DS=", PrmRule::kText, {{RST.dosnm, sizeof RST.dosnm}}, nullptr, false},
       {"MSG=", "M=", PrmRule::kMsg,
        {{RST.flnm, sizeof RST.flnm}, {RST.msopt, sizeof RST.msopt}}, &RST.flag, true},

@@ -23,10 +23,11 @@ int16_t outcome(int e) {
   return static_cast<int16_t>(e);
 }
 
-// The drive of a path whose second character is ":", else 0.
+// The drive number of a path whose second character is ":" (the first
+// character's low five bits, so "@:" gives 0), else -1.
 int16_t pathDrive(const char* path) {
   if (path[0] != 0 && path[1] == ':') return static_cast<int16_t>(path[0] & 0x1F);
-  return 0;
+  return -1;
 }
 
 // The hex fields of the trace lines show 16-bit registers.
@@ -40,7 +41,7 @@ void openFile(char* path, int16_t& len, int16_t& status, int access) {
     return;
   }
   path[len] = 0;
-  if (int16_t d = pathDrive(path)) {
+  if (int16_t d = pathDrive(path); d >= 0) {
     dmu44f(d);
     if (d == 1 || d == 2) {
       int16_t spc = 0, avail = 0, bps = 0, total = 0;
@@ -67,7 +68,7 @@ void createFile(char* path, int16_t& len, int16_t& status, int attr) {
     status = DRMDK.dkerrc;
     return;
   }
-  if (int16_t d = (len >= 2 ? pathDrive(path) : 0)) dmu44f(d);
+  if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
   path[len] = 0;
   int16_t h = 0;
   int e = host::current().create(path, attr, h);
@@ -169,7 +170,7 @@ void dmufdl(char* path, int16_t len, int16_t& status) {
   if (DRMDK.dkerrc != 0) {
     status = DRMDK.dkerrc;
   } else {
-    if (int16_t d = (len >= 2 ? pathDrive(path) : 0)) dmu44f(d);
+    if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
     pathCall(path, len, status, [](const char* p) { return host::current().remove(p); });
   }
   if (tracing()) dmuprt("\ndmufdl cflag--> %6x ax--> %6x", hex16(carry), hex16(status));

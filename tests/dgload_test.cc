@@ -318,6 +318,20 @@ TEST_F(Dgload, ReadOnlyDataFileIsNotReplaced) {
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
 }
 
+TEST_F(Dgload, ExtractionFailureIsNotReportedAsConverted) {
+  box({"FIRST,A", "SECOND,B"});
+  ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
+  // The temporary drawing file cannot be created: its name is taken by a
+  // directory.
+  dgt::makeDirs(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX"));
+  box({"THIRD,C"});
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, source("C:\\BOX.DAT", "C:AB,JOE") + "\r\nDRAWING CAN NOT BE CREATED\r\n" +
+                       kNotConvert);
+  EXPECT_EQ(live("ZORVEN\\AB\\JOE00.XXX").size(), 2u);
+}
+
 TEST_F(Dgload, NewEntryIsTakenBackWhenTheDataFileCannotBeMade) {
   box({"FIRST,A"});
   ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
@@ -352,6 +366,9 @@ TEST_F(Dgload, TargetsThatAreRefused) {
       {{"TO=C:,JOE", "DOS=C:\\BOX.DAT"}, kNotConvert},
       {{"TO=C:A.B,JOE", "DOS=C:\\BOX.DAT"}, kNotConvert},
       {{"TO=Q:AB,JOE", "DOS=C:\\BOX.DAT"}, "\r\n\r\nDRIVE INPUT ERROR DUE TO\r\n" + kNotConvert},
+      // The names are checked where the user name's length is: after the
+      // drive.
+      {{"TO=Q:AB", "DOS=C:\\BOX.DAT"}, "\r\n\r\nDRIVE INPUT ERROR DUE TO\r\n" + kNotConvert},
       {{"TO=C:AB,BOB", "DOS=C:\\BOX.DAT"},
        "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
       {{"TO=C:AB,JOE", "DOS=C:\\NONE.DAT"}, "\r\nDOS FILE NOT FOUND\r\n" + kNotConvert},
@@ -393,6 +410,7 @@ TEST_F(Dgload, Parameters) {
       {{"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=LOG.TXT/X"}, 3, kUsage},
       {{"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=/F"}, 3, kUsage},
       {{"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "OPT=4"}, 1, "\r\nOPTION INPUT ERROR\r\n"},
+      {{"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "OPT="}, 1, "\r\nOPTION INPUT ERROR\r\n"},
       {{"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=prn"}, 4, "\r\nPRN CAN NOT BE USED MSG FILE.\r\n"},
       {{"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=NODIR\\LOG.TXT"}, 3,
        "\r\nMSG FILE OPEN ERROR\r\n" + kUsage},
@@ -422,6 +440,12 @@ TEST_F(Dgload, Parameters) {
   want = echo("C:AB,JOE", "C:\\BOX.DAT", '3', "LOG.TXT/F", "ADMIN");
   EXPECT_EQ(log().substr(0, want.size()), want);
   EXPECT_EQ(log().find("SECRET"), std::string::npos);
+  // Every "/" after the name is passed over: the last letter counts.
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=LOG.TXT/N/F/"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  want = echo("C:AB,JOE", "C:\\BOX.DAT", '3', "LOG.TXT/F");
+  EXPECT_EQ(log().substr(0, want.size()), want);
 }
 
 TEST_F(Dgload, JapaneseMessages) {

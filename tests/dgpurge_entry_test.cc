@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/storefix.h"
 #include "support/support.h"
 
 namespace {
@@ -226,6 +227,52 @@ TEST_F(DgpurgeEntry, DispatchEndsWithStatusZero) {
     EXPECT_EQ(file.find("SECRET"), std::string::npos);
     EXPECT_EQ(r.out.find("SECRET"), std::string::npos);
   }
+}
+
+TEST_F(DgpurgeEntry, BlankCharacterOfDmSelectsBlanks) {
+  // DM=_ turns AB_XY,* into AB XY,*: the part number AB XY (blank-padded)
+  // with any file name is deleted; AB_XY itself, the longer AB XYZ and
+  // ABXY are kept. The echo shows the pattern as typed.
+  dgt::writeFile(drives.path('C', "ZORVEN\\PRPRPRPR.PRP"),
+                 dgt::prvFile('2', {{"ADM", "PW", {{"AB", {"JOE"}}}}}));
+  dgt::putGroup(drives, 'C', "AB",
+                {{1, "JOE",
+                  {{1, dgt::pfn("AB_XY")},
+                   {2, dgt::pfn("AB XY")},
+                   {3, dgt::pfn("AB XYZ")},
+                   {4, dgt::pfn("AB XY", "1")},
+                   {5, dgt::pfn("ABXY")}}}});
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "DWG=ab_xy,*", "DM=_", "ID=ADM,PW", "MSG=LOG.TXT"});
+  EXPECT_EQ(r.status, 0);
+  const std::string reports =
+      "\r\nDRIVE-C GROUP-AB USER-JOE\r\n\r\n"
+      "   AB XY           ,     FILE DELETED\r\n"
+      "   AB XY           ,1    FILE DELETED\r\n";
+  EXPECT_EQ(r.out, reports);
+  EXPECT_EQ(log(),
+            "COMMAND-->DGPURGE\r\n\r\n"
+            "   FROM = C:AB,JOE\r\n"
+            "   BY   = D\r\n"
+            "   DWG  = AB_XY,*\r\n"
+            "   MSG  = LOG.TXT/N\r\n"
+            "   ID   = ADM\r\n" +
+                reports);
+  auto data = [&](int rec) {
+    return dgt::exists(dgt::storePath(drives, 'C', "AB", "QX" + dgt::dosName(1, rec) + ".XXX"));
+  };
+  for (int rec : {1, 3, 5}) EXPECT_TRUE(data(rec)) << rec;
+  for (int rec : {2, 4}) EXPECT_FALSE(data(rec)) << rec;
+  const std::string ix = dgt::readFile(dgt::storePath(drives, 'C', "AB", "JOE00.XXX"));
+  EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 3, 5}));
+
+  // Without DM= the "_" is an ordinary character: only AB_XY goes.
+  r = run({"FROM=C:AB,JOE", "DWG=AB_XY,*", "ID=ADM,PW"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "\r\nDRIVE-C GROUP-AB USER-JOE\r\n\r\n"
+            "   AB_XY           ,     FILE DELETED\r\n");
+  EXPECT_FALSE(data(1));
+  EXPECT_TRUE(data(3));
 }
 
 }  // namespace

@@ -207,6 +207,24 @@ TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
   EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), src[0]);
 }
 
+// A new drawing whose data file name is taken already (user 101 of an
+// existing group gets the DOS names of user 1): the rename fails as on DOS,
+// the other user's data file stays, the fresh entry goes back to the free
+// chain and the copied data waits in the temporary file.
+TEST_F(Dgxfer, NewDrawingNeverReplacesAFileOfItsName) {
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}});
+  dgt::putCtl(d(), 'C', "XY", {{1, "JOE"}, {101, "ANN"}});
+  const auto other = dgt::putUser(d(), 'C', "XY", "JOE", 1, {{"J1"}});
+  dgt::putUser(d(), 'C', "XY", "ANN", 101, {});
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
+  EXPECT_EQ(file('C', "XY\\QX010001.XXX"), other[0]);
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"), dgt::ixBuild(101, {}, 2));
+  EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
+}
+
 TEST_F(Dgxfer, SpaceBoundaryIsNeedPlusReserve) {
   // Need: 256 + 4 * (A + B) bytes, and 8000 left free.
   // The check runs before the destination user is created, and again for

@@ -212,6 +212,7 @@ TEST_F(DosfileTest, DrivesAAndBAreProbedBeforeAnOpen) {
       {"A:\\FLOPPY.XXX", {1}, {1, 1}},  // mapping, then the probe's own mapping
       {"b:\\FLOPPY.XXX", {2}, {2, 2}},
       {"C:\\ZORVEN\\DATA.XXX", {}, {3}},
+      {"@:\\DATA.XXX", {}, {0}},  // drive number 0 is mapped too
       {"\\ZORVEN\\DATA.XXX", {}, {}},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // hidden files, free space, country code and console.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -165,8 +166,13 @@ TEST_F(HostTest, CurrentDirectoryPerDriveStaysInTheProcess) {
   EXPECT_STREQ(buf, "ZORVEN\\AB");
   EXPECT_EQ(H().getCwd(3, buf), 0);
   EXPECT_STREQ(buf, "");
+  // "D:" without a backslash is relative to the drive's root, whatever its
+  // current directory.
+  dgt::writeFile(d.path('D', "FILE.TXT"), "root of D");
   std::string got;
-  EXPECT_EQ(slurp("D:FILE.TXT", got), 0);  // relative to drive D's directory
+  EXPECT_EQ(slurp("D:FILE.TXT", got), 0);
+  EXPECT_EQ(got, "root of D");
+  EXPECT_EQ(slurp("D:ZORVEN\\AB\\FILE.TXT", got), 0);
   EXPECT_EQ(got, "on D");
   EXPECT_EQ(H().chdir("D:\\NONE"), 3);
   EXPECT_EQ(H().chdir("D:\\ZORVEN\\AB\\FILE.TXT"), 3);
@@ -192,6 +198,15 @@ TEST_F(HostTest, DosErrorCodes) {
   char b[4];
   EXPECT_EQ(H().read(99, b, 4, done), 6);
   EXPECT_EQ(H().write(99, b, 4, done), 6);
+  // Anything else is 31: a running program cannot be opened for writing
+  // (text file busy), where the kernel still refuses that.
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  if (int busy = H().open(self, 2, h); busy == 0) {
+    H().close(h);
+  } else {
+    EXPECT_EQ(busy, 31);
+  }
   // Too many open files.
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -429,6 +444,42 @@ TEST_F(HostTest, ReadWordTakesBlankDelimitedWords) {
     EXPECT_STREQ(buf, "x");
     EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kEnd);
   });
+}
+
+TEST_F(HostTest, OwnerOnlyFilesAreReplacedWholeOrNotAtAll) {
+  auto mode = [](const std::string& f) {
+    struct stat st;
+    return ::stat(f.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0u;
+  };
+  dgt::makeDirs(d.path('C', "ZORVEN/SUB.PRP"));
+  dgt::writeFile(d.path('C', "ZORVEN/old.prp"), "old");
+  ::chmod(d.path('C', "ZORVEN/old.prp").c_str(), 0444);
+  struct Case {
+    std::string path;
+    int code;
+    const char* file;     // host file below drive C that must hold bytes
+    const char* content;  // what it holds afterwards
+  } cases[] = {
+      {"C:\\ZORVEN\\NEW.PRP", 0, "ZORVEN/NEW.PRP", "secret"},
+      {"C:\\ZORVEN\\OLD.PRP", 0, "ZORVEN/old.prp", "secret"},  // found case-blind, read-only or not
+      {d.dir('C') + "/ZORVEN/HOST.PRP", 0, "ZORVEN/HOST.PRP", "secret"},
+      {"C:\\ZORVEN\\SUB.PRP", 5, "ZORVEN/SUB.PRP", nullptr},  // a directory stays
+      {"C:\\NONE\\P.PRP", 3, "NONE", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(H().writeOwnerOnly(c.path.c_str(), "secret", 6), c.code) << c.path;
+    std::string f = d.path('C', c.file);
+    if (c.content) {
+      EXPECT_EQ(dgt::readFile(f), c.content) << c.path;
+      EXPECT_EQ(mode(f), 0600u) << c.path;
+    } else {
+      EXPECT_EQ(dgt::exists(f), c.code == 5) << c.path;
+    }
+  }
+  // Nothing is left beside the files.
+  EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN")),
+            (std::vector<std::string>{"AB", "HOST.PRP", "NEW.PRP", "SUB.PRP", "old.prp"}));
+  EXPECT_TRUE(dgt::listDir(d.path('C', "ZORVEN/SUB.PRP")).empty());
 }
 
 TEST_F(HostTest, TextFilesReadInDosTextModeAndTraceSwitch) {

@@ -116,6 +116,21 @@ TEST_F(ParamsTest, TextValuesAndLongFormsFirst) {
   EXPECT_EQ(parse({"DM=__"}).result, 2);
 }
 
+// A keyword given twice: the later value replaces the earlier one whole,
+// leaving nothing of a longer earlier value behind (a pattern merged from
+// two values would select drawings nobody named).
+TEST_F(ParamsTest, RepeatedKeywordReplacesTheWholeValue) {
+  Scan s = parse({"DWG=ABCDEF*", "FROM=C:ABCD,JOE123", "MSG=LONGNAME.TXT/F", "DWG=X",
+                  "FROM=D:G", "MSG=A.B"});
+  EXPECT_TRUE(complete(s));
+  EXPECT_STREQ(DEL.pnfnm, "X");
+  EXPECT_STREQ(DEL.drivn, "D");
+  EXPECT_STREQ(DEL.grpnm, "G");
+  EXPECT_STREQ(DEL.usrnm, "");
+  EXPECT_STREQ(DEL.flnm, "A.B");
+  EXPECT_STREQ(DEL.msopt, "F");  // no option letter: the earlier one stands
+}
+
 TEST_F(ParamsTest, MessageFileValue) {
   Scan s = parse({"MSG=log.txt/nf"});
   EXPECT_EQ(s.result, 0);
@@ -227,8 +242,9 @@ TEST_F(ParamsTest, NestedParameterFiles) {
   // A parameter file that names itself is refused, not read without end.
   EXPECT_EQ(parse({"PARM=" + prm("SELF.PRM", "PARM=C:\\SELF.PRM\n")}).result, 2);
 
-  // A chain of 8 files is read to its end (each PARM= line lowers the
-  // count, so the completeness rule then fails); the ninth is refused.
+  // The file of the command line may lead to parameter files 8 times: a
+  // chain of 9 files is read to its end (each PARM= line lowers the count,
+  // so the completeness rule then fails); a ninth lead is refused.
   auto chain = [&](int files) {
     for (int i = 1; i < files; ++i) {
       prm("P" + std::to_string(i) + ".PRM", "PARM=C:\\P" + std::to_string(i + 1) + ".PRM\n");
@@ -236,13 +252,13 @@ TEST_F(ParamsTest, NestedParameterFiles) {
     prm("P" + std::to_string(files) + ".PRM", "FROM=C:G,U\nDWG=A*\n");
     return parse({"PARM=C:\\P1.PRM"});
   };
-  Scan s = chain(8);
+  Scan s = chain(9);
   EXPECT_EQ(s.result, 0);
   EXPECT_EQ(s.nslot, 2);
-  EXPECT_EQ(s.count, 2 - 8);
-  EXPECT_STREQ(DEL.parnm, "C:\\P8.PRM");
+  EXPECT_EQ(s.count, 2 - 9);
+  EXPECT_STREQ(DEL.parnm, "C:\\P9.PRM");
   EXPECT_STREQ(DEL.pnfnm, "A*");
-  EXPECT_EQ(chain(9).result, 2);
+  EXPECT_EQ(chain(10).result, 2);
 }
 
 TEST_F(ParamsTest, MissingParameterFile) {

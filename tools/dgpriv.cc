@@ -1,16 +1,12 @@
 // dgpriv: writes the privilege file from a readable text description and
 // shows an existing privilege file in that same text form.
 //
-// A tool of the installation, not one of the DOS commands: it reads and
-// writes its own files directly. The bytes it writes are exactly the layout
+// A tool of the installation, not one of the DOS commands: it reads its
+// files directly and writes the privilege file through the host, owner-only
+// and whole or not at all. The bytes it writes are exactly the layout
 // that prpchk reads (front/privchk.h), scrambled with drmmgc mode 1.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,6 +17,7 @@
 #include <vector>
 
 #include "front/privchk.h"
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/names.h"
 
@@ -350,38 +347,23 @@ int refuse(const std::string& what) {
   return 1;
 }
 
+// Why the host could not write a file, from its DOS error code.
+std::string whynot(int e) {
+  switch (e) {
+    case 2:
+    case 3: return "no such directory";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 100: return "the disk is full";
+    default: return "DOS error " + std::to_string(e);
+  }
+}
+
 // Writes the file through a new owner-only file beside it that then replaces
 // it, so that a failure leaves the old privilege file as it was.
 int writefile(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return refuse("cannot create " + path + ": " + std::strerror(errno));
-  tmp = name.data();
-  int err = 0;
-  if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) err = errno;
-  size_t done = 0;
-  while (err == 0 && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (err == 0 && fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return refuse("cannot write " + path + ": " + std::strerror(err));
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int rerr = errno;
-    ::unlink(tmp.c_str());
-    return refuse("cannot write " + path + ": " + std::strerror(rerr));
-  }
+  const int e = host::current().writeOwnerOnly(path.c_str(), bytes.data(), bytes.size());
+  if (e != 0) return refuse("cannot create " + path + ": " + whynot(e));
   return 0;
 }
 
