@@ -69,17 +69,16 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
     std::memcpy(user, slot.gcuser, static_cast<size_t>(u));
     dmufic(h, st);
     if (st != 0) return 7;
-    // A slot whose name could not be part of a path is passed over like a
-    // user that fails.
-    if (usrnok(user, u)) {
-      char drv[2] = {drivn[0], '\0'};
-      char grp[5] = {};
-      std::memcpy(grp, grpnm, static_cast<size_t>(g));
-      char id[7] = {}, pw[9] = {};
-      std::strncpy(id, usrid, sizeof id - 1);
-      std::strncpy(pw, paswad, sizeof pw - 1);
-      delusr(drv, grp, user, id, pw, handle);
-    }
+    // Every used slot goes to delusr, which refuses a name that could not be
+    // part of a path (result 2) as it refuses any other failing user; its
+    // result is not examined.
+    char drv[2] = {drivn[0], '\0'};
+    char grp[5] = {};
+    std::memcpy(grp, grpnm, static_cast<size_t>(g));
+    char id[7] = {}, pw[9] = {};
+    std::strncpy(id, usrid, sizeof id - 1);
+    std::strncpy(pw, paswad, sizeof pw - 1);
+    delusr(drv, grp, user, id, pw, handle);
     ++n;
   }
 }

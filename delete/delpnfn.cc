@@ -22,7 +22,7 @@ constexpr int16_t kPnpEnd = 2;
 
 }  // namespace
 
-int16_t cunidx(const char* path, const char* name, int16_t& recno) {
+int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm) {
   char p[kDelPath + 30];
   std::snprintf(p, sizeof p, "%s", path);
   int16_t h = static_cast<int16_t>(std::strlen(p));
@@ -40,7 +40,8 @@ int16_t cunidx(const char* path, const char* name, int16_t& recno) {
       dmufir(h, &e, kIxRecLen, st);
       if (st != 0) break;
       ++n;
-      if (std::memcmp(e.idxpfn, name, sizeof e.idxpfn) == 0) {
+      if (std::memcmp(e.idxpfn, name, sizeof e.idxpfn) == 0 &&
+          (dosnm == nullptr || std::memcmp(e.idxdos, dosnm, sizeof e.idxdos) == 0)) {
         found = true;
         break;
       }
@@ -59,9 +60,12 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
   std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
   chrprt(line, handle, mode);
 
+  // A group or user that cannot name an index file (a user of more than six
+  // characters, which no privilege record can hold) ends the run with the
+  // header alone, before the privilege check.
+  if (delnam(grpnm, usrnm) != 0) return 2;
   if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
   if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
-  if (delnam(grpnm, usrnm) != 0) return 2;
 
   char idx[kDelPath];
   int16_t idxlen = 0;
@@ -112,7 +116,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
     const char prot = DRMCM.sgpnm[7];
     int16_t recno = 0;
-    const int16_t found = cunidx(idx, name, recno);
+    const int16_t found = cunidx(idx, name, recno, dos);
     if (prot == '3' || prot == '2') {
       pnfnset(work, handle, mode, name);
       delmsg(handle, mode, prot == '3' ? 5 : 6);

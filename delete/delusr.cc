@@ -67,9 +67,12 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
   chrprt(line, handle, mode);
 
+  // A group or user that cannot name an index file (a user of more than six
+  // characters, which no privilege record can hold) ends the run with the
+  // header alone, before the privilege check.
+  if (delnam(grpnm, usrnm) != 0) return 2;
   if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
   if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
-  if (delnam(grpnm, usrnm) != 0) return 2;
 
   char idx[kDelPath];
   int16_t idxlen = 0;

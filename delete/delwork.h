@@ -19,8 +19,10 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
 
 // Record number (from 1, file order) of the first entry of the index at the
 // NUL-terminated path whose 20-character name equals name: 0 and recno set,
-// or 1 and recno 0 when none has it or a read fails.
-int16_t cunidx(const char* path, const char* name, int16_t& recno);
+// or 1 and recno 0 when none has it or a read fails. With dosnm (6
+// characters) a record must carry that DOS name too, so that a drawing with
+// a blank name is not taken for a freed entry (whose name is blank) before it.
+int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm = nullptr);
 
 // Deletes every drawing of user usrnm that is not protected; an emptied user
 // loses its index and its slot. Results as delpnfn, without 12; 11 finding

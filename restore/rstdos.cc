@@ -156,6 +156,15 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
     rstbak(idx, ilen, name, tmp, tlen);
     return 8;
   }
+  // A DOS rename never replaces a file: a data file name that is taken
+  // already (another drawing's data file) makes it fail, and that file
+  // stays as it is.
+  int16_t attr = 0;
+  dmuchm(dat, int16_t(std::strlen(dat)), 0, attr, st);
+  if (st == 0) {
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 14;
+  }
   dmurnm(dat, tmp, st);
   if (st != 0) {
     rstbak(idx, ilen, name, tmp, tlen);

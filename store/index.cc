@@ -51,7 +51,10 @@ class Ixfile {
 
  private:
   // A failing seek shows only as a position other than the one asked for.
+  // Records past 1023 have no valid offset (their 16-bit product wraps):
+  // positioning on them fails.
   bool seek(int16_t n) {
+    if (n < 0 || n > kIxMaxRec) return false;
     int32_t pos = -1;
     int16_t st = 0;
     dmulsk(h_, 0, ixoff(n), pos, st);
@@ -65,74 +68,33 @@ class Ixfile {
 // The status of a failed file operation: the latch when it is set, else -1.
 int16_t failed() { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : static_cast<int16_t>(-1); }
 
-// A record that a chain or a caller may name: 1 .. ixnext - 1 (and never
-// past the last record with a valid offset).
+// A record that a link may name: 1 .. ixnext - 1 (and never past the last
+// record with a valid offset). A link that a routine has to follow and that
+// names no such record means the index is damaged.
 bool isrec(const IxHeader& h, int16_t n) { return n >= 1 && n < h.ixnext && n <= kIxMaxRec; }
-bool islink(const IxHeader& h, int16_t n) { return n == 0 || isrec(h, n); }
-// Both ends of a chain 0, or both records of the index.
-bool isends(const IxHeader& h, int16_t head, int16_t tail) {
-  return (head == 0) == (tail == 0) && islink(h, head) && islink(h, tail);
-}
 
 void trace(const char* name, int16_t status) {
   if (DRMDK.dkerrd == 1) dmuprt("\n%s(*r)->%6d", name, status);
 }
 
-// Taking record recno (links next, prev) off the chain with ends head, tail:
-// the neighbours to rewrite, read before anything is written, and the new
-// chain ends.
-struct Unlink {
-  int count = 0;
-  int16_t recno[2] = {0, 0};
-  IxEntry rec[2] = {};
-  int16_t head = 0;
-  int16_t tail = 0;
-};
-
-// Reads the neighbours of recno and works out the unlinking. 0, -1 (a read
-// failed) or -2 (the chain is inconsistent: recno is not the single entry it
-// claims to be, or a link it must follow is 0).
-int16_t unplan(Ixfile& f, int16_t head, int16_t tail, int16_t recno, int16_t next, int16_t prev,
-               Unlink& u) {
-  u.head = head;
-  u.tail = tail;
-  if (head == tail) {
-    if (recno != head) return -2;
-    u.head = u.tail = 0;
-    return 0;
-  }
-  if (recno == head) {
-    if (next == 0) return -2;
-    if (!f.read(next, &u.rec[0])) return -1;
-    u.rec[0].idxbak = 0;
-    u.recno[0] = next;
-    u.count = 1;
-    u.head = next;
-    return 0;
-  }
-  if (recno == tail) {
-    if (prev == 0) return -2;
-    if (!f.read(prev, &u.rec[0])) return -1;
-    u.rec[0].idxfor = 0;
-    u.recno[0] = prev;
-    u.count = 1;
-    u.tail = prev;
-    return 0;
-  }
-  if (next == 0 || prev == 0) return -2;
-  if (!f.read(prev, &u.rec[0]) || !f.read(next, &u.rec[1])) return -1;
-  u.rec[0].idxfor = next;
-  u.rec[1].idxbak = prev;
-  u.recno[0] = prev;
-  u.recno[1] = next;
-  u.count = 2;
-  return 0;
+// Sets the forward (fwd) or backward link of record n to v: read, change,
+// write back.
+bool relink(Ixfile& f, int16_t n, bool fwd, int16_t v) {
+  IxEntry r{};
+  if (!f.read(n, &r)) return false;
+  (fwd ? r.idxfor : r.idxbak) = v;
+  return f.write(n, &r);
 }
 
 // Takes record recno off the live chain (live) or the free chain, as ixochn
-// and idochn share it: reads what it needs, checks every link it meets, then
+// and idochn share it: reads the header and the record (entry receives it),
 // writes the record (freed for the live chain, links 0 for the free chain),
-// the neighbour(s) and the header.
+// then relinks the neighbour(s) one after the other and writes the header.
+// A record that claims no neighbours while it is not alone on the chain is
+// freed and then reported inconsistent (-2, header not written). A link
+// that must be followed and names no record of the index, or a record that
+// is not the single entry it would have to be, gives -2 before anything is
+// written.
 int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live) {
   if (recno <= 0) return -2;
   Ixfile f;
@@ -141,18 +103,24 @@ int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bo
   int16_t& head = live ? h.ixhead : h.idhead;
   int16_t& tail = live ? h.ixtail : h.idtail;
   if (head == 0 && tail == 0) return -3;
-  if (!isends(h, head, tail) || !isrec(h, recno)) return -2;
   IxEntry r{};
   if (!f.read(recno, &r)) return failed();
-  int16_t next = r.idxfor;
-  int16_t prev = r.idxbak;
-  if (!islink(h, next) || !islink(h, prev) || next == recno || prev == recno) return -2;
-  Unlink u;
-  if (int16_t st = unplan(f, head, tail, recno, next, prev, u); st != 0) {
-    return st == -1 ? failed() : st;
+  const int16_t next = r.idxfor;
+  const int16_t prev = r.idxbak;
+  if (live) entry = r;
+  bool alone = false, inconsistent = false, fnext = false, fprev = false;
+  if (head == tail) {
+    // One entry on the chain: recno must be that entry. Freeing any other
+    // record here would count the chain down and cut the record's own links.
+    if (recno != head) return -2;
+    alone = true;
+  } else {
+    fnext = recno != tail;
+    fprev = recno != head;
+    inconsistent = next == 0 && prev == 0;
+    if (!inconsistent && ((fnext && !isrec(h, next)) || (fprev && !isrec(h, prev)))) return -2;
   }
   if (live) {
-    entry = r;
     std::memset(r.idxpfn, ' ', sizeof r.idxpfn);
     r.idxflg[0] = 'N';
     r.idxflg[1] = '1';
@@ -161,11 +129,18 @@ int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bo
   r.idxbak = 0;
   if (!live) entry = r;
   if (!f.write(recno, &r)) return failed();
-  for (int i = 0; i < u.count; ++i) {
-    if (!f.write(u.recno[i], &u.rec[i])) return failed();
+  if (inconsistent) {
+    if (!f.close()) return failed();
+    return -2;
   }
-  head = u.head;
-  tail = u.tail;
+  if (alone) {
+    head = tail = 0;
+  } else {
+    if (fprev && !relink(f, prev, true, fnext ? next : 0)) return failed();
+    if (fnext && !relink(f, next, false, fprev ? prev : 0)) return failed();
+    if (!fprev) head = next;
+    if (!fnext) tail = prev;
+  }
   if (live) --h.ixcont;
   if (!f.write(0, &h) || !f.close()) return failed();
   return 0;
@@ -188,19 +163,16 @@ int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& en
     if (!f.write(0, &h) || !f.write(1, &e) || !f.close()) return failed();
     return 0;
   }
-  // recno is a record of the index (a reused free entry) or the next
-  // never-used one; the live tail, when there is one, must be a record.
-  bool fresh = recno == h.ixnext && recno <= kIxMaxRec;
-  if (!isends(h, h.ixhead, h.ixtail) || !isends(h, h.idhead, h.idtail) ||
-      !(isrec(h, recno) || fresh) || recno == h.ixtail) {
-    return -2;
-  }
-  int16_t oldtail = h.ixtail;
+  // The live tail is followed, so it must be a record of the index. recno
+  // must be a record of the index (a reused free entry) or the next
+  // never-used one, and not the tail itself: anything else would chain a
+  // record past ixnext or write the new entry over the last live one.
+  const int16_t oldtail = h.ixtail;
+  if (oldtail != 0 && !isrec(h, oldtail)) return -2;
+  const bool fresh = recno == h.ixnext && recno <= kIxMaxRec;
+  if (!(isrec(h, recno) || fresh) || recno == oldtail) return -2;
   if (oldtail != 0) {
-    IxEntry t{};
-    if (!f.read(oldtail, &t)) return failed();
-    t.idxfor = recno;
-    if (!f.write(oldtail, &t)) return failed();
+    if (!relink(f, oldtail, true, recno)) return failed();
   } else {
     h.ixhead = recno;
   }
@@ -219,7 +191,9 @@ int16_t doidichn(const char* path, int16_t len, int16_t recno) {
   Ixfile f;
   IxHeader h{};
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
-  if (!isrec(h, recno) || !isends(h, h.idhead, h.idtail) || recno == h.idtail) return -2;
+  // Only a record of the index goes on the free chain: the old tail would
+  // otherwise be linked to a record that is not there.
+  if (!isrec(h, recno)) return -2;
   IxEntry r{};
   if (h.idhead == 0 && h.idtail == 0) {
     if (!f.read(recno, &r)) return failed();
@@ -230,11 +204,11 @@ int16_t doidichn(const char* path, int16_t len, int16_t recno) {
     if (!f.write(0, &h) || !f.write(recno, &r) || !f.close()) return failed();
     return 0;
   }
-  int16_t oldtail = h.idtail;
-  IxEntry t{};
-  if (!f.read(oldtail, &t) || !f.read(recno, &r)) return failed();
-  t.idxfor = recno;
-  if (!f.write(oldtail, &t)) return failed();
+  // The free tail is followed, so it must be a record of the index.
+  const int16_t oldtail = h.idtail;
+  if (!isrec(h, oldtail)) return -2;
+  if (!relink(f, oldtail, true, recno)) return failed();
+  if (!f.read(recno, &r)) return failed();
   r.idxfor = 0;
   r.idxbak = oldtail;
   if (!f.write(recno, &r)) return failed();

@@ -80,23 +80,29 @@ inline IxHeader ixnewh(int16_t usno) {
 
 // Chain operations on the index path[0..len) (copied into a work buffer, so
 // the caller's path is left as it is; len must be 1..69). Status 0; -1 a
-// file operation failed (also a truncated header or record); -2 recno not a
-// record of the index or the chain inconsistent (a link outside 1 ..
-// ixnext - 1, a record that claims no neighbours while it is not alone on
-// its chain) - reported before anything is written; -3 the chain is empty.
+// file operation failed (also a truncated header or record, a record past
+// the end of the file or past 1023); -2 recno not positive, or the chain
+// inconsistent; -3 the chain is empty. A link that the operation has to
+// follow and that names no record 1 .. ixnext - 1 gives -2 before anything
+// is written; a record that claims no neighbours while it is not alone on
+// its chain is freed first and then gives -2 (header not written).
 // The error latch DRMDK.dkerrc overrides every status.
 
 // Appends entry as record recno to the live chain. Writes the old tail's
 // link, the record, the header. A new index (all four chain ends 0) takes
 // the entry as record 1 whatever recno says, and writes the header first.
+// -2, writing nothing, unless recno is a record of the index other than the
+// live tail, or ixnext.
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status);
 // Takes record recno off the live chain and frees it (20 blank name, "N1",
 // links 0, DOS name kept); entry receives the record as it was. Writes the
-// freed record, the neighbour(s), the header.
+// freed record, the neighbour(s), the header. -2, writing nothing, when the
+// chain holds one entry and recno is another record (as for idochn).
 void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);
 // Appends record recno to the free chain, its other bytes as they are.
 // Writes the old tail's link, the record, the header (an empty free chain:
-// the header, then the record).
+// the header, then the record). -2, writing nothing, when recno is not a
+// record of the index.
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status);
 // Takes record recno off the free chain; entry receives it with both links
 // 0. Writes the record, the neighbour(s), the header.

@@ -78,8 +78,39 @@ int16_t pnp(int16_t& counter, char* name, char* dosname) {
 
 // The whole index as one read may hold it: the header, records 1..1023 and
 // one byte more, which shows a file longer than an index can be.
-constexpr uint16_t kWhole = (kIxMaxRec + 1) * kIxRecLen + 1;
-char whole[kWhole];
+constexpr uint16_t kRecs = kIxMaxRec * kIxRecLen + 1;
+char whole[kIxRecLen + kRecs];
+
+// The records read in one piece, recs[0..done) with record 1 first, taken
+// in file order as one 32-byte read after the other would meet them. On a
+// find the handle is moved just behind the record found, where those reads
+// would have left it.
+int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, IxEntry& entry,
+             int16_t& recno) {
+  for (int n = 1;; ++n) {
+    size_t off = static_cast<size_t>(n - 1) * kIxRecLen;
+    if (off == done) return 99;
+    if (off + kIxRecLen > done || n > kIxMaxRec) return 6;
+    const char* rec = recs + off;
+    if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
+      if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return 6;
+      std::memcpy(&entry, rec, sizeof entry);
+      recno = static_cast<int16_t>(n);
+      int32_t pos = -1;
+      host::current().seek(handle, 0, static_cast<int32_t>(n + 1) * kIxRecLen, pos);
+      return latched(0);
+    }
+  }
+}
+
+// Reads up to count bytes at the handle's position in one call: 0 or 6 (a
+// read error), or the latch value; done receives the bytes read.
+int16_t readall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
+  done = 0;
+  int e = host::current().read(handle, buf, count, done);
+  if (DRMDK.dkerrc != 0) return DRMDK.dkerrc;
+  return e != 0 ? 6 : 0;
+}
 
 int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
@@ -87,22 +118,23 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   dmulsk(handle, 0, 0, pos, st);
   if (st != 0 || pos != 0) return latched(5);
   uint16_t done = 0;
-  int e = host::current().read(handle, whole, kWhole, done);
-  if (DRMDK.dkerrc != 0) return DRMDK.dkerrc;
-  if (e != 0 || done < kIxRecLen) return 6;
-  // Records in file order, as one read after the other would meet them.
-  for (int n = 1;; ++n) {
-    size_t off = static_cast<size_t>(n) * kIxRecLen;
-    if (off == done) return 99;
-    if (off + kIxRecLen > done || n > kIxMaxRec) return 6;
-    const char* rec = whole + off;
-    if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
-      if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return 6;
-      std::memcpy(&entry, rec, sizeof entry);
-      recno = static_cast<int16_t>(n);
-      return 0;
-    }
-  }
+  if (int16_t r = readall(handle, whole, sizeof whole, done); r != 0) return r;
+  if (done < kIxRecLen) return 6;
+  return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno);
+}
+
+// drmpsr without its latch test and trace line: the header through drmlsk
+// and drmred, then every record after it in one read.
+int16_t psr(const char* name, IxEntry& entry, int16_t& recno) {
+  int32_t pos = -1;
+  int16_t st = 0;
+  drmlsk(0, 0, pos, st);
+  if (st != 0 || pos != 0) return latched(5);
+  drmred(whole, kIxRecLen, st);
+  if (st != 0) return latched(6);
+  uint16_t done = 0;
+  if (int16_t r = readall(DRMDK.drmhdl, whole + kIxRecLen, kRecs, done); r != 0) return r;
+  return scan(DRMDK.drmhdl, whole + kIxRecLen, done, name, entry, recno);
 }
 
 }  // namespace
@@ -181,16 +213,16 @@ void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, in
 }
 
 void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int16_t& status) {
-  recno = 0;
   if (DRMDK.dkerrc != 0) {
     status = DRMDK.dkerrc;
-  } else if (DRMDK.drmhdl == 0) {
-    status = 5;  // positioning on a handle that is not open fails
   } else {
-    ixfind(DRMDK.drmhdl, name, entry, recno, status);
+    recno = 0;
+    status = psr(name, entry, recno);
     if (status == 0) {
       std::memcpy(dosname, entry.idxdos, sizeof entry.idxdos);
       std::memcpy(dosname + sizeof entry.idxdos, entry.idxflg, sizeof entry.idxflg);
+    } else {
+      recno = 0;
     }
   }
   if (tracing()) dmuprt("\ndrmpsr(*r)->%6d(*rc)->%6d", status, recno);

@@ -34,11 +34,13 @@ void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status);
 // name equals name[0..20): entry receives it, dosname its DOS name and flag,
 // recno its number. Status 0 found; 99 not found (recno 0); 5 positioning
 // failed; 6 reading failed (also a record cut short, a file longer than an
-// index can be, a found entry whose DOS name is not a DOS name).
+// index can be, a found entry whose DOS name is not a DOS name). The header
+// is positioned and read with drmlsk and drmred, every record after it in
+// one read; a find leaves the handle just behind the record found.
 void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int16_t& status);
 
 // The search of drmpsr on any open index handle (the commands' own searches
 // of an index use it): reads the whole index afresh in one piece from offset
-// 0 and leaves the file pointer behind what it read. Same statuses as drmpsr;
-// no trace line of its own.
+// 0 and leaves the file pointer just behind the record found, else behind
+// what it read. Same statuses as drmpsr; no trace line of its own.
 void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);

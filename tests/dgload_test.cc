@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -350,6 +351,19 @@ TEST_F(Dgload, NewEntryIsTakenBackWhenTheDataFileCannotBeMade) {
   EXPECT_EQ(dgt::get16(ix, 4), 2);   // idhead
   EXPECT_EQ(dgt::get16(ix, 10), 1);  // ixcont
   EXPECT_EQ(ix.substr(64 + 4, 28), std::string(20, ' ') + "010002N1");
+  EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
+}
+
+TEST_F(Dgload, NewDrawingNeverReplacesAFileOfItsName) {
+  // User 101 of an existing group gets the DOS names of user 1: the data
+  // file name of the new drawing is taken, and the rename fails as on DOS.
+  dgt::putGroup(*d_, 'C', "AB", {{1, "JOE", {{1, dgt::pfn("J1")}}}, {101, "ANN", {}}});
+  box({"P,A"});
+  dgt::RunResult r = load({"TO=C:AB,ANN", "DOS=C:\\BOX.DAT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - kNotConvert.size()), kNotConvert) << r.out;
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), dgt::dataOf(dgt::pfn("J1")));
+  EXPECT_TRUE(live("ZORVEN\\AB\\ANN00.XXX").empty());
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
 }
 

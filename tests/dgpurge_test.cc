@@ -172,6 +172,7 @@ TEST(DgpurgeByPattern, NothingDeleted) {
       {{"FROM=C:AB,MAX", "DWG=*"}, hdr("AB", "MAX") + kNoPrv},
       {{"FROM=C:CD,JOE", "DWG=*"}, hdr("CD", "JOE") + kNoUsr},
       {{"FROM=Q:AB,JOE", "DWG=*"}, hdr("AB", "JOE", 'Q') + kNoDrv},
+      {{"FROM=@:AB,JOE", "DWG=*"}, hdr("AB", "JOE", '@') + kNoDrv},  // no drive letter
       {{"FROM=C:AB,JOE", "DWG=*", "ID=ADM,XX"}, hdr("AB", "JOE") + kNoPrv},
       {{"FROM=C:AB,JOE", "DWG=*", "ID=BOB,PW"}, hdr("AB", "JOE") + kNoPrv},
       {{"FROM=C:AB,ANN", "DWG=*"}, hdr("AB", "ANN")},  // an index without entries
@@ -231,6 +232,22 @@ TEST(DgpurgeByPattern, MissingDataFileEndsTheWalk) {
   EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
 }
 
+// A drawing with a blank name behind a freed entry (also blank): the entry
+// that goes is the listed one, not the first blank record of the file.
+TEST(DgpurgeByPattern, BlankNameBehindFreedEntry) {
+  Store s;
+  s.group("AB", {{1, "JOE", {{2, pfn("")}, {3, pfn("A1")}, {4, pfn("A9"), "N3"}}}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=*"}),
+            hdr("AB", "JOE") + line(pfn(""), kDel) + line(pfn("A1"), kDel) + line(pfn("A9"), kRead));
+  EXPECT_FALSE(s.data("AB", 1, 2));
+  EXPECT_FALSE(s.data("AB", 1, 3));
+  EXPECT_TRUE(s.data("AB", 1, 4));
+  const std::string f = s.ix("AB", "JOE");
+  EXPECT_EQ(dgt::ixChain(f), (std::vector<int>{4}));
+  EXPECT_EQ(dgt::ixChain(f, false), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(dgt::ixHdr(f).ixcont, 1);
+}
+
 // An entry whose record cannot be found by its name (stored in lower case,
 // while the selection upper-cases it) cannot be unlinked: the drawing is
 // kept whole rather than losing its data file.
@@ -250,8 +267,9 @@ TEST(DgpurgeNames, RefusedBeforeAnyPath) {
     std::string more;  // after the header
   } cases[] = {{"..", "JOE", ""}, {"AB", "..", ""}, {"A\\B", "JOE", ""}, {"A/B", "JOE", ""},
                {"AB", "J/E", ""}, {"", "JOE", ""},
-               // No privilege record holds a 7-character user.
-               {"AB", "ABCDEFG", kNoPrv}};
+               // Too long for an index file name: refused before the
+               // privilege check, which no such user could pass.
+               {"AB", "ABCDEFG", ""}};
   for (const auto& c : cases) {
     for (const char* by : {"BY=D", "BY=U"}) {
       Store s;
@@ -383,9 +401,9 @@ TEST(DgpurgeByGroup, FailingUserDoesNotStopTheGroup) {
   EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{3, 1, 2, 4, 5}));
 }
 
-// A slot whose name could lead a path astray is passed over; the others
-// are handled.
-TEST(DgpurgeByGroup, SlotWithBadNameSkipped) {
+// A slot whose name could lead a path astray goes to the user deletion like
+// any other, which refuses it; the others are handled.
+TEST(DgpurgeByGroup, SlotWithBadNameRefused) {
   Store s;
   s.privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "..", "ANN"}}}}});
   s.group("AB", {{1, "JOE", {{1, pfn("A1")}}}, {3, "ANN", kAnn}});
@@ -394,8 +412,8 @@ TEST(DgpurgeByGroup, SlotWithBadNameSkipped) {
   dgt::writeFile(s.d.path('C', "ZORVEN\\..00.XXX"), dgt::ixBuild(2, {{1, pfn("A1")}}));
   dgt::writeFile(s.d.path('C', "ZORVEN\\QX020001.XXX"), "x");
   EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}), hdr("AB", "JOE") + line(pfn("A1"), kDel) +
-                                                hdr("AB", "ANN") + line(pfn("N1"), kDel) +
-                                                line(pfn("N2"), kDel));
+                                                hdr("AB", "..") + hdr("AB", "ANN") +
+                                                line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
   EXPECT_EQ(s.users("AB"), (Users{{2, ".."}}));
   EXPECT_TRUE(dgt::exists(s.d.path('C', "ZORVEN\\QX020001.XXX")));
 }

@@ -76,12 +76,21 @@ class Dgxfer : public ::testing::Test {
   bool has(char drive, const std::string& rel) { return dgt::exists(zpath(drive, rel)); }
   std::string log() { return dgt::readFile(d().root() + "/LOG"); }
 
-  // Source user C:AB,JOE (user 1) with three drawings.
+  // Source user C:AB,JOE (user 1) with three drawings whose data files are
+  // exactly one copy block (32,000 bytes), one byte more, and two blocks.
   std::vector<std::string> joe() {
     dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+    // Bodies that differ byte by byte, so a block written twice or out of
+    // place shows.
+    auto body = [](size_t n, int seed) {
+      std::string b(n, '\0');
+      for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 31 + i / 251 + seed) & 0xFF);
+      return b;
+    };
     return dgt::putUser(d(), 'C', "AB", "JOE", 1,
-                        {{"P1", "1"}, {"Q1", "", "F3", 5, 7, std::string(31744, 'q')},
-                         {"P2", "ZZ", "F2", 0, 0, std::string(40000, 'z')}});
+                        {{"P1", "1", "  ", 1, 2, body(31744, 1)},
+                         {"Q1", "", "F3", 5, 7, body(31745, 2)},
+                         {"P2", "ZZ", "F2", 0, 0, body(40000, 3)}});
   }
 
   static constexpr const char* kPriv =
@@ -379,6 +388,43 @@ TEST_F(Dgxfer, UserCopyFailures) {
     EXPECT_EQ(r.out, c.out);
   }
   EXPECT_FALSE(has('C', "XY"));
+}
+
+// Group and user names that cannot name a file are refused after the
+// privilege and drive checks, as an over-long user name is: no message,
+// nothing written anywhere.
+TEST_F(Dgxfer, NamesThatCannotNameAFile) {
+  joe();
+  // Written from the file format: dgpriv itself refuses such names.
+  dgt::writeFile(zpath('C', "PRPRPRPR.PRP"),
+                 dgt::prvFile('1', {{"", "",
+                                     {{"AB", {"JOE"}}, {"XY", {"A.B", "..\\X", "JOE"}},
+                                      {"..", {"JOE"}}}}}));
+  const std::vector<std::string> before = dgt::listDir(zpath('C', ""));
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"C:AB,JOE", "C:XY,A.B"}, {"C:AB,JOE", "C:XY,..\\X"}, {"C:..,JOE", "C:XY,JOE"}}) {
+    SCOPED_TRACE(from + " " + to);
+    dgt::RunResult r = run({"FROM=" + from, "TO=" + to, "BY=U"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, hdr(from, to) + kFail);
+  }
+  EXPECT_EQ(dgt::listDir(zpath('C', "")), before);
+}
+
+// A drawing whose finish fails is not counted: the count line of a group
+// copy shows only the drawings that are in place.
+TEST_F(Dgxfer, GroupCountLeavesOutAFailedDrawing) {
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}, {2, "ANN"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"J1"}});
+  dgt::putUser(d(), 'C', "AB", "ANN", 2, {{"P1"}, {"P2"}});
+  dgt::putCtl(d(), 'C', "XY", {{1, "ANN"}});
+  const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 1, {{"P1"}});
+  dgt::setReadOnly(zpath('C', "XY\\QX010001.XXX"));
+  dgt::RunResult r = run({"FROM=C:AB", "TO=C:XY", "BY=G", "OPT=3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,JOE") + line("J1", "", kDone) +
+                       hdr("C:AB,ANN", "C:XY,ANN") + count(1));
+  EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
 }
 
 TEST_F(Dgxfer, NoPrivilegeFileTouchesNothing) {

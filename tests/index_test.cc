@@ -236,18 +236,11 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
       {"negative back link", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
                                  ixEntry(3, -4, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
        0, 2},
-      {"middle entry without neighbours", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
-                                              ixEntry(0, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
-       0, 2},
       {"middle entry without a back link", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
                                                ixEntry(3, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
        0, 2},
-      {"head without a next", hdr(1, 3, 0, 0, 4, 3) + ixEntry(0, 0, dwg("P1"), "050001") +
-                                  ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
-       0, 1},
       {"not the single live entry", hdr(1, 1, 2, 2, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"),
        0, 2},
-      {"record past ixnext", three(), 0, 5},
       {"live tail past ixnext", hdr(1, 30, 0, 0, 4, 3) + three().substr(32), 3, 4},
       {"free head without free tail", hdr(1, 1, 2, 0, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"),
        2, 1},
@@ -268,6 +261,100 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(st, -2) << r.what;
     EXPECT_EQ(file(), r.file) << r.what;
   }
+}
+
+// A record that claims no neighbours while it is not alone on the chain:
+// the record is freed first, then the chain is found inconsistent (-2) and
+// the header is left as it was; entry receives the record as it was read.
+TEST_F(IndexTest, InconsistentChainFreesTheRecordFirst) {
+  auto hdr = [](int h, int t, int fh, int ft, int next, int cont) { return ixHeader(h, t, fh, ft, next, cont, 5); };
+  struct Row {
+    const char* what;
+    std::string before;
+    int16_t recno;
+  } rows[] = {
+      {"middle entry without neighbours", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                              ixEntry(0, 0, dwg("P2"), "050002", "A2") +
+                                              ixEntry(0, 2, dwg("P3"), "050003"),
+       2},
+      {"head without a next", hdr(1, 3, 0, 0, 4, 3) + ixEntry(0, 0, dwg("P1"), "050001", "A1") +
+                                  ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       1},
+      {"tail without a previous", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                      ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 0, dwg("P3"), "050003", "A3"),
+       3},
+  };
+  for (const Row& r : rows) {
+    put(r.before);
+    IxEntry e{};
+    int16_t st = 9;
+    ixochn(path, len, r.recno, e, st);
+    EXPECT_EQ(st, -2) << r.what;
+    std::string after = r.before;
+    dgt::ixPut(after, r.recno, ixFree(0, 0, r.before.substr(r.recno * 32u + 24, 6)));
+    EXPECT_EQ(file(), after) << r.what;
+    EXPECT_EQ(bytesOf(e), r.before.substr(r.recno * 32u, 32)) << r.what;
+  }
+}
+
+// Calls that no command makes, on indexes whose chains are sound where the
+// call goes: the chain operations give what their steps give, and check only
+// the links they follow.
+TEST_F(IndexTest, UnusualCallsGiveWhatTheStepsGive) {
+  auto hdr = [](int h, int t, int fh, int ft, int next, int cont) { return ixHeader(h, t, fh, ft, next, cont, 5); };
+  std::string freeTwo = hdr(0, 0, 1, 2, 3, 0) + ixFree(2, 0, "050001") + ixFree(0, 1, "050002");
+  struct Row {
+    const char* what;
+    std::string before;
+    int op;  // 0 ixochn, 1 idochn, 2 idichn, 3 ixichn
+    int16_t recno;
+    int16_t want;
+    std::string after;
+  } rows[] = {
+      // Record 5 lies past the end of the file: its read fails.
+      {"ixochn past the end", three(), 0, 5, -1, three()},
+      {"idochn past the end", freeTwo, 1, 5, -1, freeTwo},
+      // The free chain's ends are not looked at when appending to the live chain.
+      {"ixichn with odd free ends", hdr(1, 3, 0, 9, 4, 3) + three().substr(32), 3, 4, 0,
+       hdr(1, 4, 0, 9, 5, 4) + ixEntry(2, 0, dwg("P1"), "050001", "A1") + ixEntry(3, 1, dwg("P2"), "050002", "A2") +
+           ixEntry(4, 2, dwg("P3"), "050003", "A3") + ixEntry(0, 3, dwg("NEW"), "050009")},
+      // Taking the tail needs only its previous entry; the head is not followed.
+      {"ixochn of the tail with no head", hdr(0, 3, 0, 0, 4, 3) + three().substr(32), 0, 3, 0,
+       hdr(0, 2, 0, 0, 4, 2) + ixEntry(2, 0, dwg("P1"), "050001", "A1") + ixEntry(0, 1, dwg("P2"), "050002", "A2") +
+           ixFree(0, 0, "050003")},
+      // The free tail put on the free chain again links back to itself.
+      {"idichn of the free tail", hdr(0, 0, 1, 1, 2, 0) + ixFree(0, 0, "050001"), 2, 1, 0,
+       hdr(0, 0, 1, 1, 2, 0) + ixFree(0, 1, "050001")},
+  };
+  for (const Row& r : rows) {
+    put(r.before);
+    IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050009"));
+    int16_t st = 9;
+    switch (r.op) {
+      case 0: ixochn(path, len, r.recno, e, st); break;
+      case 1: idochn(path, len, r.recno, e, st); break;
+      case 2: idichn(path, len, r.recno, st); break;
+      default: ixichn(path, len, r.recno, e, st); break;
+    }
+    EXPECT_EQ(st, r.want) << r.what;
+    EXPECT_EQ(file(), r.after) << r.what;
+  }
+}
+
+// A read that fails part-way leaves the writes made before it: ixochn frees
+// the record and relinks the previous entry before it reads the next one.
+TEST_F(IndexTest, ReadFailingPartWayKeepsEarlierWrites) {
+  std::string before = three().substr(0, 3 * 32 + 5);  // record 3 cut short
+  put(before);
+  IxEntry e{};
+  int16_t st = 9;
+  ixochn(path, len, 2, e, st);
+  EXPECT_EQ(st, -1);
+  std::string after = before;
+  dgt::ixPut(after, 2, ixFree(0, 0, "050002"));
+  dgt::ixPut(after, 1, ixEntry(3, 0, dwg("P1"), "050001", "A1"));
+  EXPECT_EQ(file(), after);
+  EXPECT_EQ(bytesOf(e), three().substr(64, 32));
 }
 
 TEST_F(IndexTest, TruncatedFilesAreFailedReads) {

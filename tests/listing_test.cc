@@ -238,6 +238,10 @@ TEST_F(ListingTest, SearchInFileOrder) {
   // Free records carry a blank name, which no drawing name is.
   drmpsr(e, dwg("B").c_str(), dos, recno, st);
   EXPECT_EQ(recno, 1);
+  // The listing handle is left just behind the record found.
+  int32_t pos = -1;
+  drmlsk(1, 0, pos, st);
+  EXPECT_EQ(pos, 2 * 32);
 
   // The file is read afresh on each call: a record appended meanwhile is found.
   dgt::writeFile(host_, idx + ixEntry(0, 0, dwg("LATE"), "050005"));
@@ -291,7 +295,7 @@ TEST_F(ListingTest, LatchAndTrace) {
   dgt::CaptureHost cap;
   DRMDK.dkerrd = 1;
   DRMDK.dkerrc = 3;
-  int16_t counter = 5, st = 0, recno = 0;
+  int16_t counter = 5, st = 0, recno = 7;
   Got g = next(counter);
   EXPECT_EQ(g.status, 3);
   EXPECT_EQ(counter, 5);
@@ -299,15 +303,23 @@ TEST_F(ListingTest, LatchAndTrace) {
   char dos[8];
   drmpsr(e, dwg("P1").c_str(), dos, recno, st);
   EXPECT_EQ(st, 3);
+  EXPECT_EQ(recno, 7);  // the latch leaves every argument as it was
   drmgcl(st);
   EXPECT_EQ(st, 3);
-  EXPECT_EQ(cap.screenBytes, "\ndrmpnp(*r)->     3\ndrmpsr(*r)->     3(*rc)->     0\ndrmgcl->   3");
+  EXPECT_EQ(cap.screenBytes, "\ndrmpnp(*r)->     3\ndrmpsr(*r)->     3(*rc)->     7\ndrmgcl->   3");
   DRMDK.dkerrc = 0;
   cap.screenBytes.clear();
   drmpsr(e, dwg("P1").c_str(), dos, recno, st);
-  const std::string last = "\ndrmpsr(*r)->     0(*rc)->     1";
-  ASSERT_GE(cap.screenBytes.size(), last.size());
-  EXPECT_EQ(cap.screenBytes.substr(cap.screenBytes.size() - last.size()), last);
+  // The search positions and reads the header through drmlsk and drmred,
+  // whose lines come before its own; the file services' lines are left out.
+  std::string own;
+  for (size_t at = cap.screenBytes.find("\ndrm"); at != std::string::npos;
+       at = cap.screenBytes.find("\ndrm", at + 1)) {
+    size_t end = cap.screenBytes.find('\n', at + 1);
+    own += cap.screenBytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  EXPECT_EQ(own, "\ndrmlsk->   0 rp->       0\ndrmred->   0\ndrmpsr(*r)->     0(*rc)->     1");
+  EXPECT_TRUE(cap.screenBytes.ends_with("\ndrmpsr(*r)->     0(*rc)->     1"));
   DRMDK.dkerrd = 0;
 }
 

@@ -1,0 +1,99 @@
+// Crash fixtures: a host that stops the machine at its Nth file call, whole
+// store snapshots, and a check of what a stopped run leaves on disk.
+//
+//   dgt::Tree before = dgt::snap(d.dir('C'));          // store of drive C
+//   { dgt::CrashHost h; h.stopAt = 7; run(); }          // calls 7, 8, ... fail
+//   auto faults = dgt::crashCheck(before, after, dgt::snap(d.dir('C')));
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace dgt {
+
+// Installed for its lifetime over the current host: counts every file,
+// directory and drive call, and from call stopAt on (1-based; 0 = never)
+// fails each of them (DOS error 31, no drive, no bytes moved), as a machine
+// that stopped there: whatever the program does afterwards reaches nothing.
+// A failed close still gives the handle back. Screen output is kept in
+// screenBytes; a prompt reads end of input.
+class CrashHost : public host::HostWrapper {
+ public:
+  CrashHost();
+  ~CrashHost() override;
+
+  int stopAt = 0;
+  int calls = 0;                  // counted calls so far
+  bool keepLog = false;           // fill log with one line per counted call
+  std::vector<std::string> log;   // "write C:\ZORVEN\XY\ANN00.XXX 32"
+  std::string screenBytes;
+
+  int open(const char* p, int a, int16_t& h) override;
+  int create(const char* p, int a, int16_t& h) override;
+  int close(int16_t h) override;
+  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
+  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
+  int seek(int16_t h, int o, int32_t off, int32_t& pos) override;
+  int flush(int16_t h) override;
+  int remove(const char* p) override;
+  int rename(const char* o, const char* n) override;
+  int chdir(const char* p) override;
+  int mkdir(const char* p) override;
+  int rmdir(const char* p) override;
+  int getAttr(const char* p, uint16_t& a) override;
+  int setAttr(const char* p, uint16_t a) override;
+  int getCwd(int d, char* b) override;
+  bool diskFree(int d, host::DiskFree& o) override;
+  int setDriveMap(int d) override;
+  int crtRemove(const char* p) override;
+  bool readTextFile(const char* p, std::string& t) override;
+  int writeOwnerOnly(const char* p, const void* b, size_t n) override;
+  void screen(const char* b, size_t n, bool sjis) override;
+  host::WordRead readWord(char* b, size_t cap) override;
+
+ private:
+  // Counts the call; true when the machine has stopped.
+  bool down(const char* op, const std::string& what);
+  std::string name(int16_t h) const;
+  std::map<int16_t, std::string> names_;  // path of each open handle
+};
+
+// Every file below a directory: path relative to it ("/" separated) ->
+// bytes. Directories themselves are not kept.
+using Tree = std::map<std::string, std::string>;
+Tree snap(const std::string& dir);
+// Writes every file of t below dir (missing directories are made).
+void lay(const std::string& dir, const Tree& t);
+
+// What a stopped run may have left wrong in a store (trees of a drive's
+// directory, store below ZORVEN/).
+enum class Fault {
+  kIndex,    // a drawing index whose live or free chain does not walk cleanly
+             // from its header, or whose counts disagree with its chains
+  kNoData,   // an index lists a drawing whose data file is missing
+  kBadData,  // a listed drawing's data file is neither its data before nor
+             // its data after the run
+  kFlag,     // a listed drawing's flag is not the one of the data it has
+  kEntry,    // an index lists a drawing that neither state lists
+  kChanged,  // any other file is neither as before nor as after the run
+};
+const char* faultName(Fault f);
+
+struct Found {
+  Fault kind;
+  std::string text;
+};
+
+// The faults of got, a store that a stopped run left behind, given the
+// store before the run and after a run that was not stopped. The temporary
+// drawing file is not looked at (a stopped run may leave it).
+std::vector<Found> crashCheck(const Tree& before, const Tree& after, const Tree& got);
+
+// The faults of one index image alone (kIndex).
+std::vector<std::string> ixCheck(const std::string& ix);
+
+}  // namespace dgt
