@@ -192,9 +192,10 @@ int16_t doidichn(const char* path, int16_t len, int16_t recno) {
   IxHeader h{};
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
   // Only a record of the index goes on the free chain: the old tail would
-  // otherwise be linked to a record that is not there.
-  if (!isrec(h, recno)) return -2;
+  // otherwise be linked to a record that is not there. A record past the
+  // end of the file is a failed read, as the steps would find it.
   IxEntry r{};
+  if (!isrec(h, recno)) return f.read(recno, &r) ? static_cast<int16_t>(-2) : failed();
   if (h.idhead == 0 && h.idtail == 0) {
     if (!f.read(recno, &r)) return failed();
     r.idxfor = 0;

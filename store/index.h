@@ -102,7 +102,7 @@ void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_
 // Appends record recno to the free chain, its other bytes as they are.
 // Writes the old tail's link, the record, the header (an empty free chain:
 // the header, then the record). -2, writing nothing, when recno is not a
-// record of the index.
+// record of the index (-1 when it lies past the end of the file).
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status);
 // Takes record recno off the free chain; entry receives it with both links
 // 0. Writes the record, the neighbour(s), the header.

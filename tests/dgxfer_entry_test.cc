@@ -5,6 +5,7 @@
 // command's message table in both languages, in process.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +64,7 @@ class DgxferEntry : public ::testing::Test {
   }
   std::string log() { return dgt::readFile(d().root() + "/LOG"); }
 
-  static constexpr const char* kPriv =
-"class 1\ngroup AB: JOE\ngroup XY: ANN JOE\n";
+  static constexpr const char* kPriv = "class 1\ngroup AB: JOE\ngroup XY: ANN JOE\n";
   dgt::Drives& d() { return *dp_; }
   std::unique_ptr<dgt::Drives> dp_;
   std::vector<std::string> src_;
@@ -74,8 +74,8 @@ class DgxferEntry : public ::testing::Test {
 // forms, and the echo shows every value but the password.
 TEST_F(DgxferEntry, ShortFormsAndTheirEcho) {
   fresh({{"A B", "1"}, {"AXB", "1"}, {"P2"}});
-  dgt::RunResult r = run({"f=c:ab,joe", "t=c:xy,ann", "dw=a_b,1", "dm=_", "op=3", "i=admin,secret",
-                          "m=log/f"});
+  dgt::RunResult r =
+      run({"f=c:ab,joe", "t=c:xy,ann", "dw=a_b,1", "dm=_", "op=3", "i=admin,secret", "m=log/f"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(log(),
@@ -83,8 +83,7 @@ TEST_F(DgxferEntry, ShortFormsAndTheirEcho) {
             "     BY   = D\r\n     OPT  = 3\r\n     DM   = _\r\n     DWG  = A_B,1\r\n"
             "     MSG  = LOG/F\r\n     ID   = ADMIN\r\n" +
                 hdr("C:AB,JOE", "C:XY,ANN") + line("A B", "1", kDone) + count(1));
-  EXPECT_EQ(dgt::readFile(zpath('C', "XY\\QX010001.XXX")),
-            dgt::fixPatch(src_[0], "ANN", "010001"));
+  EXPECT_EQ(dgt::readFile(zpath('C', "XY\\QX010001.XXX")), dgt::fixPatch(src_[0], "ANN", "010001"));
 
   // b= and a parameter file named by p=: the echo names it, every line is
   // there, the source given as a drive alone takes the destination's group
@@ -139,14 +138,19 @@ TEST_F(DgxferEntry, EmptyValuesAreStored) {
     int status;
   };
   const std::string opt12 = "\r\nOPTION INPUT ERROR\r\n";
-  const std::string usage = "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n" +
-                            kUsageLines;
-  for (const Case& c : {Case{{"BY="}, "", "1", "", opt12, 2}, Case{{"B="}, "", "1", "", opt12, 2},
-                        Case{{"BY=U", "OPT="}, "U", "", "", opt12, 1},
-                        Case{{"BY=U", "OP=3", "OP="}, "U", "", "", opt12, 1},
-                        Case{{"DWG=P*", "DWG="}, "D", "1", "", usage, 5},
-                        Case{{"BY=U", "DM=_", "DM="}, "U", "1", "", hdr("C:AB,JOE", "C:XY,ANN") +
-                                 line("P1", "", kDone) + line("P2", "", kDone) + count(2), 0}}) {
+  const std::string usage =
+      "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n" + kUsageLines;
+  for (const Case& c :
+       {Case{{"BY="}, "", "1", "", opt12, 2}, Case{{"B="}, "", "1", "", opt12, 2},
+        Case{{"BY=U", "OPT="}, "U", "", "", opt12, 1},
+        Case{{"BY=U", "OP=3", "OP="}, "U", "", "", opt12, 1},
+        Case{{"DWG=P*", "DWG="}, "D", "1", "", usage, 5},
+        Case{{"BY=U", "DM=_", "DM="},
+             "U",
+             "1",
+             "",
+             hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "", kDone) + line("P2", "", kDone) + count(2),
+             0}}) {
     std::string all;
     for (const auto& a : c.args) all += a + " ";
     SCOPED_TRACE(all);
@@ -156,10 +160,11 @@ TEST_F(DgxferEntry, EmptyValuesAreStored) {
     dgt::RunResult r = run(args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(log(), "COMMAND-->DGXFER\r\n\r\n     FROM = C:AB,JOE\r\n     TO   = C:XY,ANN\r\n"
-                     "     BY   = " + c.by + "\r\n     OPT  = " + c.opt +
-                         "\r\n     DM   = \r\n     DWG  = " + c.dwg +
-                         "\r\n     MSG  = LOG/F\r\n     ID   = \r\n" + c.report);
+    EXPECT_EQ(log(),
+              "COMMAND-->DGXFER\r\n\r\n     FROM = C:AB,JOE\r\n     TO   = C:XY,ANN\r\n"
+              "     BY   = " +
+                  c.by + "\r\n     OPT  = " + c.opt + "\r\n     DM   = \r\n     DWG  = " + c.dwg +
+                  "\r\n     MSG  = LOG/F\r\n     ID   = \r\n" + c.report);
   }
 }
 
@@ -175,9 +180,9 @@ TEST_F(DgxferEntry, SpaceCheckTakesUnsignedValues) {
   // 7936 counts need 32,000 bytes: 40,000 free is 40,000 clusters of one
   // byte. 40,048 counts need 160,448 bytes: 168,448 free is 329 clusters of
   // 512 bytes, one byte less is 328.
-  for (const Case& c : {Case{7000, 936, 40000, true}, Case{7000, 936, 39999, false},
-                        Case{40000, 48, 168448, true}, Case{40000, 48, 168447, false},
-                        Case{48, 40000, 168447, false}}) {
+  for (const Case& c :
+       {Case{7000, 936, 40000, true}, Case{7000, 936, 39999, false}, Case{40000, 48, 168448, true},
+        Case{40000, 48, 168447, false}, Case{48, 40000, 168447, false}}) {
     SCOPED_TRACE(std::to_string(c.a) + "+" + std::to_string(c.b) + " free " +
                  std::to_string(c.free));
     fresh({{"P1", "", "  ", c.a, c.b}});
@@ -199,21 +204,22 @@ TEST_F(DgxferEntry, SpaceCheckTakesUnsignedValues) {
 TEST_F(DgxferEntry, SpaceCheckOnABrokenSourceFile) {
   struct Case {
     std::string what;
-    std::string data;  // "" = the data file is removed
+    bool missing;      // the data file is removed
+    std::string data;  // else its bytes
     std::string msg;
   };
-  for (const Case& c : {Case{"missing", "", "\r\nSOURCE DRAWING NOT FOUND\r\n"},
-                        Case{"191 bytes", std::string(191, 'x'), ""},
-                        Case{"193 bytes", std::string(193, 'x'), ""},
-                        Case{"empty", "\x01", ""}}) {
+  for (const Case& c :
+       {Case{"missing", true, "", "\r\nSOURCE DRAWING NOT FOUND\r\n"},
+        Case{"191 bytes", false, std::string(191, 'x'), ""},
+        Case{"193 bytes", false, std::string(193, 'x'), ""}, Case{"empty", false, "", ""}}) {
     for (bool existing : {false, true}) {
       SCOPED_TRACE(c.what + (existing ? ", destination user exists" : ", new destination"));
       fresh({{"P1"}, {"P2"}});
       const std::string p2 = zpath('C', "AB\\QX010002.XXX");
-      if (c.data.empty()) {
+      if (c.missing) {
         std::remove(p2.c_str());
       } else {
-        dgt::writeFile(p2, c.data == "\x01" ? "" : c.data);
+        dgt::writeFile(p2, c.data);
       }
       if (existing) {
         dgt::putCtl(d(), 'D', "AB", {{1, "JOE"}});
@@ -259,8 +265,9 @@ TEST_F(DgxferEntry, PromptAnswers) {
            Case{"q 9", kBadDrive + kFail, false},
            Case{"@ ` 1 9", kBadDrive + kBadDrive + kBadDrive + kFail, false},
            // The short drive named again: the check runs again and asks again.
-           Case{"d\n9\n", "\nNEW DESTINATION DRIVE --> 'D'\n" + hdr("C:AB,JOE", "D:XY,ANN") +
-                              kNoSpace + kPrompt + kFail,
+           Case{"d\n9\n",
+                "\nNEW DESTINATION DRIVE --> 'D'\n" + hdr("C:AB,JOE", "D:XY,ANN") + kNoSpace +
+                    kPrompt + kFail,
                 false},
            // Blanks, tabs and line ends around the answer.
            Case{"  \t\r\n  e  ", cont, true},
@@ -294,7 +301,8 @@ TEST_F(DgxferEntry, JapaneseNewDrive) {
            "\r\n\r\n";
   };
   const std::string done = dgt::toSjis(" 複写しました\r\n");
-  const std::string tail = jhdr("D:XY,ANN") + dgt::toSjis("\r\n複写先のディスク空間が足りません\r\n");
+  const std::string tail =
+      jhdr("D:XY,ANN") + dgt::toSjis("\r\n複写先のディスク空間が足りません\r\n");
   const std::string rest = jhdr("E:XY,ANN") + line("P1", "", done) + line("P2", "", done) +
                            dgt::toSjis("\r\n複写した図面ファイルの数: 2\r\n");
   EXPECT_EQ(r.out, tail +
@@ -321,11 +329,12 @@ TEST_F(DgxferEntry, JapaneseNewDrive) {
   o.input = "9";
   o.lang = "ja_JP.UTF-8";
   r = run({"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U", "MSG=LOG"}, o);
-  EXPECT_EQ(r.out,
-            "\r\n複写元/DRIVE/GROUP/USER/ C:AB,JOE\r\n複写先/DRIVE/GROUP/USER/ D:XY,ANN\r\n\r\n"
-            "\r\n複写先のディスク空間が足りません\r\n"
-            "継続して複写を行うなら複写先のドライブ名を入力\n終了するなら 9 を入力して[改行]---------->"
-            "\r\n複写ができません\r\n");
+  EXPECT_EQ(
+      r.out,
+      "\r\n複写元/DRIVE/GROUP/USER/ C:AB,JOE\r\n複写先/DRIVE/GROUP/USER/ D:XY,ANN\r\n\r\n"
+      "\r\n複写先のディスク空間が足りません\r\n"
+      "継続して複写を行うなら複写先のドライブ名を入力\n終了するなら 9 を入力して[改行]---------->"
+      "\r\n複写ができません\r\n");
   EXPECT_EQ(log().substr(log().find("\r\n     ID   = \r\n") + 16),
             tail + dgt::toSjis("\r\n複写ができません\r\n"));
 }
@@ -337,9 +346,10 @@ TEST_F(DgxferEntry, JapaneseMessageFileOpenError) {
   o.country = "81";
   dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=D:XY,ANN", "MSG=NODIR\\LOG/F"}, o);
   EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.out, dgt::toSjis("\r\nメッセージ･ファイルがオープンできません\r\n"
-                               "\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") +
-                       kUsageLines);
+  EXPECT_EQ(r.out,
+            dgt::toSjis("\r\nメッセージ･ファイルがオープンできません\r\n"
+                        "\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") +
+                kUsageLines);
 }
 
 // cpymsg in process: every text in both languages, the numbers outside the

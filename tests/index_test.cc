@@ -314,6 +314,7 @@ TEST_F(IndexTest, UnusualCallsGiveWhatTheStepsGive) {
       // Record 5 lies past the end of the file: its read fails.
       {"ixochn past the end", three(), 0, 5, -1, three()},
       {"idochn past the end", freeTwo, 1, 5, -1, freeTwo},
+      {"idichn past the end", three(), 2, 5, -1, three()},
       // The free chain's ends are not looked at when appending to the live chain.
       {"ixichn with odd free ends", hdr(1, 3, 0, 9, 4, 3) + three().substr(32), 3, 4, 0,
        hdr(1, 4, 0, 9, 5, 4) + ixEntry(2, 0, dwg("P1"), "050001", "A1") + ixEntry(3, 1, dwg("P2"), "050002", "A2") +

@@ -1,0 +1,341 @@
+#include "tests/support/crashfix.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "tests/support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace dgt {
+
+// --- the host that stops ---
+
+CrashHost::CrashHost() : host::HostWrapper(host::current()) { host::install(this); }
+
+CrashHost::~CrashHost() { host::install(&base_); }
+
+bool CrashHost::down(const char* op, const std::string& what) {
+  ++calls;
+  if (keepLog) log.push_back(std::string(op) + " " + what);
+  return stopAt > 0 && calls >= stopAt;
+}
+
+std::string CrashHost::name(int16_t h) const {
+  auto it = names_.find(h);
+  return it != names_.end() ? it->second : "handle " + std::to_string(h);
+}
+
+int CrashHost::open(const char* p, int a, int16_t& h) {
+  if (down("open", p)) return 31;
+  int e = base_.open(p, a, h);
+  if (e == 0) names_[h] = p;
+  return e;
+}
+
+int CrashHost::create(const char* p, int a, int16_t& h) {
+  if (down("create", p)) return 31;
+  int e = base_.create(p, a, h);
+  if (e == 0) names_[h] = p;
+  return e;
+}
+
+int CrashHost::close(int16_t h) {
+  const bool stopped = down("close", name(h));
+  int e = base_.close(h);  // the handle goes back either way
+  names_.erase(h);
+  return stopped ? 31 : e;
+}
+
+int CrashHost::read(int16_t h, void* b, uint16_t c, uint16_t& d) {
+  d = 0;
+  if (down("read", name(h) + " " + std::to_string(c))) return 31;
+  return base_.read(h, b, c, d);
+}
+
+int CrashHost::write(int16_t h, const void* b, uint16_t c, uint16_t& d) {
+  d = 0;
+  if (down("write", name(h) + " " + std::to_string(c))) return 31;
+  return base_.write(h, b, c, d);
+}
+
+int CrashHost::seek(int16_t h, int o, int32_t off, int32_t& pos) {
+  if (down("seek", name(h) + " " + std::to_string(o) + "," + std::to_string(off))) {
+    pos = -1;
+    return 31;
+  }
+  return base_.seek(h, o, off, pos);
+}
+
+int CrashHost::flush(int16_t h) {
+  if (down("flush", name(h))) return 31;
+  return base_.flush(h);
+}
+
+int CrashHost::remove(const char* p) {
+  if (down("remove", p)) return 31;
+  return base_.remove(p);
+}
+
+int CrashHost::rename(const char* o, const char* n) {
+  if (down("rename", std::string(o) + " -> " + n)) return 31;
+  return base_.rename(o, n);
+}
+
+int CrashHost::chdir(const char* p) {
+  if (down("chdir", p)) return 31;
+  return base_.chdir(p);
+}
+
+int CrashHost::mkdir(const char* p) {
+  if (down("mkdir", p)) return 31;
+  return base_.mkdir(p);
+}
+
+int CrashHost::rmdir(const char* p) {
+  if (down("rmdir", p)) return 31;
+  return base_.rmdir(p);
+}
+
+int CrashHost::getAttr(const char* p, uint16_t& a) {
+  if (down("getattr", p)) return 31;
+  return base_.getAttr(p, a);
+}
+
+int CrashHost::setAttr(const char* p, uint16_t a) {
+  if (down("setattr", p)) return 31;
+  return base_.setAttr(p, a);
+}
+
+int CrashHost::getCwd(int d, char* b) {
+  if (down("getcwd", std::to_string(d))) return 31;
+  return base_.getCwd(d, b);
+}
+
+bool CrashHost::diskFree(int d, host::DiskFree& o) {
+  if (down("diskfree", std::to_string(d))) return false;
+  return base_.diskFree(d, o);
+}
+
+int CrashHost::setDriveMap(int d) {
+  if (down("drivemap", std::to_string(d))) return 31;
+  return base_.setDriveMap(d);
+}
+
+int CrashHost::crtRemove(const char* p) {
+  if (down("crtremove", p)) return 13;
+  return base_.crtRemove(p);
+}
+
+bool CrashHost::readTextFile(const char* p, std::string& t) {
+  if (down("readtext", p)) return false;
+  return base_.readTextFile(p, t);
+}
+
+int CrashHost::writeOwnerOnly(const char* p, const void* b, size_t n) {
+  if (down("writeowner", p)) return 31;
+  return base_.writeOwnerOnly(p, b, n);
+}
+
+void CrashHost::screen(const char* b, size_t n, bool) { screenBytes.append(b, n); }
+
+host::WordRead CrashHost::readWord(char* b, size_t cap) {
+  if (cap > 0) b[0] = '\0';
+  return host::WordRead::kEnd;
+}
+
+// --- trees ---
+
+Tree snap(const std::string& dir) {
+  Tree t;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file()) t[fs::relative(it->path(), dir).generic_string()] = readFile(it->path());
+  }
+  return t;
+}
+
+void lay(const std::string& dir, const Tree& t) {
+  for (const auto& [rel, bytes] : t) writeFile(dir + "/" + rel, bytes);
+}
+
+// --- the check ---
+
+const char* faultName(Fault f) {
+  switch (f) {
+    case Fault::kIndex: return "index";
+    case Fault::kNoData: return "no data";
+    case Fault::kBadData: return "bad data";
+    case Fault::kFlag: return "flag";
+    case Fault::kEntry: return "entry";
+    case Fault::kChanged: return "changed";
+  }
+  return "?";
+}
+
+namespace {
+
+std::string base(const std::string& p) {
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+std::string dirOf(const std::string& p) {
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? "" : p.substr(0, s + 1);
+}
+bool isTmp(const std::string& p) { return base(p) == "QXTMPDRW.XXX"; }
+bool isData(const std::string& p) {
+  const std::string b = base(p);
+  return b.size() == 12 && b.compare(0, 2, "QX") == 0 && b.compare(8, 4, ".XXX") == 0;
+}
+bool isIx(const std::string& p) {
+  const std::string b = base(p);
+  return !isData(p) && b.size() > 6 && b.compare(b.size() - 6, 6, "00.XXX") == 0;
+}
+
+int at16(const std::string& f, size_t off) { return f.size() >= off + 2 ? get16(f, off) : 0; }
+
+// A chain from head as far as it walks: records of 1 .. ixnext - 1 within
+// the file, each met once, each naming its predecessor. why is left empty
+// when the walk ends cleanly at tail.
+std::vector<int> walk(const std::string& ix, int head, int tail, std::string& why) {
+  std::vector<int> out;
+  why.clear();
+  const int next = at16(ix, 8);
+  std::set<int> seen;
+  int prev = 0;
+  for (int r = head; r != 0;) {
+    if (r < 1 || r >= next || static_cast<size_t>(r + 1) * 32 > ix.size()) {
+      why = "link " + std::to_string(prev) + " -> " + std::to_string(r) + " outside the index";
+      return out;
+    }
+    if (!seen.insert(r).second) {
+      why = "record " + std::to_string(r) + " met twice";
+      return out;
+    }
+    if (at16(ix, static_cast<size_t>(r) * 32 + 2) != prev) {
+      why = "record " + std::to_string(r) + " links back to " +
+            std::to_string(at16(ix, static_cast<size_t>(r) * 32 + 2)) + ", not " + std::to_string(prev);
+      return out;
+    }
+    out.push_back(r);
+    prev = r;
+    r = at16(ix, static_cast<size_t>(r) * 32);
+  }
+  if (prev != tail) why = "walk ends at " + std::to_string(prev) + ", tail says " + std::to_string(tail);
+  return out;
+}
+
+struct Ent {
+  std::string dos, flag;
+};
+
+// Live entries as far as the chain walks: name -> DOS name and flag.
+std::map<std::string, Ent> liveOf(const std::string& ix) {
+  std::map<std::string, Ent> out;
+  if (ix.size() < 32) return out;
+  std::string why;
+  for (int r : walk(ix, at16(ix, 0), at16(ix, 2), why)) {
+    const size_t o = static_cast<size_t>(r) * 32;
+    out[ix.substr(o + 4, 20)] = {ix.substr(o + 24, 6), ix.substr(o + 30, 2)};
+  }
+  return out;
+}
+
+const std::string* in(const Tree& t, const std::string& p) {
+  auto it = t.find(p);
+  return it != t.end() ? &it->second : nullptr;
+}
+
+bool same(const std::string* a, const std::string* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+}
+
+}  // namespace
+
+std::vector<std::string> ixCheck(const std::string& ix) {
+  std::vector<std::string> out;
+  if (ix.size() < 32) return {"shorter than its header"};
+  const int next = at16(ix, 8);
+  if (next < 1 || next > 1024) return {"ixnext " + std::to_string(next)};
+  if (ix.size() < static_cast<size_t>(next) * 32) out.push_back("records below ixnext cut off");
+  std::string why;
+  const std::vector<int> live = walk(ix, at16(ix, 0), at16(ix, 2), why);
+  if (!why.empty()) out.push_back("live chain: " + why);
+  const std::vector<int> freed = walk(ix, at16(ix, 4), at16(ix, 6), why);
+  if (!why.empty()) out.push_back("free chain: " + why);
+  if (static_cast<int>(live.size()) != at16(ix, 10)) {
+    out.push_back("ixcont " + std::to_string(at16(ix, 10)) + ", live chain " + std::to_string(live.size()));
+  }
+  std::set<int> on(live.begin(), live.end());
+  for (int r : freed) {
+    if (!on.insert(r).second) out.push_back("record " + std::to_string(r) + " on both chains");
+  }
+  for (int r = 1; r < next; ++r) {
+    if (!on.count(r)) out.push_back("record " + std::to_string(r) + " on no chain");
+  }
+  for (int r : freed) {
+    const size_t o = static_cast<size_t>(r) * 32;
+    if (ix.substr(o + 4, 20) != std::string(20, ' ') || ix.substr(o + 30, 2) != "N1") {
+      out.push_back("free record " + std::to_string(r) + " still names a drawing");
+    }
+  }
+  return out;
+}
+
+std::vector<Found> crashCheck(const Tree& before, const Tree& after, const Tree& got) {
+  std::vector<Found> out;
+  std::set<std::string> paths;
+  for (const Tree* t : {&before, &after, &got}) {
+    for (const auto& [p, b] : *t) paths.insert(p);
+  }
+  for (const std::string& p : paths) {
+    if (isTmp(p)) continue;
+    const std::string* b = in(before, p);
+    const std::string* a = in(after, p);
+    const std::string* g = in(got, p);
+    if (!isIx(p) || g == nullptr) {
+      // Whole files only: as before or as after the run.
+      if (!same(g, b) && !same(g, a)) {
+        out.push_back({Fault::kChanged, p + (g == nullptr ? " missing" : b == nullptr && a == nullptr
+                                                                          ? " appeared"
+                                                                          : " neither old nor new")});
+      }
+      continue;
+    }
+    if (b == nullptr && a == nullptr) out.push_back({Fault::kChanged, p + " appeared"});
+    for (const std::string& why : ixCheck(*g)) out.push_back({Fault::kIndex, p + ": " + why});
+    const auto bl = b ? liveOf(*b) : std::map<std::string, Ent>{};
+    const auto al = a ? liveOf(*a) : std::map<std::string, Ent>{};
+    for (const auto& [name, e] : liveOf(*g)) {
+      const std::string what = p + " \"" + name + "\" QX" + e.dos;
+      auto bi = bl.find(name);
+      auto ai = al.find(name);
+      const bool inB = bi != bl.end() && bi->second.dos == e.dos;
+      const bool inA = ai != al.end() && ai->second.dos == e.dos;
+      if (!inB && !inA) {
+        out.push_back({Fault::kEntry, what});
+        continue;
+      }
+      const std::string data = dirOf(p) + "QX" + e.dos + ".XXX";
+      const std::string* gd = in(got, data);
+      if (gd == nullptr) {
+        out.push_back({Fault::kNoData, what});
+        continue;
+      }
+      const bool okB = inB && same(gd, in(before, data));
+      const bool okA = inA && same(gd, in(after, data));
+      if (!okB && !okA) {
+        out.push_back({Fault::kBadData, what});
+      } else if (!(okB && e.flag == bi->second.flag) && !(okA && e.flag == ai->second.flag)) {
+        out.push_back({Fault::kFlag, what + " flag \"" + e.flag + "\" with its " +
+                                         (okB ? "old" : "new") + " data"});
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace dgt
