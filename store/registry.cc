@@ -62,14 +62,14 @@ int16_t gcread(int16_t h, GcImage& img) {
     dmufir(h, img.bytes.data() + old, kChunk, st);
     if (latched()) return DRMDK.dkerrc;
     if (st == 0 && static_cast<int32_t>(img.bytes.size()) < kGcMaxLen) continue;
-    if (st == 0) {
-      img.bytes.resize(kGcMaxLen);
-    } else if (st >= 100) {
+    if (st >= 100) {
       img.bytes.resize(old + (st - 100));
-    } else {
+    } else if (st != 0) {
       img.bytes.resize(old);
       img.err = true;
     }
+    // The last chunk may reach past the last slot with a 16-bit number.
+    if (static_cast<int32_t>(img.bytes.size()) > kGcMaxLen) img.bytes.resize(kGcMaxLen);
     return 0;
   }
 }

@@ -397,6 +397,33 @@ TEST_F(Registry, FgdWithoutFileOrHeader) {
   EXPECT_EQ(usno, 0);
 }
 
+// Slot 32767 is the last whose number fits a user number: a slot behind it
+// is never read, found or counted.
+TEST_F(Registry, SlotsPastTheLastUserNumberAreNotRead) {
+  std::vector<std::string> slots(32766, kBlankSlot);
+  slots.push_back(usedSlot("ANN"));
+  slots.push_back(usedSlot("JOE"));  // slot 32768
+  const std::string f = ctlFile(2, slots);
+  putCtl(f);
+  struct Case {
+    const char* user;
+    int16_t want;
+  };
+  for (const Case& c : {Case{"ANN", 32767}, Case{"JOE", 0}}) {
+    SCOPED_TRACE(c.user);
+    int16_t usno = 0;
+    EXPECT_EQ(fgd(c.user, usno), 0);
+    EXPECT_EQ(usno, c.want);
+  }
+  // Compared whole, but not printed: the file is 256 KiB.
+  EXPECT_EQ(sdl("JOE", 1), -1);
+  EXPECT_TRUE(ctlBytes() == f);
+  EXPECT_EQ(uar(), 1);
+  std::string after = f;
+  dgt::set16(after, 0, 1);
+  EXPECT_TRUE(ctlBytes() == after);
+}
+
 // --- drmsdl ---
 
 TEST_F(Registry, SdlFreesTheSlotWithTheCallersNumber) {
