@@ -212,6 +212,11 @@ TEST_F(IndexTest, RefusalsLeaveTheFileAsItWas) {
       {"idochn empty free chain", three(), -3, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { idochn(p, l, 1, x, s); }},
       {"drmfih index full", full, -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
       {"drmfih free entry with bad DOS name", badname, -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
+      // A negative user number gives "?????", which is no DOS name.
+      {"drmfih negative user number", ixHeader(0, 0, 0, 0, 1, 0, -1), -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
+      {"drmfih ixnext 0", ixHeader(0, 0, 0, 0, 0, 0, 5), -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
+      {"drmfid recno 1024", three(), -1, [](const char* p, int16_t l, IxEntry&, int16_t& s) { drmfid(p, l, 1024, "ZZ", s); }},
+      {"drmfid past the end", three(), -1, [](const char* p, int16_t l, IxEntry&, int16_t& s) { drmfid(p, l, 4, "ZZ", s); }},
   };
   for (const Row& r : rows) {
     put(r.file);
@@ -397,9 +402,26 @@ TEST_F(IndexTest, OrderOfWrites) {
   struct Row {
     const char* what;
     std::string before;
-    int op;  // 0 ixochn 2, 1 ixichn 4 (new record), 2 idichn 1 (empty free chain), 3 idichn 3
+    // 0 ixochn 2, 1 ixichn 4 (new record), 2 idichn 1 (empty free chain), 3 idichn 3,
+    // 4 idochn 3, 5 drmfih of drawing NEW
+    int op;
     std::vector<Step> writes;
   } rows[] = {
+      {"ixichn new index", ixHeader(0, 0, 0, 0, 1, 0, 5), 1,
+       {{0, ixHeader(1, 1, 0, 0, 2, 1, 5)}, {1, ixEntry(0, 0, dwg("NEW"), "050004")}}},
+      {"idochn middle", ixHeader(0, 0, 1, 2, 4, 0, 5) + ixFree(3, 0, "050001") + ixFree(0, 3, "050002") +
+                            ixFree(2, 1, "050003"),
+       4,
+       {{3, ixFree(0, 0, "050003")}, {1, ixFree(2, 0, "050001")}, {2, ixFree(0, 1, "050002")},
+        {0, ixHeader(0, 0, 1, 2, 4, 0, 5)}}},
+      // Reusing a free entry: idochn's writes, then ixichn's; a failure
+      // between them leaves record 2 on neither chain.
+      {"drmfih reusing a free entry", ixHeader(1, 1, 2, 3, 4, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001") +
+                                          ixFree(3, 0, "050002") + ixFree(0, 2, "050003"),
+       5,
+       {{2, ixFree(0, 0, "050002")}, {3, ixFree(0, 0, "050003")}, {0, ixHeader(1, 1, 3, 3, 4, 1, 5)},
+        {1, ixEntry(2, 0, dwg("P1"), "050001")}, {2, ixEntry(0, 1, dwg("NEW"), "050002")},
+        {0, ixHeader(1, 2, 3, 3, 4, 2, 5)}}},
       {"ixochn middle", three(), 0,
        {{2, ixFree(0, 0, "050002")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
         {3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {0, ixHeader(1, 3, 0, 0, 4, 2, 5)}}},
@@ -424,7 +446,9 @@ TEST_F(IndexTest, OrderOfWrites) {
           case 0: ixochn(path, len, 2, e, st); break;
           case 1: ixichn(path, len, 4, e, st); break;
           case 2: idichn(path, len, 1, st); break;
-          default: idichn(path, len, 3, st); break;
+          case 3: idichn(path, len, 3, st); break;
+          case 4: idochn(path, len, 3, e, st); break;
+          default: drmfih(path, len, dwg("NEW").c_str(), "  ", e, st); break;
         }
       }
       std::string want = r.before;
