@@ -137,6 +137,88 @@ TEST_F(ListingTest, RemovingTheDeliveredEntryKeepsTheListingGoing) {
   EXPECT_EQ(next(counter).status, 2);
 }
 
+// The header alone decides: no live entries (ixcont 0, whatever the chain
+// ends say) gives 10, a live chain without a tail or a head gives 2; both
+// negate the counter, and the next call starts over.
+TEST_F(ListingTest, HeaderEndsTheListingAtOnce) {
+  const std::string rec1 = ixEntry(0, 0, dwg("P1"), "050001");
+  struct Row {
+    const char* what;
+    std::string file;
+    int16_t status;
+  } rows[] = {
+      {"ixcont 0 with chain ends", ixHeader(1, 1, 0, 0, 2, 0, 5) + rec1, 10},
+      {"no live tail", ixHeader(1, 0, 0, 0, 2, 1, 5) + rec1, 2},
+      {"no live head", ixHeader(0, 1, 0, 0, 2, 1, 5) + rec1, 2},
+  };
+  for (const Row& r : rows) {
+    put(r.file);
+    ASSERT_EQ(open(), 0) << r.what;
+    for (int call = 0; call < 2; ++call) {
+      int16_t counter = 4;
+      Got g = next(counter);
+      EXPECT_EQ(g.status, r.status) << r.what << " call " << call;
+      EXPECT_EQ(counter, -4) << r.what;
+      EXPECT_EQ(g.name, std::string(20, '#')) << r.what;
+      EXPECT_EQ(DRMDK.indexpt, 0) << r.what;
+    }
+    int16_t st = 9;
+    drmgcl(st);
+  }
+}
+
+// A positioning or reading failure part-way leaves the cursor where it was:
+// the next call delivers the entry that failed.
+TEST_F(ListingTest, FailuresKeepTheCursor) {
+  put(ixHeader(1, 3, 0, 0, 4, 3, 5) + ixEntry(2, 0, dwg("P1"), "050001") + ixEntry(3, 1, dwg("P2"), "050002") +
+      ixEntry(0, 2, dwg("P3"), "050003"));
+  struct Row {
+    dgt::FaultHost::Op op;
+    int16_t status;
+  } rows[] = {{dgt::FaultHost::kSeek, 5}, {dgt::FaultHost::kRead, 6}};
+  for (const Row& r : rows) {
+    ASSERT_EQ(open(), 0);
+    int16_t counter = 0;
+    EXPECT_EQ(next(counter).name, dwg("P1"));
+    {
+      dgt::FaultHost fault;
+      fault.fail(r.op, 1);
+      EXPECT_EQ(next(counter).status, r.status);
+    }
+    EXPECT_EQ(DRMDK.indexpt, 2);
+    Got g = next(counter);
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.name, dwg("P2"));
+    int16_t st = 9;
+    drmgcl(st);
+  }
+  // A DOS error of the read itself shows as 99 in drmred.
+  ASSERT_EQ(open(), 0);
+  char buf[32];
+  int16_t st = 9;
+  {
+    dgt::FaultHost fault;
+    fault.fail(dgt::FaultHost::kRead, 1);
+    drmred(buf, 32, st);
+  }
+  EXPECT_EQ(st, 99);
+}
+
+// A listing left before its end starts from the head after the next drmgop.
+TEST_F(ListingTest, ListingLeftHalfwayStartsOverWithTheNextOpen) {
+  put(ixHeader(1, 2, 0, 0, 3, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001") + ixEntry(0, 1, dwg("P2"), "050002"));
+  ASSERT_EQ(open(), 0);
+  int16_t counter = 0, st = 9;
+  EXPECT_EQ(next(counter).name, dwg("P1"));
+  drmgcl(st);
+  EXPECT_EQ(DRMDK.indexpt, 2);
+  ASSERT_EQ(open(), 0);
+  EXPECT_EQ(DRMDK.indexpt, 0);
+  Got g = next(counter);
+  EXPECT_EQ(g.status, 0);
+  EXPECT_EQ(g.name, dwg("P1"));
+}
+
 TEST_F(ListingTest, DamagedIndexEndsAsAFailedRead) {
   struct Row {
     const char* what;
@@ -320,6 +402,21 @@ TEST_F(ListingTest, LatchAndTrace) {
   }
   EXPECT_EQ(own, "\ndrmlsk->   0 rp->       0\ndrmred->   0\ndrmpsr(*r)->     0(*rc)->     1");
   EXPECT_TRUE(cap.screenBytes.ends_with("\ndrmpsr(*r)->     0(*rc)->     1"));
+
+  // drmgop: 88 with the handle it keeps; the latch with no index open.
+  int16_t hdl = DRMDK.drmhdl;
+  cap.screenBytes.clear();
+  EXPECT_EQ(open(), 88);
+  char line[40];
+  std::snprintf(line, sizeof line, "\ndrmgop->  88 hdl->%4d", hdl);
+  EXPECT_EQ(cap.screenBytes, line);
+  drmgcl(st);
+  DRMDK.dkerrc = 3;
+  cap.screenBytes.clear();
+  EXPECT_EQ(open(), 3);
+  EXPECT_EQ(DRMDK.drmhdl, 0);
+  EXPECT_EQ(cap.screenBytes, "\ndrmgop->   3 hdl->   0");
+  DRMDK.dkerrc = 0;
   DRMDK.dkerrd = 0;
 }
 
