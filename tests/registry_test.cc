@@ -229,6 +229,44 @@ TEST_F(Registry, FguFailuresGiveStatus10WithoutTrace) {
   }
 }
 
+// A service failing part-way: status 10 at once, what was made stays, and
+// a file that was open is closed again.
+TEST_F(Registry, FguServiceFailures) {
+  using F = dgt::FaultHost;
+  struct Case {
+    const char* what;
+    F::Op op;
+    int nth;
+    bool groupDir;   // the group directory is there afterwards
+    size_t ctlSize;  // bytes of the group control file afterwards (0: none)
+  };
+  const Case cases[] = {
+      {"group directory not made", F::kMkdir, 2, false, 0},
+      {"control file not created", F::kCreate, 1, true, 0},
+      {"fifth write", F::kWrite, 5, true, 32 + 3 * 32},
+      {"close", F::kClose, 1, true, 800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(at("ZORVEN"));
+    int16_t st = 0;
+    int closes = 0;
+    {
+      F fault;
+      fault.fail(c.op, c.nth);
+      drmfgu(st);
+      closes = fault.calls[F::kClose];
+    }
+    EXPECT_EQ(st, 10);
+    EXPECT_EQ(dgt::exists(at("ZORVEN\\AB")), c.groupDir);
+    EXPECT_EQ(dgt::exists(ctlHost()), c.ctlSize != 0);
+    if (c.ctlSize != 0) {
+      EXPECT_EQ(ctlBytes(), newCtl().substr(0, c.ctlSize));
+    }
+    EXPECT_EQ(closes, c.ctlSize != 0 ? 1 : 0);
+  }
+}
+
 TEST_F(Registry, FguTraceOnSuccess) {
   dgt::CaptureHost cap;
   DRMDK.dkerrd = 1;
@@ -365,13 +403,15 @@ TEST_F(Registry, FiuAppendsBehindTheLastWholeSlot) {
 
 TEST_F(Registry, FgdFindsOnlyTheWholeName) {
   putCtl(ctlFile(3, {usedSlot("JOE"), freeSlot(2), usedSlot("ABC"), kBlankSlot, usedSlot("AB"),
-                     std::string("\xAA\xAA" "X")}));
+                     usedSlot("jim"), std::string("\xAA\xAA" "X")}));
   struct Case {
     const char* user;
     int16_t want;
   };
   const Case cases[] = {{"ABC", 3}, {"abc", 3}, {"AB", 5}, {"A", 0}, {"JO", 0},
-                        {"JOE", 1}, {"ZZ", 0},  {"X", 0}, {"ABCDEFG", 0}};
+                        {"JOE", 1}, {"ZZ", 0},  {"X", 0}, {"ABCDEFG", 0},
+                        // Only the given name is upper-cased, not the slot.
+                        {"JIM", 0}, {"jim", 0}};
   const std::string f = ctlBytes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user);
@@ -468,6 +508,48 @@ TEST_F(Registry, SdlKeepsTheFileWhileTheCountOrASlotSaysAUserIsLeft) {
 }
 
 TEST_F(Registry, SdlWithoutFile) { EXPECT_EQ(sdl("JOE", 1), -1); }
+
+// What a failing service leaves: the slot is written before the count, and
+// once both are written the removal of the file and directory may fail
+// without a word.
+TEST_F(Registry, SdlServiceFailures) {
+  using F = dgt::FaultHost;
+  const std::string before = ctlFile(1, {usedSlot("JOE"), freeSlot(2)});
+  const std::string slotOnly = ctlFile(1, {freeSlot(1), freeSlot(2)});
+  const std::string both = ctlFile(0, {freeSlot(1), freeSlot(2)});
+  struct Case {
+    const char* what;
+    F::Op op;
+    int nth;
+    int16_t want;
+    std::string after;  // "" = the file is gone
+    bool groupDir;
+  };
+  const Case cases[] = {
+      {"reading", F::kRead, 1, -1, before, true},
+      {"slot write", F::kWrite, 1, -1, before, true},
+      {"count write", F::kWrite, 2, -1, slotOnly, true},
+      {"file removal", F::kRemove, 1, 0, both, true},
+      {"directory removal", F::kRmdir, 1, 0, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dgt::makeDirs(at("ZORVEN\\AB"));
+    putCtl(before);
+    int16_t st = 9;
+    {
+      F fault;
+      fault.fail(c.op, c.nth);
+      st = sdl("JOE", 1);
+    }
+    EXPECT_EQ(st, c.want);
+    EXPECT_EQ(dgt::exists(ctlHost()), !c.after.empty());
+    if (!c.after.empty()) {
+      EXPECT_EQ(ctlBytes(), c.after);
+    }
+    EXPECT_EQ(dgt::exists(at("ZORVEN\\AB")), c.groupDir);
+  }
+}
 
 // --- drmuar ---
 
