@@ -217,6 +217,9 @@ TEST_F(IndexTest, RefusalsLeaveTheFileAsItWas) {
       {"drmfih ixnext 0", ixHeader(0, 0, 0, 0, 0, 0, 5), -1, [](const char* p, int16_t l, IxEntry& x, int16_t& s) { drmfih(p, l, dwg("X").c_str(), "  ", x, s); }},
       {"drmfid recno 1024", three(), -1, [](const char* p, int16_t l, IxEntry&, int16_t& s) { drmfid(p, l, 1024, "ZZ", s); }},
       {"drmfid past the end", three(), -1, [](const char* p, int16_t l, IxEntry&, int16_t& s) { drmfid(p, l, 4, "ZZ", s); }},
+      // The path must fit the work buffer of 70 characters with its NUL.
+      {"ixochn path of 70", three(), -1, [](const char* p, int16_t, IxEntry& x, int16_t& s) { ixochn(p, 70, 2, x, s); }},
+      {"drmfih path of 0", three(), -1, [](const char* p, int16_t, IxEntry& x, int16_t& s) { drmfih(p, 0, dwg("X").c_str(), "  ", x, s); }},
   };
   for (const Row& r : rows) {
     put(r.file);
