@@ -70,10 +70,16 @@ Tree snap(const std::string& dir);
 void lay(const std::string& dir, const Tree& t);
 
 // What a stopped run may have left wrong in a store (trees of a drive's
-// directory, store below ZORVEN/).
+// directory, store below ZORVEN/). "Listed" means handed out by the listing
+// of the commands: from ixhead along the forward links, each naming 0 or a
+// record below ixnext, nothing at all when ixcont or ixtail is 0.
 enum class Fault {
-  kIndex,    // a drawing index whose live or free chain does not walk cleanly
-             // from its header, or whose counts disagree with its chains
+  kIndex,    // a drawing index that the listing cannot read to the end of
+             // its live chain, or a record both listed and on the free chain
+  kLinks,    // index bookkeeping that the listing does not read: back links,
+             // tails, ixcont, records on no chain, the free chain's links
+  kLost,     // a drawing that the index lists before and after the run (one
+             // DOS name) is not listed
   kNoData,   // an index lists a drawing whose data file is missing
   kBadData,  // a listed drawing's data file is neither its data before nor
              // its data after the run
@@ -86,6 +92,10 @@ const char* faultName(Fault f);
 struct Found {
   Fault kind;
   std::string text;
+  std::string file;      // the store file it concerns
+  bool existed = false;  // the file it concerns was there before the run
+  bool kept = false;     // a drawing that the run keeps: listed before and
+                         // after under the same DOS name
 };
 
 // The faults of got, a store that a stopped run left behind, given the
@@ -93,7 +103,7 @@ struct Found {
 // drawing file is not looked at (a stopped run may leave it).
 std::vector<Found> crashCheck(const Tree& before, const Tree& after, const Tree& got);
 
-// The faults of one index image alone (kIndex).
-std::vector<std::string> ixCheck(const std::string& ix);
+// The faults of one index image alone (kIndex, kLinks).
+std::vector<Found> ixCheck(const std::string& ix);
 
 }  // namespace dgt
