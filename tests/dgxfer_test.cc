@@ -194,8 +194,15 @@ TEST_F(Dgxfer, ExistingDrawingRule) {
       const size_t k = static_cast<size_t>(i);
       const std::string want = *res[i] == kDone ? dgt::fixPatch(src[k], "ANN", dos) : old[k];
       EXPECT_EQ(file('C', "XY\\QX" + dos + ".XXX"), want) << pn[i];
+      // A copied data file is hidden, a replaced one too; a kept one stays
+      // as it was.
+      const int hidden = dgt::hiddenAttr(zpath('C', "XY\\QX" + dos + ".XXX"));
+      if (hidden >= 0) {
+        EXPECT_EQ(hidden, *res[i] == kDone ? 1 : 0) << pn[i];
+      }
     }
     EXPECT_EQ(file('C', "XY\\QX020004.XXX"), dgt::fixPatch(src[3], "ANN", "020004"));
+    EXPECT_NE(dgt::hiddenAttr(zpath('C', "XY\\QX020004.XXX")), 0);
     EXPECT_FALSE(has('C', "XY\\QXTMPDRW.XXX"));
   }
 }
