@@ -207,6 +207,27 @@ TEST_F(Dgxfer, ExistingDrawingRule) {
   }
 }
 
+// A new drawing takes the destination's oldest freed entry together with
+// the DOS name that entry kept: its data file and its header carry that
+// name.
+TEST_F(Dgxfer, NewDrawingTakesAFreedEntryWithItsDosName) {
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P4", "X"}});
+  dgt::putCtl(d(), 'C', "XY", {{2, "ANN"}});
+  const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 2, {{"P1"}});
+  std::string idx = dgt::ixBuild(2, {{1, dgt::pfn("P1")}}, 4);
+  idx.replace(2 * 32 + 24, 6, "770009");  // record 2: freed, head of the free chain
+  dgt::writeFile(zpath('C', "XY\\ANN00.XXX"), idx);
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P4,X"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("P4", "X", kDone) + count(1));
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
+            dgt::ixBuild(2, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P4", "X"), "  ", "770009"}}, 4));
+  EXPECT_EQ(file('C', "XY\\QX770009.XXX"), dgt::fixPatch(src[1], "ANN", "770009"));
+  EXPECT_FALSE(has('C', "XY\\QX020002.XXX"));
+  EXPECT_EQ(file('C', "XY\\QX020001.XXX"), old[0]);
+}
+
 TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
   dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
   const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
@@ -460,6 +481,31 @@ TEST_F(Dgxfer, GroupCopyStopsAtAFailingUser) {
   r = run({"FROM=C:AB", "TO=C:XY", "BY=G"});
   EXPECT_EQ(r.out, count(0));
   EXPECT_FALSE(has('C', "XY"));
+}
+
+// A user that the privilege check refuses is passed over and the walk goes
+// on; the operator's 9 at the space prompt ends it with message 14 and no
+// count line, the later users untouched.
+TEST_F(Dgxfer, GroupCopyRefusedUserAndOperatorStop) {
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}, {2, "BOB"}, {4, "ANN"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"J1"}});
+  dgt::putUser(d(), 'C', "AB", "BOB", 2, {{"B1"}});
+  dgt::putUser(d(), 'C', "AB", "ANN", 4, {{"A1"}, {"A2"}});
+  dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:XY,JOE") + line("J1", "", kDone) +
+                       hdr("C:AB,BOB", "D:XY,BOB") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" +
+                       hdr("C:AB,ANN", "D:XY,ANN") + line("A1", "", kDone) +
+                       line("A2", "", kDone) + count(3));
+  EXPECT_EQ(file('D', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}}));
+
+  dgt::RunOptions o;
+  o.freeBytes['E'] = "8000";
+  o.input = "9\n";
+  r = run({"FROM=C:AB", "TO=E:XY", "BY=G"}, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "E:XY,JOE") + kNoSpace + kPrompt + kFail);
+  EXPECT_FALSE(dgt::exists(d().path('E', "ZORVEN")));
 }
 
 TEST_F(Dgxfer, GroupWithoutUsers) {
