@@ -228,6 +228,39 @@ TEST_F(Dgxfer, NewDrawingTakesAFreedEntryWithItsDosName) {
   EXPECT_EQ(file('C', "XY\\QX020001.XXX"), old[0]);
 }
 
+// A drawing with a blank name is no freed entry of the destination (whose
+// name is blank too): it is copied as a new drawing under every rule, into
+// the freed entry that is reused for it.
+TEST_F(Dgxfer, BlankNameIsNoFreedEntry) {
+  for (const char* opt : {"OPT=1", "OPT=3"}) {
+    SCOPED_TRACE(opt);
+    fresh();
+    dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+    const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{""}});
+    // ANN: record 1 freed, record 2 the drawing P1.
+    dgt::putCtl(d(), 'C', "XY", {{2, "ANN"}});
+    dgt::writeFile(zpath('C', "XY\\ANN00.XXX"), dgt::ixBuild(2, {{2, dgt::pfn("P1")}}));
+    dgt::writeFile(zpath('C', "XY\\QX020002.XXX"), "P1");
+    dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", opt});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("", "", kDone) + count(1));
+    EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
+              dgt::ixBuild(2, {{2, dgt::pfn("P1")}, {1, dgt::pfn("")}}));
+    EXPECT_EQ(file('C', "XY\\QX020001.XXX"), dgt::fixPatch(src[0], "ANN", "020001"));
+  }
+  // A live drawing with a blank name behind the freed entry is the one
+  // found: OPT=3 replaces its data file.
+  dgt::writeFile(zpath('C', "XY\\ANN00.XXX"), dgt::ixBuild(2, {{2, dgt::pfn("")}}));
+  const std::string idx = file('C', "XY\\ANN00.XXX");
+  std::remove(zpath('C', "XY\\QX020001.XXX").c_str());
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"});
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("", "", kDone) + count(1));
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"), idx);
+  EXPECT_EQ(file('C', "XY\\QX020002.XXX"),
+            dgt::fixPatch(file('C', "AB\\QX010001.XXX"), "ANN", "020002"));
+  EXPECT_FALSE(has('C', "XY\\QX020001.XXX"));
+}
+
 TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
   dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
   const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
