@@ -86,9 +86,11 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
 int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest);
 
 // Looks for the 20-character pnfn in the open index idxhdl, in file order
-// over every record after the header. Found: 0, entry receives the 32-byte
-// record and dosflg its bytes 24 to 31. 1 not found; -1 a positioning or read
-// failure, or a found record whose DOS name cannot name a file.
+// over every record after the header; a blank pnfn never finds a freed entry
+// (whose name is blank too). Found: 0, entry receives the 32-byte record and
+// dosflg its bytes 24 to 31. 1 not found; -1 a positioning or read failure,
+// a found record whose DOS name cannot name a file, or (for a blank pnfn) a
+// free chain that leaves the file's records.
 int srhidx(int16_t idxhdl, const char* pnfn, char* entry, char* dosflg);
 
 // Finishes a drawing's report line: result 0 " COPY COMPLETED", 1 refused by

@@ -194,10 +194,71 @@ TEST_F(Dgxfer, ExistingDrawingRule) {
       const size_t k = static_cast<size_t>(i);
       const std::string want = *res[i] == kDone ? dgt::fixPatch(src[k], "ANN", dos) : old[k];
       EXPECT_EQ(file('C', "XY\\QX" + dos + ".XXX"), want) << pn[i];
+      // A copied data file is hidden, a replaced one too; a kept one stays
+      // as it was.
+      const int hidden = dgt::hiddenAttr(zpath('C', "XY\\QX" + dos + ".XXX"));
+      if (hidden >= 0) {
+        EXPECT_EQ(hidden, *res[i] == kDone ? 1 : 0) << pn[i];
+      }
     }
     EXPECT_EQ(file('C', "XY\\QX020004.XXX"), dgt::fixPatch(src[3], "ANN", "020004"));
+    EXPECT_NE(dgt::hiddenAttr(zpath('C', "XY\\QX020004.XXX")), 0);
     EXPECT_FALSE(has('C', "XY\\QXTMPDRW.XXX"));
   }
+}
+
+// A new drawing takes the destination's oldest freed entry together with
+// the DOS name that entry kept: its data file and its header carry that
+// name.
+TEST_F(Dgxfer, NewDrawingTakesAFreedEntryWithItsDosName) {
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P4", "X"}});
+  dgt::putCtl(d(), 'C', "XY", {{2, "ANN"}});
+  const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 2, {{"P1"}});
+  std::string idx = dgt::ixBuild(2, {{1, dgt::pfn("P1")}}, 4);
+  idx.replace(2 * 32 + 24, 6, "770009");  // record 2: freed, head of the free chain
+  dgt::writeFile(zpath('C', "XY\\ANN00.XXX"), idx);
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P4,X"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("P4", "X", kDone) + count(1));
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
+            dgt::ixBuild(2, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P4", "X"), "  ", "770009"}}, 4));
+  EXPECT_EQ(file('C', "XY\\QX770009.XXX"), dgt::fixPatch(src[1], "ANN", "770009"));
+  EXPECT_FALSE(has('C', "XY\\QX020002.XXX"));
+  EXPECT_EQ(file('C', "XY\\QX020001.XXX"), old[0]);
+}
+
+// A drawing with a blank name is no freed entry of the destination (whose
+// name is blank too): it is copied as a new drawing under every rule, into
+// the freed entry that is reused for it.
+TEST_F(Dgxfer, BlankNameIsNoFreedEntry) {
+  for (const char* opt : {"OPT=1", "OPT=3"}) {
+    SCOPED_TRACE(opt);
+    fresh();
+    dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+    const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{""}});
+    // ANN: record 1 freed, record 2 the drawing P1.
+    dgt::putCtl(d(), 'C', "XY", {{2, "ANN"}});
+    dgt::writeFile(zpath('C', "XY\\ANN00.XXX"), dgt::ixBuild(2, {{2, dgt::pfn("P1")}}));
+    dgt::writeFile(zpath('C', "XY\\QX020002.XXX"), "P1");
+    dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", opt});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("", "", kDone) + count(1));
+    EXPECT_EQ(file('C', "XY\\ANN00.XXX"),
+              dgt::ixBuild(2, {{2, dgt::pfn("P1")}, {1, dgt::pfn("")}}));
+    EXPECT_EQ(file('C', "XY\\QX020001.XXX"), dgt::fixPatch(src[0], "ANN", "020001"));
+  }
+  // A live drawing with a blank name behind the freed entry is the one
+  // found: OPT=3 replaces its data file.
+  dgt::writeFile(zpath('C', "XY\\ANN00.XXX"), dgt::ixBuild(2, {{2, dgt::pfn("")}}));
+  const std::string idx = file('C', "XY\\ANN00.XXX");
+  std::remove(zpath('C', "XY\\QX020001.XXX").c_str());
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"});
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("", "", kDone) + count(1));
+  EXPECT_EQ(file('C', "XY\\ANN00.XXX"), idx);
+  EXPECT_EQ(file('C', "XY\\QX020002.XXX"),
+            dgt::fixPatch(file('C', "AB\\QX010001.XXX"), "ANN", "020002"));
+  EXPECT_FALSE(has('C', "XY\\QX020001.XXX"));
 }
 
 TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
@@ -453,6 +514,31 @@ TEST_F(Dgxfer, GroupCopyStopsAtAFailingUser) {
   r = run({"FROM=C:AB", "TO=C:XY", "BY=G"});
   EXPECT_EQ(r.out, count(0));
   EXPECT_FALSE(has('C', "XY"));
+}
+
+// A user that the privilege check refuses is passed over and the walk goes
+// on; the operator's 9 at the space prompt ends it with message 14 and no
+// count line, the later users untouched.
+TEST_F(Dgxfer, GroupCopyRefusedUserAndOperatorStop) {
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}, {2, "BOB"}, {4, "ANN"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"J1"}});
+  dgt::putUser(d(), 'C', "AB", "BOB", 2, {{"B1"}});
+  dgt::putUser(d(), 'C', "AB", "ANN", 4, {{"A1"}, {"A2"}});
+  dgt::RunResult r = run({"FROM=C:AB", "TO=D:XY", "BY=G"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "D:XY,JOE") + line("J1", "", kDone) +
+                       hdr("C:AB,BOB", "D:XY,BOB") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" +
+                       hdr("C:AB,ANN", "D:XY,ANN") + line("A1", "", kDone) +
+                       line("A2", "", kDone) + count(3));
+  EXPECT_EQ(file('D', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}}));
+
+  dgt::RunOptions o;
+  o.freeBytes['E'] = "8000";
+  o.input = "9\n";
+  r = run({"FROM=C:AB", "TO=E:XY", "BY=G"}, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "E:XY,JOE") + kNoSpace + kPrompt + kFail);
+  EXPECT_FALSE(dgt::exists(d().path('E', "ZORVEN")));
 }
 
 TEST_F(Dgxfer, GroupWithoutUsers) {

@@ -1,6 +1,9 @@
 #include "tests/support/copyfix.h"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 
 namespace dgt {
 
@@ -42,6 +45,13 @@ std::vector<std::string> putUser(const Drives& d, char drive, const std::string&
   }
   writeFile(d.path(drive, "ZORVEN\\" + group + "\\" + user + "00.XXX"), ixBuild(usno, live));
   return data;
+}
+
+int hiddenAttr(const std::string& path) {
+  char v[16] = {};
+  const ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", v, sizeof v);
+  if (n < 0) return errno == ENOTSUP || errno == EOPNOTSUPP ? -1 : 0;
+  return std::string(v, static_cast<size_t>(n)) == "0x2" ? 1 : 0;
 }
 
 void putPriv(const Drives& d, char drive, const std::string& text) {

@@ -47,6 +47,11 @@ std::vector<std::string> putUser(const Drives& d, char drive, const std::string&
                                  const std::string& user, int usno,
                                  const std::vector<FixDwg>& dwgs);
 
+// The DOS hidden attribute of a host file (the extended attribute
+// user.DOSATTRIB "0x2"): 1 hidden, 0 not, -1 when the file system keeps no
+// extended attributes (the check is then skipped).
+int hiddenAttr(const std::string& path);
+
 // Writes the privilege file x:\ZORVEN\PRPRPRPR.PRP from dgpriv's text form.
 void putPriv(const Drives& d, char drive, const std::string& text);
 
