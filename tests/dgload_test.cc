@@ -222,6 +222,16 @@ TEST_F(Dgload, ExistingDrawingsByRule) {
   }
 }
 
+TEST_F(Dgload, LargeBodiesAreCopiedWhole) {
+  // Bodies of many copy blocks: 32,004 bytes, and 8,200 (8 + 8,192).
+  std::vector<std::string> rec = records(box({"BIG,X a=5000 b=3001", "EVEN,Y a=2050"}));
+  ASSERT_EQ(rec.size(), 2u);
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+  EXPECT_EQ(r.out.substr(r.out.size() - kConvert.size()), kConvert) << r.out;
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(rec[0], "JOE00   ", "010001", "N1"));
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010002.XXX"), stored(rec[1], "JOE00   ", "010002", "N1"));
+}
+
 TEST_F(Dgload, TwoRecordsOfOneNameTheSecondReplacesTheFirst) {
   std::vector<std::string> rec = records(box({"SAME,X seed=1", "SAME,X a=5 seed=2"}));
   dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
