@@ -69,7 +69,8 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
 // Puts the drawing in the temporary file tmppath (NUL-terminated) in place
 // of the user's existing drawing (entry, its record number recno; existing =
 // its DOS name and flag), or refuses it by rule. The finished file replaces
-// the old data file in one rename, so the drawing is never without data.
+// the old data file in one rename, so the drawing is never without data;
+// only then does the entry take the restored drawing's flags.
 // Results: 0 replaced; 2 temporary file cannot be opened; 3 its header
 // cannot be read; 4 a seek failed; 5 a write failed; 6 it cannot be closed;
 // 7 the rename failed (also when the old data file is read-only); 101

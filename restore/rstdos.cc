@@ -187,10 +187,6 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     dmufdl(tmppath, tlen, st);
     return 102;
   }
-  char idx[72];
-  int16_t ilen = rstidx(idx);
-  drmfid(idx, ilen, recno, flags, st);  // the replacement goes on whatever it says
-
   // The old data file is not deleted first: the finished temporary file
   // takes its name in one rename, so the drawing never lacks its data.
   char dat[40];
@@ -241,6 +237,12 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     dmufdl(tmppath, tlen, st);
     return 7;
   }
+  // The entry takes the restored drawing's flags only once its data is in
+  // place: a replacement that fails leaves the drawing as it was, flags
+  // included. What this step says does not undo the replacement.
+  char idx[72];
+  int16_t ilen = rstidx(idx);
+  drmfid(idx, ilen, recno, flags, st);
   return 0;
 }
 

@@ -222,6 +222,16 @@ TEST_F(Dgload, ExistingDrawingsByRule) {
   }
 }
 
+TEST_F(Dgload, LargeBodiesAreCopiedWhole) {
+  // Bodies of many copy blocks: 32,004 bytes, and 8,200 (8 + 8,192).
+  std::vector<std::string> rec = records(box({"BIG,X a=5000 b=3001", "EVEN,Y a=2050"}));
+  ASSERT_EQ(rec.size(), 2u);
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+  EXPECT_EQ(r.out.substr(r.out.size() - kConvert.size()), kConvert) << r.out;
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(rec[0], "JOE00   ", "010001", "N1"));
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010002.XXX"), stored(rec[1], "JOE00   ", "010002", "N1"));
+}
+
 TEST_F(Dgload, TwoRecordsOfOneNameTheSecondReplacesTheFirst) {
   std::vector<std::string> rec = records(box({"SAME,X seed=1", "SAME,X a=5 seed=2"}));
   dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
@@ -308,14 +318,19 @@ TEST_F(Dgload, DamagedContainerIsRefusedAfterTheGoodDrawings) {
 }
 
 TEST_F(Dgload, ReadOnlyDataFileIsNotReplaced) {
-  std::vector<std::string> old = records(box({"RO,A seed=1"}));
+  std::vector<std::string> old = records(box({"RO,A flag=N3 seed=1"}));
   ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
   dgt::setReadOnly(d_->path('C', "ZORVEN\\AB\\QX010001.XXX"));
-  box({"RO,A seed=2"});
+  box({"RO,A flag=X1 seed=2"});
   dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(r.out.size() - kNotConvert.size()), kNotConvert);
-  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(old[0], "JOE00   ", "010001", "N1"));
+  EXPECT_EQ(r.out, source("C:\\BOX.DAT", "C:AB,JOE") + "\nDrawings being restored:\n\r\n" +
+                       kNotConvert);
+  // The drawing stays as it was: its data and the flags of its entry.
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(old[0], "JOE00   ", "010001", "N3"));
+  std::vector<Entry> e = live("ZORVEN\\AB\\JOE00.XXX");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].flag, "N3");
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
 }
 
