@@ -175,13 +175,12 @@ int cpysub(int16_t& count, int16_t& nslot, char slots[][81]) {
        &tonly, false},
       {"ID=", "I=", PrmRule::kId,
        {fld(CPY.usrid, sizeof CPY.usrid), fld(CPY.paswad, sizeof CPY.paswad)}, nullptr, false},
-      // An empty copy mode, rule or blank character keeps what was there
-      // (the default), as the delete command does; a value longer than one
-      // character is refused with the usage text.
-      {"BY=", "B=", PrmRule::kText, {fld(CPY.option, sizeof CPY.option)}, nullptr, false},
-      {"OPT=", "OP=", PrmRule::kText, {fld(CPY.option2, sizeof CPY.option2)}, nullptr, false},
+      // These store their value as given, an empty one too: an empty copy
+      // mode or rule is then refused like any other.
+      {"BY=", "B=", PrmRule::kWhole, {fld(CPY.option, sizeof CPY.option)}, nullptr, false},
+      {"OPT=", "OP=", PrmRule::kWhole, {fld(CPY.option2, sizeof CPY.option2)}, nullptr, false},
       {"DWG=", "DW=", PrmRule::kWhole, {fld(CPY.pnfnm, sizeof CPY.pnfnm)}, nullptr, false},
-      {"DM=", nullptr, PrmRule::kText, {fld(CPY.option3, sizeof CPY.option3)}, nullptr, false},
+      {"DM=", nullptr, PrmRule::kWhole, {fld(CPY.option3, sizeof CPY.option3)}, nullptr, false},
       {"MSG=", "M=", PrmRule::kMsg,
        {fld(CPY.flnm, sizeof CPY.flnm), fld(CPY.msopt, sizeof CPY.msopt)}, &CPY.flag, true},
   };

@@ -127,28 +127,30 @@ TEST_F(DgxferEntry, MessageFileOptions) {
   }
 }
 
-// An empty "BY=", "OPT=" or "DM=" keeps what the field held before: the
-// default, or the value of an earlier keyword. An empty "DWG=" empties the
-// pattern, so BY=D is left without one. The echo shows what was kept.
-TEST_F(DgxferEntry, EmptyValues) {
+// "BY=", "OPT=" and "DWG=" store their value, an empty one too: an empty
+// copy mode or rule is refused with message 12 like any other, an empty
+// pattern leaves BY=D without one. The echo shows the empty values.
+TEST_F(DgxferEntry, EmptyValuesAreStored) {
   struct Case {
     std::vector<std::string> args;
-    std::string by, opt, dm, dwg;  // as echoed
+    std::string by, opt, dwg;  // as echoed
     std::string report;
     int status;
   };
+  const std::string opt12 = "\r\nOPTION INPUT ERROR\r\n";
   const std::string usage =
       "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n" + kUsageLines;
-  const std::string both =
-      hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "", kDone) + line("P2", "", kDone) + count(2);
-  for (const Case& c : {Case{{"BY=", "DWG=P*"}, "D", "1", "", "P*", both, 0},
-                        Case{{"B=U", "B="}, "U", "1", "", "", both, 0},
-                        Case{{"BY=U", "OPT="}, "U", "1", "", "", both, 0},
-                        Case{{"BY=U", "OP=4", "OP="}, "U", "4", "", "",
-                             "\r\nOPTION INPUT ERROR\r\n", 1},
-                        Case{{"BY=U", "DM=_", "DM="}, "U", "1", "_", "", both, 0},
-                        Case{{"BY=U", "DM="}, "U", "1", "", "", both, 0},
-                        Case{{"DWG=P*", "DWG="}, "D", "1", "", "", usage, 5}}) {
+  for (const Case& c :
+       {Case{{"BY="}, "", "1", "", opt12, 2}, Case{{"B="}, "", "1", "", opt12, 2},
+        Case{{"BY=U", "OPT="}, "U", "", "", opt12, 1},
+        Case{{"BY=U", "OP=3", "OP="}, "U", "", "", opt12, 1},
+        Case{{"DWG=P*", "DWG="}, "D", "1", "", usage, 5},
+        Case{{"BY=U", "DM=_", "DM="},
+             "U",
+             "1",
+             "",
+             hdr("C:AB,JOE", "C:XY,ANN") + line("P1", "", kDone) + line("P2", "", kDone) + count(2),
+             0}}) {
     std::string all;
     for (const auto& a : c.args) all += a + " ";
     SCOPED_TRACE(all);
@@ -161,9 +163,8 @@ TEST_F(DgxferEntry, EmptyValues) {
     EXPECT_EQ(log(),
               "COMMAND-->DGXFER\r\n\r\n     FROM = C:AB,JOE\r\n     TO   = C:XY,ANN\r\n"
               "     BY   = " +
-                  c.by + "\r\n     OPT  = " + c.opt + "\r\n     DM   = " + c.dm +
-                  "\r\n     DWG  = " + c.dwg + "\r\n     MSG  = LOG/F\r\n     ID   = \r\n" +
-                  c.report);
+                  c.by + "\r\n     OPT  = " + c.opt + "\r\n     DM   = \r\n     DWG  = " + c.dwg +
+                  "\r\n     MSG  = LOG/F\r\n     ID   = \r\n" + c.report);
   }
 }
 
