@@ -85,13 +85,15 @@ char whole[kIxRecLen + kRecs];
 // in file order as one 32-byte read after the other would meet them. On a
 // find the handle is moved just behind the record found, where those reads
 // would have left it.
+// Records marked in skip (when given) are passed over.
 int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, IxEntry& entry,
-             int16_t& recno) {
+             int16_t& recno, const bool* skip = nullptr) {
   for (int n = 1;; ++n) {
     size_t off = static_cast<size_t>(n - 1) * kIxRecLen;
     if (off == done) return 99;
     if (off + kIxRecLen > done || n > kIxMaxRec) return 6;
     const char* rec = recs + off;
+    if (skip != nullptr && skip[n]) continue;
     if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
       if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return 6;
       std::memcpy(&entry, rec, sizeof entry);
@@ -112,7 +114,9 @@ int16_t readall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
   return e != 0 ? 6 : 0;
 }
 
-int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
+// live: records of the free chain are passed over; a free chain that
+// leaves the records read, or meets a record twice, is a failed read.
+int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, bool live = false) {
   int32_t pos = -1;
   int16_t st = 0;
   dmulsk(handle, 0, 0, pos, st);
@@ -120,7 +124,19 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   uint16_t done = 0;
   if (int16_t r = readall(handle, whole, sizeof whole, done); r != 0) return r;
   if (done < kIxRecLen) return 6;
-  return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno);
+  if (!live) return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno);
+  static bool freed[kIxMaxRec + 1];
+  std::memset(freed, 0, sizeof freed);
+  IxHeader h{};
+  std::memcpy(&h, whole, sizeof h);
+  const int recs = static_cast<int>((done - kIxRecLen) / kIxRecLen);
+  IxEntry e{};
+  for (int r = h.idhead, steps = 0; r != 0; r = e.idxfor) {
+    if (r < 1 || r > recs || r > kIxMaxRec || freed[r] || ++steps > recs) return 6;
+    freed[r] = true;
+    std::memcpy(&e, whole + static_cast<size_t>(r) * kIxRecLen, sizeof e);
+  }
+  return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno, freed);
 }
 
 // drmpsr without its latch test and trace line: the header through drmlsk
@@ -209,6 +225,12 @@ void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status) {
 void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status) {
   recno = 0;
   status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno);
+  if (status != 0) recno = 0;
+}
+
+void ixlive(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status) {
+  recno = 0;
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno, true);
   if (status != 0) recno = 0;
 }
 

@@ -44,3 +44,8 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
 // 0 and leaves the file pointer just behind the record found, else behind
 // what it read. Same statuses as drmpsr; no trace line of its own.
 void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);
+// ixfind passing over the records of the free chain. A blank name is also
+// the name of every freed entry, so a drawing with a blank name is searched
+// with this one. A free chain that leaves the records of the file or runs
+// in a cycle is a failed read (6).
+void ixlive(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/copyfix.h"
 #include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
@@ -230,6 +231,31 @@ TEST_F(Dgload, LargeBodiesAreCopiedWhole) {
   EXPECT_EQ(r.out.substr(r.out.size() - kConvert.size()), kConvert) << r.out;
   EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(rec[0], "JOE00   ", "010001", "N1"));
   EXPECT_EQ(file("ZORVEN\\AB\\QX010002.XXX"), stored(rec[1], "JOE00   ", "010002", "N1"));
+}
+
+// A blank name is also the name of every freed entry: a drawing of that name
+// takes the freed entry as a new drawing, under every rule, and is listed.
+TEST_F(Dgload, BlankNameIsNoFreedEntry) {
+  for (const char* opt : {"OPT=1", "OPT=3"}) {
+    SCOPED_TRACE(opt);
+    fresh();
+    std::string b = box({"X,A seed=4"});
+    b.replace(24, 20, std::string(20, ' '));
+    dgt::writeFile(d_->path('C', "BOX.DAT"), b);
+    // JOE: record 1 freed, record 2 the drawing P1.
+    dgt::putCtl(*d_, 'C', "AB", {{1, "JOE"}});
+    dgt::writeFile(d_->path('C', "ZORVEN\\AB\\JOE00.XXX"), dgt::ixBuild(1, {{2, dgt::pfn("P1")}}));
+    dgt::writeFile(d_->path('C', "ZORVEN\\AB\\QX010002.XXX"), "P1");
+    dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", opt});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, source("C:\\BOX.DAT", "C:AB,JOE") + "\nDrawings being restored:\n\r\n" +
+                         line("", "") + kConvert);
+    std::vector<Entry> e = live("ZORVEN\\AB\\JOE00.XXX");
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].name, std::string(20, ' '));
+    EXPECT_EQ(e[1].dos, "010001");
+    EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(records(b)[0], "JOE00   ", "010001", "N1"));
+  }
 }
 
 TEST_F(Dgload, TwoRecordsOfOneNameTheSecondReplacesTheFirst) {
