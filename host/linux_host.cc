@@ -26,6 +26,7 @@ namespace {
 constexpr int kFirstHandle = 5;  // 0..4 are the DOS standard handles
 constexpr int kMaxHandle = 32767;
 constexpr const char* kAttrName = "user.DOSATTRIB";
+constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
 
 // errno as a DOS error code: the one place where this mapping lives.
 int dosError(int e) {
@@ -225,8 +226,11 @@ class LinuxHost final : public Host {
       split(1);
     } else if (s.size() >= 2 && s[1] == ':') {
       onDrive = true;
-      r.drive = static_cast<unsigned char>(s[0]) & 0x1F;
-      if (r.drive < 1 || r.drive > 26) return 3;
+      // Only a letter names a drive: "#:" or "3:" would otherwise reach
+      // drive C or S through the letter's low five bits.
+      const unsigned char l = static_cast<unsigned char>(s[0]);
+      if (!((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z'))) return 3;
+      r.drive = l & 0x1F;
       // "L:A\B" is relative to the drive's root: the drive's current
       // directory only serves the change- and get-directory services.
       split(2);
@@ -583,7 +587,10 @@ class LinuxHost final : public Host {
     if (fd < 0) return false;
     std::string raw;
     char buf[4096];
-    for (;;) {
+    // Only the beginning counts (a parameter file is at most 20 short
+    // lines), so a device without end (PARM=/DEV/ZERO) cannot exhaust
+    // the memory.
+    while (raw.size() < kTextMax) {
       ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
       if (n < 0) {
         ::close(fd);

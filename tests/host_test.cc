@@ -78,6 +78,9 @@ TEST_F(HostTest, DosPathFormsReachTheirFiles) {
       {"C:\\ZORVEN\\XX\\FILE.TXT", 3, ""},
       {"C:\\ZORVEN\\AB\\FILE.TXT\\X", 3, ""},   // a file on the way
       {"Q:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // no such drive
+      {"#:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // no letter: not drive C
+      {"$:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // nor drive D
+      {"c:ZORVEN\\AB\\FILE.TXT", 0, "on C"},
       {"C:\\..\\D\\ZORVEN\\AB\\FILE.TXT", 3, ""},  // never above the drive's root
       {"C:\\ZORVEN", 5, ""},                    // a directory
   };
@@ -489,6 +492,8 @@ TEST_F(HostTest, TextFilesReadInDosTextModeAndTraceSwitch) {
   EXPECT_EQ(t, "FROM=C\nGRP=AB \nA\rB\n");
   EXPECT_FALSE(H().readTextFile("C:\\NONE.TXT", t));
   EXPECT_FALSE(H().readTextFile("C:\\ZORVEN", t));
+  ASSERT_TRUE(H().readTextFile("/DEV/ZERO", t));  // only its beginning
+  EXPECT_EQ(t.size(), 65536u);
   unsetenv("DG_TRACE");
   EXPECT_FALSE(H().traceOn());
   setenv("DG_TRACE", "0", 1);
