@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,12 @@ struct Resolved {
 
 class LinuxHost final : public Host {
  public:
+  // A screen that has gone (the reading end of a pipe closed, as with
+  // "| head") must not end the run between two writes to the store, as a
+  // DOS console never does: with SIGPIPE ignored such a write just fails
+  // and its text is lost.
+  LinuxHost() { std::signal(SIGPIPE, SIG_IGN); }
+
   // --- drives ---
   static bool anyDriveVariable() {
     for (char** e = environ; e && *e; ++e) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -517,6 +518,28 @@ TEST(SupportRun, CapturesOutputAndExitStatus) {
   EXPECT_NE(r.out.find("PARAMETER INPUT ERROR"), std::string::npos);
   r = dgt::run("no-such-program", {}, {.drives = &d});
   EXPECT_EQ(r.status, 127);
+}
+
+// A screen nobody reads any more (a pipe into "head" that has ended) does
+// not stop a run halfway: every drawing is deleted, index and group with
+// them, and the message file has every report.
+TEST(HostRun, ScreenWithoutReaderDoesNotStopTheRun) {
+  dgt::Drives d("C");
+  std::vector<dgt::IxLive> live;
+  for (int rec = 1; rec <= 40; ++rec) live.push_back({rec, dgt::pfn("P" + std::to_string(rec))});
+  dgt::putGroup(d, 'C', "AB", {{1, "JOE", live}});
+  dgt::writeFile(d.path('C', "ZORVEN\\PRPRPRPR.PRP"), dgt::prvFile('2', {{"ADM", "PW", {{"AB", {"JOE"}}}}}));
+  dgt::RunOptions o;
+  o.drives = &d;
+  o.defaultDrive = 'C';
+  o.stdoutGone = true;
+  dgt::RunResult r = dgt::run("dgpurge", {"FROM=C:AB,JOE", "BY=U", "ID=ADM,PW", "MSG=C:\\LOG.TXT"}, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(dgt::exists(dgt::storePath(d, 'C', "AB")));
+  const std::string log = dgt::readFile(d.path('C', "LOG.TXT"));
+  size_t n = 0;
+  for (size_t p = log.find("FILE DELETED"); p != std::string::npos; p = log.find("FILE DELETED", p + 1)) ++n;
+  EXPECT_EQ(n, 40u);
 }
 
 }  // namespace
