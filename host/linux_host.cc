@@ -141,6 +141,8 @@ struct Resolved {
   bool exists = false;             // the last component exists
   int drive = 0;                   // drive of a drive-relative path, else 0
   std::vector<std::string> comps;  // drive paths: components below the root, as found
+  // A drive path that names the drive's root directory itself.
+  bool isRoot() const { return drive != 0 && comps.empty(); }
 };
 
 class LinuxHost final : public Host {
@@ -427,6 +429,7 @@ class LinuxHost final : public Host {
     Resolved o, n;
     if (int e = resolve(oldPath, o)) return e;
     if (!o.exists) return 2;
+    if (o.isRoot()) return 5;
     if (int e = resolve(newPath, n)) return e;
     // Replacing a file is allowed (the copy renames over an old data file),
     // but not a read-only one.
@@ -479,6 +482,7 @@ class LinuxHost final : public Host {
   int rmdir(const char* path) override {
     Resolved r;
     if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
+    if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
     if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
     return 0;
   }

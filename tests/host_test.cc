@@ -192,6 +192,13 @@ TEST_F(HostTest, DosErrorCodes) {
   int16_t h = 0;
   EXPECT_EQ(H().rmdir("C:\\ZORVEN\\AB"), 5);   // not empty
   EXPECT_EQ(H().rmdir("C:\\ZORVEN\\XX"), 3);
+  // A drive's root directory is neither removed nor renamed.
+  dgt::makeDirs(d.dir('E'));
+  setenv("DG_DRIVE_E", d.dir('E').c_str(), 1);
+  EXPECT_EQ(H().rmdir("E:\\"), 5);
+  EXPECT_EQ(H().rmdir("E:\\ZORVEN\\.."), 5);
+  EXPECT_EQ(H().rename("E:\\", "C:\\E"), 5);
+  EXPECT_TRUE(dgt::exists(d.dir('E')));
   EXPECT_EQ(H().mkdir("C:\\ZORVEN\\AB"), 5);   // exists
   EXPECT_EQ(H().remove("C:\\ZORVEN\\AB"), 5);  // a directory
   EXPECT_EQ(H().remove("C:\\ZORVEN\\AB\\NONE"), 2);
