@@ -74,8 +74,9 @@ class Host {
   // 13 (permission denied, also for a read-only file); others as they are.
   virtual int crtRemove(const char* path) = 0;
 
-  // Read a whole text file (the parameter file), for the caller to split
-  // into lines; CR LF line ends arrive as LF. false when it cannot be opened.
+  // Read a text file (the parameter file), for the caller to split into
+  // lines; CR LF line ends arrive as LF. Only its first 64 KiB are read,
+  // far more than 20 lines need. false when it cannot be opened.
   virtual bool readTextFile(const char* path, std::string& text) = 0;
 
   // Write a whole file that only its owner may read and write (the privilege

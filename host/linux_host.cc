@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ namespace {
 constexpr int kFirstHandle = 5;  // 0..4 are the DOS standard handles
 constexpr int kMaxHandle = 32767;
 constexpr const char* kAttrName = "user.DOSATTRIB";
+constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
 
 // errno as a DOS error code: the one place where this mapping lives.
 int dosError(int e) {
@@ -139,10 +141,18 @@ struct Resolved {
   bool exists = false;             // the last component exists
   int drive = 0;                   // drive of a drive-relative path, else 0
   std::vector<std::string> comps;  // drive paths: components below the root, as found
+  // A drive path that names the drive's root directory itself.
+  bool isRoot() const { return drive != 0 && comps.empty(); }
 };
 
 class LinuxHost final : public Host {
  public:
+  // A screen that has gone (the reading end of a pipe closed, as with
+  // "| head") must not end the run between two writes to the store, as a
+  // DOS console never does: with SIGPIPE ignored such a write just fails
+  // and its text is lost.
+  LinuxHost() { std::signal(SIGPIPE, SIG_IGN); }
+
   // --- drives ---
   static bool anyDriveVariable() {
     for (char** e = environ; e && *e; ++e) {
@@ -225,8 +235,11 @@ class LinuxHost final : public Host {
       split(1);
     } else if (s.size() >= 2 && s[1] == ':') {
       onDrive = true;
-      r.drive = static_cast<unsigned char>(s[0]) & 0x1F;
-      if (r.drive < 1 || r.drive > 26) return 3;
+      // Only a letter names a drive: "#:" or "3:" would otherwise reach
+      // drive C or S through the letter's low five bits.
+      const unsigned char l = static_cast<unsigned char>(s[0]);
+      if (!((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z'))) return 3;
+      r.drive = l & 0x1F;
       // "L:A\B" is relative to the drive's root: the drive's current
       // directory only serves the change- and get-directory services.
       split(2);
@@ -416,6 +429,7 @@ class LinuxHost final : public Host {
     Resolved o, n;
     if (int e = resolve(oldPath, o)) return e;
     if (!o.exists) return 2;
+    if (o.isRoot()) return 5;
     if (int e = resolve(newPath, n)) return e;
     // Replacing a file is allowed (the copy renames over an old data file),
     // but not a read-only one.
@@ -468,6 +482,7 @@ class LinuxHost final : public Host {
   int rmdir(const char* path) override {
     Resolved r;
     if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
+    if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
     if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
     return 0;
   }
@@ -583,7 +598,10 @@ class LinuxHost final : public Host {
     if (fd < 0) return false;
     std::string raw;
     char buf[4096];
-    for (;;) {
+    // Only the beginning counts (a parameter file is at most 20 short
+    // lines), so a device without end (PARM=/DEV/ZERO) cannot exhaust
+    // the memory.
+    while (raw.size() < kTextMax) {
       ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
       if (n < 0) {
         ::close(fd);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -78,6 +79,9 @@ TEST_F(HostTest, DosPathFormsReachTheirFiles) {
       {"C:\\ZORVEN\\XX\\FILE.TXT", 3, ""},
       {"C:\\ZORVEN\\AB\\FILE.TXT\\X", 3, ""},   // a file on the way
       {"Q:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // no such drive
+      {"#:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // no letter: not drive C
+      {"$:\\ZORVEN\\AB\\FILE.TXT", 3, ""},      // nor drive D
+      {"c:ZORVEN\\AB\\FILE.TXT", 0, "on C"},
       {"C:\\..\\D\\ZORVEN\\AB\\FILE.TXT", 3, ""},  // never above the drive's root
       {"C:\\ZORVEN", 5, ""},                    // a directory
   };
@@ -188,6 +192,13 @@ TEST_F(HostTest, DosErrorCodes) {
   int16_t h = 0;
   EXPECT_EQ(H().rmdir("C:\\ZORVEN\\AB"), 5);   // not empty
   EXPECT_EQ(H().rmdir("C:\\ZORVEN\\XX"), 3);
+  // A drive's root directory is neither removed nor renamed.
+  dgt::makeDirs(d.dir('E'));
+  setenv("DG_DRIVE_E", d.dir('E').c_str(), 1);
+  EXPECT_EQ(H().rmdir("E:\\"), 5);
+  EXPECT_EQ(H().rmdir("E:\\ZORVEN\\.."), 5);
+  EXPECT_EQ(H().rename("E:\\", "C:\\E"), 5);
+  EXPECT_TRUE(dgt::exists(d.dir('E')));
   EXPECT_EQ(H().mkdir("C:\\ZORVEN\\AB"), 5);   // exists
   EXPECT_EQ(H().remove("C:\\ZORVEN\\AB"), 5);  // a directory
   EXPECT_EQ(H().remove("C:\\ZORVEN\\AB\\NONE"), 2);
@@ -489,6 +500,8 @@ TEST_F(HostTest, TextFilesReadInDosTextModeAndTraceSwitch) {
   EXPECT_EQ(t, "FROM=C\nGRP=AB \nA\rB\n");
   EXPECT_FALSE(H().readTextFile("C:\\NONE.TXT", t));
   EXPECT_FALSE(H().readTextFile("C:\\ZORVEN", t));
+  ASSERT_TRUE(H().readTextFile("/DEV/ZERO", t));  // only its beginning
+  EXPECT_EQ(t.size(), 65536u);
   unsetenv("DG_TRACE");
   EXPECT_FALSE(H().traceOn());
   setenv("DG_TRACE", "0", 1);
@@ -512,6 +525,28 @@ TEST(SupportRun, CapturesOutputAndExitStatus) {
   EXPECT_NE(r.out.find("PARAMETER INPUT ERROR"), std::string::npos);
   r = dgt::run("no-such-program", {}, {.drives = &d});
   EXPECT_EQ(r.status, 127);
+}
+
+// A screen nobody reads any more (a pipe into "head" that has ended) does
+// not stop a run halfway: every drawing is deleted, index and group with
+// them, and the message file has every report.
+TEST(HostRun, ScreenWithoutReaderDoesNotStopTheRun) {
+  dgt::Drives d("C");
+  std::vector<dgt::IxLive> live;
+  for (int rec = 1; rec <= 40; ++rec) live.push_back({rec, dgt::pfn("P" + std::to_string(rec))});
+  dgt::putGroup(d, 'C', "AB", {{1, "JOE", live}});
+  dgt::writeFile(d.path('C', "ZORVEN\\PRPRPRPR.PRP"), dgt::prvFile('2', {{"ADM", "PW", {{"AB", {"JOE"}}}}}));
+  dgt::RunOptions o;
+  o.drives = &d;
+  o.defaultDrive = 'C';
+  o.stdoutGone = true;
+  dgt::RunResult r = dgt::run("dgpurge", {"FROM=C:AB,JOE", "BY=U", "ID=ADM,PW", "MSG=C:\\LOG.TXT"}, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(dgt::exists(dgt::storePath(d, 'C', "AB")));
+  const std::string log = dgt::readFile(d.path('C', "LOG.TXT"));
+  size_t n = 0;
+  for (size_t p = log.find("FILE DELETED"); p != std::string::npos; p = log.find("FILE DELETED", p + 1)) ++n;
+  EXPECT_EQ(n, 40u);
 }
 
 }  // namespace

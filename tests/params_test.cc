@@ -308,6 +308,10 @@ TEST_F(ParamsTest, ParameterFileLines) {
   dgt::writeFile(f, "");
   ASSERT_EQ(dmparm("C:\\LINES.PRM", table, n), 0);
   EXPECT_EQ(n, 0);
+
+  // A device without end gives its first 20 lines, and no more is read.
+  ASSERT_EQ(dmparm("/DEV/ZERO", table, n), 0);
+  EXPECT_EQ(n, 20);
 }
 
 TEST_F(ParamsTest, ArgumentSlots) {

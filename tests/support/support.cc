@@ -217,6 +217,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (opt.stdoutGone) {
+      int gone[2];
+      if (pipe(gone) != 0) _exit(126);
+      close(gone[0]);
+      dup2(gone[1], 1);
+      close(gone[1]);
+      signal(SIGPIPE, SIG_DFL);
+    }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);

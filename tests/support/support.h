@@ -113,6 +113,8 @@ struct RunOptions {
   std::string input{};              // bytes on standard input
   std::string cwd{};                // working directory ("" = the drives' root, else the test's)
   int timeoutSeconds = 60;          // the program is killed after this long
+  bool stdoutGone = false;          // standard output is a pipe nobody reads (closed,
+                                    // SIGPIPE at its default, as after "| head")
 };
 struct RunResult {
   int status = -1;  // exit status; 128 + signal when killed by a signal
