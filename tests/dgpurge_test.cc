@@ -428,7 +428,12 @@ TEST(DgpurgeByGroup, NothingDeleted) {
       {{"FROM=C:AB", "BY=G", "ID=ADM,XX"}, kNoPrv},
       {{"FROM=Q:AB", "BY=G"}, kNoDrv},
       {{"FROM=C:EF", "BY=G", "ID=EF,PW"}, ""},  // a control file without a used slot
-      {{"FROM=C:,JOE", "BY=G"}, ""},  // an empty group: a blank group entry lets it pass
+      // Groups that cannot name a directory of the store are refused
+      // silently before the privilege check (which would refuse A.B) and
+      // before the drive check.
+      {{"FROM=C:,JOE", "BY=G"}, ""},
+      {{"FROM=C:A.B", "BY=G"}, ""},
+      {{"FROM=Q:..", "BY=G"}, ""},
   };
   for (const auto& c : cases) {
     Store s;
