@@ -186,14 +186,22 @@ TEST(DgpurgeByPattern, NothingDeleted) {
   }
 }
 
-TEST(DgpurgeByPattern, NoPrivilegeFileTouchesNothing) {
-  Store s;
-  s.group("AB", {{1, "JOE", kJoe}});
-  fs::remove(s.d.path('C', "ZORVEN\\PRPRPRPR.PRP"));
-  const auto before = s.tree();
-  // The privilege-file message goes to the screen only.
-  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=*"}, kNoFile), hdr("AB", "JOE") + kNoFile);
-  EXPECT_EQ(s.tree(), before);
+TEST(DgpurgePrivilege, NoPrivilegeFileTouchesNothing) {
+  // The privilege-file message goes to the screen only; by group there is
+  // no header before it.
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"FROM=C:AB,JOE", "DWG=*"}, hdr("AB", "JOE") + kNoFile},
+      {{"FROM=C:AB,JOE", "BY=U"}, hdr("AB", "JOE") + kNoFile},
+      {{"FROM=C:AB", "BY=G"}, kNoFile},
+  };
+  for (const auto& [args, out] : cases) {
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}});
+    fs::remove(s.d.path('C', "ZORVEN\\PRPRPRPR.PRP"));
+    const auto before = s.tree();
+    EXPECT_EQ(s.purge(args, kNoFile), out) << args[1];
+    EXPECT_EQ(s.tree(), before) << args[1];
+  }
 }
 
 TEST(DgpurgeByPattern, LastDrawingTakesIndexAndSlot) {
@@ -386,6 +394,23 @@ TEST(DgpurgeByGroup, LastUserTakesControlFileAndDirectory) {
                 hdr("AB", "ANN") + line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
   EXPECT_FALSE(dgt::exists(s.at("AB")));
   EXPECT_TRUE(s.data("CD", 1, 1));
+}
+
+// The group may be worked on, but one of its users is not granted: that
+// user is refused with its header and keeps everything; the others go.
+TEST(DgpurgeByGroup, UserNotGrantedIsKept) {
+  Store s;
+  s.privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "ANN"}}}}});
+  s.group("AB", {{1, "JOE", {{1, pfn("A1")}}}, {2, "BOB", kBob}, {3, "ANN", kAnn}});
+  const std::string bob = s.ix("AB", "BOB");
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}), hdr("AB", "JOE") + line(pfn("A1"), kDel) +
+                                                hdr("AB", "BOB") + kNoPrv + hdr("AB", "ANN") +
+                                                line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{2, "BOB"}}));
+  EXPECT_EQ(s.ix("AB", "BOB"), bob);
+  EXPECT_TRUE(s.data("AB", 2, 1));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "JOE00.XXX")));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
 }
 
 // A user that fails part-way does not stop the group: the next user's
