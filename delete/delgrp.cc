@@ -13,14 +13,16 @@
 
 int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle) {
   const int16_t mode = delmod();
+  // A group that cannot name a directory of the store (empty, too long, or
+  // with a character that would change the path) ends the run silently,
+  // before the privilege check, as it does for the deletion of one user.
+  delupc(grpnm);
+  const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
+  if (!grpnok(grpnm, g)) return 2;
   // Level 2 does not compare the user.
   char blanks[9] = "        ";
   if (int16_t r = delprv(2, usrid, paswad, grpnm, blanks, handle, mode); r != 0) return r;
-
-  delupc(grpnm);
   if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
-  const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
-  if (!grpnok(grpnm, g)) return 2;
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   char gdir[kDelPath], ctl[kDelPath];

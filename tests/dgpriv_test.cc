@@ -170,6 +170,25 @@ TEST_F(Dgpriv, ReplacesTheFileOwnerOnlyAndKeepsItOnRefusal) {
   EXPECT_EQ(dgt::listDir(tmp_.path()), (std::vector<std::string>{"PRPRPRPR.PRP", "src.txt"}));
 }
 
+// FILE names the same file for show as for write: a DOS path of a mapped
+// drive, or a host path whose existing names differ in case.
+TEST_F(Dgpriv, ShowFindsTheFileWriteWrote) {
+  dgt::Drives d("C");
+  dgt::makeDirs(d.path('C', "ZORVEN"));
+  dgt::writeFile(at("src.txt"), "class 2\nid JOE,SECRET\n  group AB: JOE\n");
+  dgt::RunOptions opt;
+  opt.drives = &d;
+  const char* dos = "C:\\ZORVEN\\PRPRPRPR.PRP";
+  ASSERT_EQ(dgt::run("dgpriv", {"write", at("src.txt"), dos}, opt).status, 0);
+  EXPECT_TRUE(dgt::exists(d.path('C', "ZORVEN\\PRPRPRPR.PRP")));
+  for (const std::string& f : {std::string(dos), d.dir('C') + "/zorven/prprprpr.prp"}) {
+    SCOPED_TRACE(f);
+    dgt::RunResult r = dgt::run("dgpriv", {"show", "--passwords", f}, opt);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "class 2\nid JOE,SECRET\n  group AB: JOE\n");
+  }
+}
+
 TEST_F(Dgpriv, ReportsUnusableFilesAndArguments) {
   dgt::RunResult r = write("class 2\n", at("no/such/P.PRP"));
   EXPECT_EQ(r.status, 1);
@@ -183,7 +202,8 @@ TEST_F(Dgpriv, ReportsUnusableFilesAndArguments) {
 
   r = show(at("missing.prp"), false);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+  EXPECT_NE(r.err.find("cannot read " + at("missing.prp") + ": no such file"), std::string::npos)
+      << r.err;
 
   EXPECT_EQ(run({}).status, 2);
   EXPECT_EQ(run({"write", "onlyone"}).status, 2);

@@ -1,14 +1,22 @@
 // dgpurge end to end: deleting by pattern, by user and by group on a store in
 // a temporary directory; report lines on the screen and in the message file,
-// the files left behind, the index chains and the group control file.
+// the files left behind, the index chains and the group control file; and
+// the deletion routines called directly, to show what a failure inside a
+// user leaves behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "delete/delcmd.h"
+#include "delete/delwork.h"
+#include "host/host.h"
+#include "store/records.h"
 #include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
@@ -186,14 +194,22 @@ TEST(DgpurgeByPattern, NothingDeleted) {
   }
 }
 
-TEST(DgpurgeByPattern, NoPrivilegeFileTouchesNothing) {
-  Store s;
-  s.group("AB", {{1, "JOE", kJoe}});
-  fs::remove(s.d.path('C', "ZORVEN\\PRPRPRPR.PRP"));
-  const auto before = s.tree();
-  // The privilege-file message goes to the screen only.
-  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=*"}, kNoFile), hdr("AB", "JOE") + kNoFile);
-  EXPECT_EQ(s.tree(), before);
+TEST(DgpurgePrivilege, NoPrivilegeFileTouchesNothing) {
+  // The privilege-file message goes to the screen only; by group there is
+  // no header before it.
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"FROM=C:AB,JOE", "DWG=*"}, hdr("AB", "JOE") + kNoFile},
+      {{"FROM=C:AB,JOE", "BY=U"}, hdr("AB", "JOE") + kNoFile},
+      {{"FROM=C:AB", "BY=G"}, kNoFile},
+  };
+  for (const auto& [args, out] : cases) {
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}});
+    fs::remove(s.d.path('C', "ZORVEN\\PRPRPRPR.PRP"));
+    const auto before = s.tree();
+    EXPECT_EQ(s.purge(args, kNoFile), out) << args[1];
+    EXPECT_EQ(s.tree(), before) << args[1];
+  }
 }
 
 TEST(DgpurgeByPattern, LastDrawingTakesIndexAndSlot) {
@@ -388,6 +404,23 @@ TEST(DgpurgeByGroup, LastUserTakesControlFileAndDirectory) {
   EXPECT_TRUE(s.data("CD", 1, 1));
 }
 
+// The group may be worked on, but one of its users is not granted: that
+// user is refused with its header and keeps everything; the others go.
+TEST(DgpurgeByGroup, UserNotGrantedIsKept) {
+  Store s;
+  s.privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "ANN"}}}}});
+  s.group("AB", {{1, "JOE", {{1, pfn("A1")}}}, {2, "BOB", kBob}, {3, "ANN", kAnn}});
+  const std::string bob = s.ix("AB", "BOB");
+  EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G"}), hdr("AB", "JOE") + line(pfn("A1"), kDel) +
+                                                hdr("AB", "BOB") + kNoPrv + hdr("AB", "ANN") +
+                                                line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{2, "BOB"}}));
+  EXPECT_EQ(s.ix("AB", "BOB"), bob);
+  EXPECT_TRUE(s.data("AB", 2, 1));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "JOE00.XXX")));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
+}
+
 // A user that fails part-way does not stop the group: the next user's
 // index opens and its drawings go.
 TEST(DgpurgeByGroup, FailingUserDoesNotStopTheGroup) {
@@ -428,7 +461,12 @@ TEST(DgpurgeByGroup, NothingDeleted) {
       {{"FROM=C:AB", "BY=G", "ID=ADM,XX"}, kNoPrv},
       {{"FROM=Q:AB", "BY=G"}, kNoDrv},
       {{"FROM=C:EF", "BY=G", "ID=EF,PW"}, ""},  // a control file without a used slot
-      {{"FROM=C:,JOE", "BY=G"}, ""},  // an empty group: a blank group entry lets it pass
+      // Groups that cannot name a directory of the store are refused
+      // silently before the privilege check (which would refuse A.B) and
+      // before the drive check.
+      {{"FROM=C:,JOE", "BY=G"}, ""},
+      {{"FROM=C:A.B", "BY=G"}, ""},
+      {{"FROM=Q:..", "BY=G"}, ""},
   };
   for (const auto& c : cases) {
     Store s;
@@ -449,6 +487,154 @@ TEST(DgpurgeByGroup, PrivilegeClassOne) {
   EXPECT_EQ(s.purge({"FROM=C:AB", "BY=G", "ID=WHO,EVER"}),
             hdr("AB", "ANN") + line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
   EXPECT_FALSE(dgt::exists(s.at("AB")));
+}
+
+// --- failures inside a user, in process ---
+
+// Fails the nth opening (from 1) of the file whose name ends with `name`:
+// the index's own openings by the listing, the record search and the chain
+// routines, or the group control file's by the registry.
+class FailOpen : public host::HostWrapper {
+ public:
+  FailOpen(std::string name, int nth)
+      : HostWrapper(host::current()), name_(std::move(name)), nth_(nth) {
+    host::install(this);
+  }
+  ~FailOpen() override { host::install(&base_); }
+  int open(const char* p, int a, int16_t& h) override {
+    if (endsWith(p) && ++seen_ == nth_) return 5;
+    return base_.open(p, a, h);
+  }
+
+ private:
+  // The path ends with the name (case blind, the way the store finds files).
+  bool endsWith(const char* p) const {
+    const size_t n = std::strlen(p);
+    if (n < name_.size()) return false;
+    for (size_t i = 0; i < name_.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(p[n - name_.size() + i])) != name_[i]) return false;
+    }
+    return true;
+  }
+
+  std::string name_;  // upper case
+  int nth_;
+  int seen_ = 0;
+};
+
+// The deletion routines called directly (screen only, no message file), so
+// that their results can be seen: what a failure in the middle of a user
+// leaves behind, and that the listing is closed again for the next user.
+class DgpurgeFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.d.useInProcess('C');
+    std::memset(&DEL, 0, sizeof DEL);
+  }
+  void TearDown() override { host::install(nullptr); }
+
+  int16_t byPattern(const std::string& usr, const std::string& pattern) {
+    char drv[] = "C", grp[] = "AB", id[] = "ADM", pw[] = "PW";
+    std::string u = usr, p = pattern;
+    return delpnfn(drv, grp, u.data(), p.data(), id, pw, 0);
+  }
+  int16_t byUser(const std::string& usr) {
+    char drv[] = "C", grp[] = "AB", id[] = "ADM", pw[] = "PW";
+    std::string u = usr;
+    return delusr(drv, grp, u.data(), id, pw, 0);
+  }
+
+  Store s;
+};
+
+TEST_F(DgpurgeFailures, ResultsAndWhatTheyLeave) {
+  // JOE's chain is 3, 1, 2, 4, 5; A1 (record 3) is the first to go. ANN
+  // has one drawing only.
+  struct Case {
+    const char* what;
+    bool byUser;  // else by pattern A1
+    std::string file;
+    int nth;
+    int16_t result;
+    bool lined;      // the A1 line was written
+    bool dataGone;   // the data file of record 3 is gone
+    std::vector<int> live, free;
+  } cases[] = {
+      // By pattern the record is found before anything is deleted: without
+      // it the drawing is kept whole.
+      {"record search", false, "JOE00.XXX", 2, 8, false, false, {3, 1, 2, 4, 5}, {}},
+      {"unlinking", false, "JOE00.XXX", 3, 8, false, true, {3, 1, 2, 4, 5}, {}},
+      {"freeing", false, "JOE00.XXX", 4, 9, false, true, {1, 2, 4, 5}, {}},
+      // By user the line comes as soon as the data file is gone.
+      {"record search", true, "JOE00.XXX", 2, 11, true, true, {3, 1, 2, 4, 5}, {}},
+      {"unlinking", true, "JOE00.XXX", 3, 8, true, true, {3, 1, 2, 4, 5}, {}},
+      {"freeing", true, "JOE00.XXX", 4, 9, true, true, {1, 2, 4, 5}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.byUser ? " by user" : " by pattern"));
+    s.d.useInProcess('C');
+    s.group("AB", {{1, "JOE", kJoe}});
+    int16_t r = 0;
+    std::string screen;
+    {
+      dgt::CaptureHost cap;
+      FailOpen fail(c.file, c.nth);
+      r = c.byUser ? byUser("JOE") : byPattern("JOE", "A1");
+      screen = cap.screenBytes;
+    }
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(DRMDK.drmhdl, 0) << "the listing is left open";
+    EXPECT_EQ(screen, hdr("AB", "JOE") + (c.lined ? line(pfn("A1"), kDel) : ""));
+    EXPECT_EQ(s.data("AB", 1, 3), !c.dataGone);
+    const std::string f = s.ix("AB", "JOE");
+    EXPECT_EQ(dgt::ixChain(f), c.live);
+    EXPECT_EQ(dgt::ixChain(f, false), c.free);
+    EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+  }
+}
+
+// The last drawing goes with the index even when the user's slot cannot be
+// freed afterwards (result 10).
+TEST_F(DgpurgeFailures, SlotThatCannotBeFreed) {
+  for (bool user : {false, true}) {
+    SCOPED_TRACE(user ? "by user" : "by pattern");
+    s.d.useInProcess('C');
+    s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", {{1, pfn("N1")}}}});
+    int16_t r = 0;
+    std::string screen;
+    {
+      dgt::CaptureHost cap;
+      FailOpen fail("GROUPCTL.XXX", 1);
+      r = user ? byUser("ANN") : byPattern("ANN", "*");
+      screen = cap.screenBytes;
+    }
+    EXPECT_EQ(r, 10);
+    EXPECT_EQ(screen, hdr("AB", "ANN") + line(pfn("N1"), kDel));
+    EXPECT_FALSE(s.data("AB", 2, 1));
+    EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
+    EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}, {2, "ANN"}}));
+  }
+}
+
+// A user that stops at a failing chain routine does not stop the group:
+// the next user's listing opens.
+TEST_F(DgpurgeFailures, GroupGoesOnAfterAFailingUnlink) {
+  s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", kAnn}});
+  int16_t r = 0;
+  std::string screen;
+  {
+    dgt::CaptureHost cap;
+    FailOpen fail("JOE00.XXX", 3);
+    char drv[] = "C", grp[] = "AB", id[] = "ADM", pw[] = "PW";
+    r = delgrp(drv, grp, id, pw, 0);
+    screen = cap.screenBytes;
+  }
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(screen, hdr("AB", "JOE") + line(pfn("A1"), kDel) + hdr("AB", "ANN") +
+                        line(pfn("N1"), kDel) + line(pfn("N2"), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{3, 1, 2, 4, 5}));
+  EXPECT_FALSE(dgt::exists(s.at("AB", "ANN00.XXX")));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // dgpriv: writes the privilege file from a readable text description and
 // shows an existing privilege file in that same text form.
 //
-// A tool of the installation, not one of the DOS commands: it reads its
-// files directly and writes the privilege file through the host, owner-only
-// and whole or not at all. The bytes it writes are exactly the layout
+// A tool of the installation, not one of the DOS commands: it reads the
+// text description directly, and reads and writes the privilege file through
+// the host (so FILE may be a DOS path), writing it owner-only and whole or
+// not at all. The bytes it writes are exactly the layout
 // that prpchk reads (front/privchk.h), scrambled with drmmgc mode 1.
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +30,9 @@ const char kHelp[] =
     "\n"
     "Writes the privilege file FILE (the store's ZORVEN\\PRPRPRPR.PRP) from the\n"
     "text description SOURCE (\"-\" reads standard input), or shows FILE in the\n"
-    "same text form. The file is written readable by its owner only (0600).\n"
+    "same text form. FILE is a Linux path or a DOS path of a mapped drive\n"
+    "(C:\\ZORVEN\\PRPRPRPR.PRP with DG_DRIVE_C set, as for the commands).\n"
+    "The file is written readable by its owner only (0600).\n"
     "show hides the passwords; with --passwords it prints them too, and its\n"
     "output then writes back the same file.\n"
     "\n"
@@ -347,10 +350,10 @@ int refuse(const std::string& what) {
   return 1;
 }
 
-// Why the host could not write a file, from its DOS error code.
+// Why the host could not read or write a file, from its DOS error code.
 std::string whynot(int e) {
   switch (e) {
-    case 2:
+    case 2: return "no such file";
     case 3: return "no such directory";
     case 4: return "too many open files";
     case 5: return "access denied";
@@ -384,11 +387,37 @@ int cmdwrite(const std::string& src, const std::string& path) {
   return writefile(path, encode(t));
 }
 
+// Reads the whole file through the host, read-only, as the check opens it:
+// FILE means the same file to show as to write (a DOS path such as
+// C:\ZORVEN\PRPRPRPR.PRP, names found whatever their case). 0 or the DOS
+// error code.
+int readfile(const std::string& path, std::string& bytes) {
+  if (path.empty() || path.size() > 32000) return 2;
+  std::vector<char> p(path.begin(), path.end());
+  p.push_back('\0');
+  int16_t h = static_cast<int16_t>(path.size());
+  int16_t st = 0;
+  dmufro(p.data(), h, st);
+  if (st != 0) return st;
+  char buf[16384];
+  int e = 0;
+  for (;;) {
+    dmufir(h, buf, static_cast<int16_t>(sizeof buf), st);
+    if (st == 0) {
+      bytes.append(buf, sizeof buf);
+      continue;
+    }
+    if (st >= 100) bytes.append(buf, static_cast<size_t>(st - 100));  // the end
+    else e = st;
+    break;
+  }
+  dmufic(h, st);
+  return e;
+}
+
 int cmdshow(const std::string& path, bool passwords) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse("cannot read " + path + ": " + std::strerror(errno));
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return refuse("cannot read " + path);
+  std::string bytes;
+  if (int e = readfile(path, bytes); e != 0) return refuse("cannot read " + path + ": " + whynot(e));
   PrivText t;
   if (auto e = decode(bytes, t)) return refuse(path + ": " + *e);
   std::cout << totext(t, passwords);
