@@ -11,16 +11,6 @@
 #include "store/index.h"
 #include "store/listing.h"
 #include "store/records.h"
-#include "store/registry.h"
-
-namespace {
-
-// Listing statuses of drmpnp.
-constexpr int16_t kPnpMore = 0;
-constexpr int16_t kPnpLast = 1;
-constexpr int16_t kPnpEnd = 2;
-
-}  // namespace
 
 int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm) {
   char p[kDelPath + 30];
@@ -56,26 +46,12 @@ int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* d
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
                 char* paswad, int16_t handle) {
   const int16_t mode = delmod();
-  char line[128];
-  std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
-  chrprt(line, handle, mode);
-
-  // A group or user that cannot name an index file (a user of more than six
-  // characters, which no privilege record can hold) ends the run with the
-  // header alone, before the privilege check.
-  if (delnam(grpnm, usrnm) != 0) return 2;
-  if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
-  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
-
   char idx[kDelPath];
   int16_t idxlen = 0;
-  delidx(idx, idxlen);
-  int16_t st = 0;
-  drmgop(idx, idxlen, st);
-  if (st != 0) {
-    delmsg(handle, mode, 4);
-    return 4;
+  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen); r != 0) {
+    return r;
   }
+  int16_t st = 0;
 
   char image[20];
   int16_t pnlen = 0, fnlen = 0;
@@ -140,15 +116,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
 
     if (old.idxfor == 0 && old.idxbak == 0) {
       // The user's last drawing: the index and the user's slot go with it.
-      drmgcl(st);
-      dmufdl(idx, idxlen, st);
-      if (st != 0) return 7;
-      char gdir[kDelPath], ctl[kDelPath];
-      int16_t glen = 0, clen = 0;
-      delgcp(gdir, glen, ctl, clen);
-      drmsdl(glen, gdir, delusn(dos), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen,
-             st);
-      return st != 0 ? 10 : 0;
+      return delend(dos, usrnm, idx, idxlen);
     }
   }
 }

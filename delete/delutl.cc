@@ -8,8 +8,10 @@
 #include "front/report.h"
 #include "store/dosfile.h"
 #include "store/layout.h"
+#include "store/listing.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/registry.h"
 
 int16_t delmod() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
 
@@ -97,4 +99,34 @@ void delgcp(char* gdir, int16_t& glen, char* ctl, int16_t& clen) {
 
 int16_t delusn(const char* dosnm) {
   return static_cast<int16_t>((dosnm[0] - '0') * 10 + (dosnm[1] - '0'));
+}
+
+int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad, int16_t handle,
+               int16_t mode, char* idx, int16_t& idxlen) {
+  char line[128];
+  std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
+  chrprt(line, handle, mode);
+  if (delnam(grpnm, usrnm) != 0) return 2;
+  if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
+  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
+  delidx(idx, idxlen);
+  int16_t st = 0;
+  drmgop(idx, idxlen, st);
+  if (st != 0) {
+    delmsg(handle, mode, 4);
+    return 4;
+  }
+  return 0;
+}
+
+int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) {
+  int16_t st = 0;
+  drmgcl(st);
+  dmufdl(idx, idxlen, st);
+  if (st != 0) return 7;
+  char gdir[kDelPath], ctl[kDelPath];
+  int16_t glen = 0, clen = 0;
+  delgcp(gdir, glen, ctl, clen);
+  drmsdl(glen, gdir, delusn(dosnm), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen, st);
+  return st != 0 ? 10 : 0;
 }

@@ -11,6 +11,11 @@
 // and the NUL that the file services put behind it.
 inline constexpr int kDelPath = 40;
 
+// Listing statuses of drmpnp that the deletion routines tell apart.
+inline constexpr int16_t kPnpMore = 0;
+inline constexpr int16_t kPnpLast = 1;
+inline constexpr int16_t kPnpEnd = 2;
+
 // The output mode of a deletion routine: DEL.flg2 when a message file was
 // named, else 0 (screen only).
 int16_t delmod();
@@ -51,3 +56,19 @@ void delgcp(char* gdir, int16_t& glen, char* ctl, int16_t& clen);
 // The user number of a drawing: the two decimal digits that begin its DOS
 // name.
 int16_t delusn(const char* dosnm);
+
+// The start that delpnfn and delusr share: writes the user's header line,
+// then checks the names (before the privilege check: a user of more than
+// six characters, which no privilege record can hold, cannot name an index
+// file), the privilege (level 0) and the drive, and opens the user's index
+// for the listing; idx receives its path, idxlen its length. 0 the listing
+// is open; otherwise the routine's result: 2 a bad name, -1 or 1 the
+// privilege check, 3 no such drive, 4 the index cannot be opened (message 4
+// written).
+int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad, int16_t handle,
+               int16_t mode, char* idx, int16_t& idxlen);
+
+// After the user's last drawing went: closes the listing, removes the index
+// idx and the user's slot (user number from the drawing's DOS name dosnm).
+// 0; 7 the index cannot be removed; 10 the slot cannot be removed.
+int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen);
