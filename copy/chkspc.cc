@@ -17,12 +17,6 @@ constexpr int32_t kCountsAt = offsetof(DrmcmRec, nunint);
 // Bytes always left free on the destination.
 constexpr int64_t kReserve = 8000;
 
-// The drive number of a drive letter (A = 1), or 0 when c is no letter.
-int16_t drvnum(char c) {
-  const char u = static_cast<char>(c & 0xDF);
-  return (u >= 'A' && u <= 'Z') ? static_cast<int16_t>(u - 0x40) : 0;
-}
-
 // Free bytes of the drive: the product of the first three values of the
 // free-space service, each taken as an unsigned 16-bit number; 0 for a drive
 // that does not exist.
@@ -70,7 +64,7 @@ int chkspc(char* src, int16_t handle) {
   if (st != 0) return 3;
 
   const int64_t need = 256 + 4 * (static_cast<int64_t>(a) + b);
-  const int64_t avail = freeof(drvnum(DRMCM.drivno[0]));
+  const int64_t avail = freeof(cpydno(DRMCM.drivno[0]));
   if (avail >= kReserve && avail - kReserve >= need) return 0;
 
   oprmsg(handle, dest, 8);
@@ -86,7 +80,7 @@ int chkspc(char* src, int16_t handle) {
       oprmsg(handle, dest, 10);
       continue;
     }
-    const int16_t drive = drvnum(word[0]);
+    const int16_t drive = cpydno(word[0]);
     if (drive == 0 || !exists(drive)) {
       oprmsg(handle, dest, 11);
       continue;

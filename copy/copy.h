@@ -134,3 +134,17 @@ int chkspc(char* src, int16_t handle);
 // name in group CPY.tgrpnm. Leaves the total copied in CPY.cpycnt and
 // returns kCpyOk, kCpyStop, kCpyNoPrv, kCpyNotReg or kCpyFail.
 int cpygrp(char* usrid, char* paswad, int16_t handle);
+
+// Steps that the copy routines share.
+// The drive number of a drive letter (A = 1, either case), 0 when c is no
+// letter.
+int16_t cpydno(char c);
+// True when the drive value is one letter of a drive that exists.
+bool cpydrv(const char* drv);
+// The privilege check of level on the source group CPY.fgrpnm with user
+// fusr, then on the destination group CPY.tgrpnm with user tusr ("" for the
+// group-wide check). 0 both allowed; kCpyNotReg with message 6 (source) or 7
+// (destination) written to dest; kCpyNoPrv when the privilege file cannot
+// be opened (msgerr's message shown).
+int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,
+           int16_t handle, int16_t dest);

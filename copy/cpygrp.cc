@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "copy/copy.h"
-#include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
 #include "store/names.h"
@@ -12,19 +11,7 @@
 
 namespace {
 
-// True when the drive value is one letter of a drive that exists.
-bool drvok(const char* drv) {
-  const char u = static_cast<char>(drv[0] & 0xDF);
-  if (std::strlen(drv) != 1 || u < 'A' || u > 'Z') return false;
-  int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(static_cast<int16_t>(u - 0x40), spc, avail, bps, total);
-  return spc != -1;
-}
-
-bool letter(const char* drv) {
-  const char u = static_cast<char>(drv[0] & 0xDF);
-  return std::strlen(drv) == 1 && u >= 'A' && u <= 'Z';
-}
+bool letter(const char* drv) { return std::strlen(drv) == 1 && cpydno(drv[0]) != 0; }
 
 // Outcome of reading the group control file up to the next registered user.
 enum class Slot { kUser, kEnd, kNoFile, kFail };
@@ -81,34 +68,15 @@ Slot nxtusr(int16_t& slot, char* name) {
 int cpygrp(char* usrid, char* paswad, int16_t handle) {
   const int16_t dest = CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen;
   CPY.cpycnt = 0;
-  // prpchk upper-cases what it compares in place: hand it copies.
-  char grp[sizeof CPY.fgrpnm];
-  char none[1] = {'\0'};
-  std::memcpy(grp, CPY.fgrpnm, sizeof grp);
-  int16_t r = prpchk(2, usrid, paswad, grp, none);
-  if (r == 0) {
-    std::memcpy(grp, CPY.tgrpnm, sizeof grp);
-    r = prpchk(2, usrid, paswad, grp, none);
-    if (r != 0 && r != kPrvNoFile) {
-      cpymsg(handle, dest, 7);
-      return kCpyNotReg;
-    }
-  } else if (r != kPrvNoFile) {
-    cpymsg(handle, dest, 6);
-    return kCpyNotReg;
-  }
-  if (r == kPrvNoFile) {
-    msgerr();
-    return kCpyNoPrv;
-  }
+  if (int r = cpyprv(2, usrid, paswad, "", "", handle, dest); r != 0) return r;
 
   if (!letter(CPY.tdrivn)) return kCpyFail;
-  if (!drvok(CPY.tdrivn)) {
+  if (!cpydrv(CPY.tdrivn)) {
     cpymsg(handle, dest, 3);
     return kCpyFail;
   }
   if (!letter(CPY.fdrivn)) return kCpyFail;
-  if (!drvok(CPY.fdrivn)) {
+  if (!cpydrv(CPY.fdrivn)) {
     cpymsg(handle, dest, 4);
     return kCpyFail;
   }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "copy/copy.h"
-#include "front/privchk.h"
 #include "front/report.h"
 #include "front/wildcard.h"
 #include "store/dosfile.h"
@@ -29,20 +28,6 @@ void setfld(char* f, size_t n, const char* s) {
   if (len > n - 1) len = n - 1;
   std::memcpy(f, s, len);
   std::memset(f + len, 0, n - len);
-}
-
-// The drive number of a drive letter (A = 1), or 0 when c is no letter.
-int16_t drvnum(char c) {
-  const char u = static_cast<char>(c & 0xDF);
-  return (u >= 'A' && u <= 'Z') ? static_cast<int16_t>(u - 0x40) : 0;
-}
-
-// True when the drive value is one letter of a drive that exists.
-bool drvok(const char* drv) {
-  if (std::strlen(drv) != 1 || drvnum(drv[0]) == 0) return false;
-  int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(drvnum(drv[0]), spc, avail, bps, total);
-  return spc != -1;
 }
 
 // The destination user's index path (crtidx) as a NUL-terminated copy.
@@ -207,38 +192,17 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   setfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
   if (cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest) != 0) return kCpySame;
 
-  // prpchk upper-cases what it compares in place: hand it copies.
-  char grp[sizeof CPY.fgrpnm];
-  char usr[sizeof CPY.fusrnm];
-  setfld(grp, sizeof grp, CPY.fgrpnm);
-  setfld(usr, sizeof usr, CPY.fusrnm);
-  int16_t r = prpchk(0, usrid, paswad, grp, usr);
-  if (r == 0) {
-    setfld(grp, sizeof grp, CPY.tgrpnm);
-    setfld(usr, sizeof usr, CPY.tusrnm);
-    r = prpchk(0, usrid, paswad, grp, usr);
-    if (r != 0 && r != kPrvNoFile) {
-      cpymsg(handle, dest, 7);
-      return kCpyNotReg;
-    }
-  } else if (r != kPrvNoFile) {
-    cpymsg(handle, dest, 6);
-    return kCpyNotReg;
-  }
-  if (r == kPrvNoFile) {
-    msgerr();
-    return kCpyNoPrv;
-  }
+  if (int r = cpyprv(0, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
 
-  if (!drvok(CPY.fdrivn)) {
-    if (std::strlen(CPY.fdrivn) == 1 && drvnum(CPY.fdrivn[0]) != 0) cpymsg(handle, dest, 4);
+  if (!cpydrv(CPY.fdrivn)) {
+    if (std::strlen(CPY.fdrivn) == 1 && cpydno(CPY.fdrivn[0]) != 0) cpymsg(handle, dest, 4);
     return kCpyFail;
   }
-  if (std::strlen(CPY.tdrivn) != 1 || drvnum(CPY.tdrivn[0]) == 0) return kCpyFail;
+  if (std::strlen(CPY.tdrivn) != 1 || cpydno(CPY.tdrivn[0]) == 0) return kCpyFail;
   CPY.tdrivn[0] = static_cast<char>(CPY.tdrivn[0] & 0xDF);
   DRMCM.drivno[0] = CPY.tdrivn[0];
   DRMCM.drivno[1] = '\0';
-  if (!drvok(CPY.tdrivn)) {
+  if (!cpydrv(CPY.tdrivn)) {
     cpymsg(handle, dest, 3);
     return kCpyFail;
   }

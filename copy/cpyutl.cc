@@ -1,0 +1,60 @@
+// Steps that the copy routines share: drive letters and the privilege check
+// of source and destination.
+#include <cstring>
+
+#include "copy/copy.h"
+#include "front/privchk.h"
+#include "front/report.h"
+#include "store/dosfile.h"
+
+namespace {
+
+// Copies at most n - 1 characters of s into the n-character field f, ended
+// by a zero byte.
+void field(char* f, size_t n, const char* s) {
+  size_t len = std::strlen(s);
+  if (len > n - 1) len = n - 1;
+  std::memcpy(f, s, len);
+  std::memset(f + len, 0, n - len);
+}
+
+}  // namespace
+
+int16_t cpydno(char c) {
+  const char u = static_cast<char>(c & 0xDF);
+  return (u >= 'A' && u <= 'Z') ? static_cast<int16_t>(u - 0x40) : 0;
+}
+
+bool cpydrv(const char* drv) {
+  if (std::strlen(drv) != 1 || cpydno(drv[0]) == 0) return false;
+  int16_t spc = 0, avail = 0, bps = 0, total = 0;
+  dmugds(cpydno(drv[0]), spc, avail, bps, total);
+  return spc != -1;
+}
+
+int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,
+           int16_t handle, int16_t dest) {
+  // prpchk upper-cases what it compares in place: hand it copies.
+  char grp[sizeof CPY.fgrpnm];
+  char usr[sizeof CPY.fusrnm];
+  field(grp, sizeof grp, CPY.fgrpnm);
+  field(usr, sizeof usr, fusr);
+  int16_t r = prpchk(level, usrid, paswad, grp, usr);
+  if (r == 0) {
+    field(grp, sizeof grp, CPY.tgrpnm);
+    field(usr, sizeof usr, tusr);
+    r = prpchk(level, usrid, paswad, grp, usr);
+    if (r != 0 && r != kPrvNoFile) {
+      cpymsg(handle, dest, 7);
+      return kCpyNotReg;
+    }
+  } else if (r != kPrvNoFile) {
+    cpymsg(handle, dest, 6);
+    return kCpyNotReg;
+  }
+  if (r == kPrvNoFile) {
+    msgerr();
+    return kCpyNoPrv;
+  }
+  return 0;
+}
