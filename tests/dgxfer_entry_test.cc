@@ -18,29 +18,7 @@
 
 namespace {
 
-const std::string kDone = " COPY COMPLETED\r\n";
-const std::string kFail = "\r\nCAN NOT BE COPIED\r\n";
-const std::string kNoSpace = "\r\nNO ENOUGH SPACE IN DESTINATION DISK\r\n";
-const std::string kPrompt = "TO CONTINUE TO COPY,KEY IN DRIVE\nKEY IN 9 TO TERMINATE----------->";
-const std::string kInputError = "\n INPUT ERROR. RE-KEY IN AND [ENTER]\n";
-const std::string kBadDrive = "\n INVALID DRIVE SPECIFIED,RE-KEY IN AND [ENTER]\n";
-const std::string kUsageLines =
-    "FROM(f)=drive:group,user\r\nTO(t)=drive:group,user\r\nDWG(dw)=pn,fn or wildcard\r\n"
-    "[BY(b)=g/u/d]\r\n[OPT(op)=1/2/3]\r\n[ID(i)=userid,password]\r\n"
-    "[MSG(m)=msg file name/d/f]\r\n[DM=change charcter to space]\r\n"
-    "[PARM(p)=parameter file name]\r\n";
-
-std::string hdr(const std::string& from, const std::string& to) {
-  return "\r\nSOURCE      /DRIVE/GROUP/USER/ " + from + "\r\nDESTINATION /DRIVE/GROUP/USER/ " + to +
-         "\r\n\r\n";
-}
-std::string line(const std::string& pn, const std::string& fn, const std::string& result) {
-  const std::string n = dgt::pfn(pn, fn);
-  return "   " + n.substr(0, 16) + "," + n.substr(16) + result;
-}
-std::string count(int n) {
-  return "\r\nNumber of drawing files copied: " + std::to_string(n) + "\r\n";
-}
+using namespace dgt::xfer;
 
 class DgxferEntry : public ::testing::Test {
  protected:

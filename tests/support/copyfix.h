@@ -55,4 +55,40 @@ int hiddenAttr(const std::string& path);
 // Writes the privilege file x:\ZORVEN\PRPRPRPR.PRP from dgpriv's text form.
 void putPriv(const Drives& d, char drive, const std::string& text);
 
+// The copy command's texts as its report writes them, and its report
+// lines, for the tests that compare dgxfer's output.
+namespace xfer {
+inline const std::string kDone = " COPY COMPLETED\r\n";
+inline const std::string kSame = " CAN NOT BE COPIED DUE TO SAME PN,FN\n";
+inline const std::string kProt = " CAN NOT BE COPIED DUE TO READ-ONLY OR WITH PASSWORD DRAWING\r\n";
+inline const std::string kFail = "\r\nCAN NOT BE COPIED\r\n";
+inline const std::string kSameLoc = "\r\nCAN NOT BE COPIED DUE TO SAME DRIVE,GROUP,USER\r\n";
+inline const std::string kNoSpace = "\r\nNO ENOUGH SPACE IN DESTINATION DISK\r\n";
+inline const std::string kPrompt =
+    "TO CONTINUE TO COPY,KEY IN DRIVE\nKEY IN 9 TO TERMINATE----------->";
+inline const std::string kInputError = "\n INPUT ERROR. RE-KEY IN AND [ENTER]\n";
+inline const std::string kBadDrive = "\n INVALID DRIVE SPECIFIED,RE-KEY IN AND [ENTER]\n";
+// The keyword lines of the usage text.
+inline const std::string kUsageLines =
+    "FROM(f)=drive:group,user\r\nTO(t)=drive:group,user\r\nDWG(dw)=pn,fn or wildcard\r\n"
+    "[BY(b)=g/u/d]\r\n[OPT(op)=1/2/3]\r\n[ID(i)=userid,password]\r\n"
+    "[MSG(m)=msg file name/d/f]\r\n[DM=change charcter to space]\r\n"
+    "[PARM(p)=parameter file name]\r\n";
+
+// The location header of one user.
+inline std::string hdr(const std::string& from, const std::string& to) {
+  return "\r\nSOURCE      /DRIVE/GROUP/USER/ " + from + "\r\nDESTINATION /DRIVE/GROUP/USER/ " + to +
+         "\r\n\r\n";
+}
+// A drawing's report line.
+inline std::string line(const std::string& pn, const std::string& fn, const std::string& result) {
+  const std::string n = pfn(pn, fn);
+  return "   " + n.substr(0, 16) + "," + n.substr(16) + result;
+}
+// The count line that ends a run.
+inline std::string count(int n) {
+  return "\r\nNumber of drawing files copied: " + std::to_string(n) + "\r\n";
+}
+}  // namespace xfer
+
 }  // namespace dgt
