@@ -42,6 +42,13 @@ class Ixfile {
     dmufiw(h_, rec, kIxRecLen, st);
     return st == 0;
   }
+  // The length of the file (a move of the file pointer to its end).
+  bool length(int32_t& n) {
+    int16_t st = 0;
+    n = -1;
+    dmulsk(h_, 2, 0, n, st);
+    return st == 0 && n >= 0;
+  }
   bool close() {
     int16_t st = 0;
     open_ = false;
@@ -171,6 +178,14 @@ int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& en
   if (oldtail != 0 && !isrec(h, oldtail)) return -2;
   const bool fresh = recno == h.ixnext && recno <= kIxMaxRec;
   if (!(isrec(h, recno) || fresh) || recno == oldtail) return -2;
+  // A never-used record goes right behind the records the file holds. An
+  // ixnext past the end of the file is a damaged header: writing there would
+  // put the entry outside the file, behind a gap of records never written.
+  if (fresh) {
+    int32_t end = -1;
+    if (!f.length(end)) return failed();
+    if (ixoff(recno) > end) return -2;
+  }
   if (oldtail != 0) {
     if (!relink(f, oldtail, true, recno)) return failed();
   } else {
