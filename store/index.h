@@ -92,7 +92,7 @@ inline IxHeader ixnewh(int16_t usno) {
 // link, the record, the header. A new index (all four chain ends 0) takes
 // the entry as record 1 whatever recno says, and writes the header first.
 // -2, writing nothing, unless recno is a record of the index other than the
-// live tail, or ixnext.
+// live tail, or ixnext (whose record must not lie past the end of the file).
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status);
 // Takes record recno off the live chain and frees it (20 blank name, "N1",
 // links 0, DOS name kept); entry receives the record as it was. Writes the
