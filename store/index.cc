@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/grppath.h"
 #include "store/names.h"
@@ -42,12 +43,12 @@ class Ixfile {
     dmufiw(h_, rec, kIxRecLen, st);
     return st == 0;
   }
-  // The length of the file (a move of the file pointer to its end).
+  // The length of the file: a move of the file pointer to its end, made
+  // straight through the host so that it adds no trace line of its own
+  // (every read and write moves the pointer to its record first).
   bool length(int32_t& n) {
-    int16_t st = 0;
     n = -1;
-    dmulsk(h_, 2, 0, n, st);
-    return st == 0 && n >= 0;
+    return host::current().seek(h_, 2, 0, n) == 0 && n >= 0;
   }
   bool close() {
     int16_t st = 0;
