@@ -351,15 +351,6 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     char exist[9];
     int16_t recno = 0;
     drmpsr(ent, name, exist, recno, st);
-    // A blank name is also the name of every freed entry: a drawing of that
-    // name is looked for again among the records not on the free chain.
-    if (st == 0 && std::all_of(name, name + 20, [](char c) { return c == ' '; })) {
-      ixlive(DRMDK.drmhdl, name, ent, recno, st);
-      if (st == 0) {
-        std::memcpy(exist, ent.idxdos, sizeof ent.idxdos);
-        std::memcpy(exist + sizeof ent.idxdos, ent.idxflg, sizeof ent.idxflg);
-      }
-    }
     if (st != 0 && st != 99) {
       drmgcl(st);
       return 10;

@@ -81,19 +81,47 @@ int16_t pnp(int16_t& counter, char* name, char* dosname) {
 constexpr uint16_t kRecs = kIxMaxRec * kIxRecLen + 1;
 char whole[kIxRecLen + kRecs];
 
-// The records read in one piece, recs[0..done) with record 1 first, taken
-// in file order as one 32-byte read after the other would meet them. On a
-// find the handle is moved just behind the record found, where those reads
-// would have left it.
-// Records marked in skip (when given) are passed over.
+// Whether the 20-character name is all blanks: the name of every freed
+// entry as well, so a search for it passes over the free chain.
+bool blank(const char* name) {
+  for (size_t i = 0; i < sizeof IxEntry{}.idxpfn; ++i) {
+    if (name[i] != ' ') return false;
+  }
+  return true;
+}
+
+// Marks in freed the records of the free chain of the index image (header
+// and recs records after it). false when the chain leaves those records or
+// meets a record twice.
+bool freeset(const char* image, int recs, bool* freed) {
+  std::memset(freed, 0, (kIxMaxRec + 1) * sizeof *freed);
+  IxHeader h{};
+  std::memcpy(&h, image, sizeof h);
+  IxEntry e{};
+  for (int r = h.idhead, steps = 0; r != 0; r = e.idxfor) {
+    if (r < 1 || r > recs || r > kIxMaxRec || freed[r] || ++steps > recs) return false;
+    freed[r] = true;
+    std::memcpy(&e, image + static_cast<size_t>(r) * kIxRecLen, sizeof e);
+  }
+  return true;
+}
+
+// The records read in one piece, recs[0..done) with record 1 first (the
+// header just before them), taken in file order as one 32-byte read after
+// the other would meet them. A blank name passes over the records of the
+// free chain. On a find the handle is moved just behind the record found,
+// where those reads would have left it.
 int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, IxEntry& entry,
-             int16_t& recno, const bool* skip = nullptr) {
+             int16_t& recno) {
+  static bool freed[kIxMaxRec + 1];
+  const bool live = blank(name);
+  if (live && !freeset(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) return 6;
   for (int n = 1;; ++n) {
     size_t off = static_cast<size_t>(n - 1) * kIxRecLen;
     if (off == done) return 99;
     if (off + kIxRecLen > done || n > kIxMaxRec) return 6;
     const char* rec = recs + off;
-    if (skip != nullptr && skip[n]) continue;
+    if (live && freed[n]) continue;
     if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
       if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return 6;
       std::memcpy(&entry, rec, sizeof entry);
@@ -114,9 +142,7 @@ int16_t readall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
   return e != 0 ? 6 : 0;
 }
 
-// live: records of the free chain are passed over; a free chain that
-// leaves the records read, or meets a record twice, is a failed read.
-int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, bool live = false) {
+int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
   int16_t st = 0;
   dmulsk(handle, 0, 0, pos, st);
@@ -124,19 +150,7 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, b
   uint16_t done = 0;
   if (int16_t r = readall(handle, whole, sizeof whole, done); r != 0) return r;
   if (done < kIxRecLen) return 6;
-  if (!live) return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno);
-  static bool freed[kIxMaxRec + 1];
-  std::memset(freed, 0, sizeof freed);
-  IxHeader h{};
-  std::memcpy(&h, whole, sizeof h);
-  const int recs = static_cast<int>((done - kIxRecLen) / kIxRecLen);
-  IxEntry e{};
-  for (int r = h.idhead, steps = 0; r != 0; r = e.idxfor) {
-    if (r < 1 || r > recs || r > kIxMaxRec || freed[r] || ++steps > recs) return 6;
-    freed[r] = true;
-    std::memcpy(&e, whole + static_cast<size_t>(r) * kIxRecLen, sizeof e);
-  }
-  return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno, freed);
+  return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno);
 }
 
 // drmpsr without its latch test and trace line: the header through drmlsk
@@ -225,12 +239,6 @@ void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status) {
 void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status) {
   recno = 0;
   status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno);
-  if (status != 0) recno = 0;
-}
-
-void ixlive(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status) {
-  recno = 0;
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno, true);
   if (status != 0) recno = 0;
 }
 

@@ -32,11 +32,14 @@ void drmred(void* buf, int16_t count, int16_t& status);
 void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status);
 // Finds the first record after the header, in file order, live or free, whose
 // name equals name[0..20): entry receives it, dosname its DOS name and flag,
-// recno its number. Status 0 found; 99 not found (recno 0); 5 positioning
-// failed; 6 reading failed (also a record cut short, a file longer than an
-// index can be, a found entry whose DOS name is not a DOS name). The header
-// is positioned and read with drmlsk and drmred, every record after it in
-// one read; a find leaves the handle just behind the record found.
+// recno its number. A blank name, which is also the name of every freed
+// entry, passes over the records of the free chain. Status 0 found; 99 not
+// found (recno 0); 5 positioning failed; 6 reading failed (also a record cut
+// short, a file longer than an index can be, a found entry whose DOS name is
+// not a DOS name, and for a blank name a free chain that leaves the file's
+// records or runs in a cycle). The header is positioned and read with drmlsk
+// and drmred, every record after it in one read; a find leaves the handle
+// just behind the record found.
 void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int16_t& status);
 
 // The search of drmpsr on any open index handle (the commands' own searches
@@ -44,8 +47,3 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
 // 0 and leaves the file pointer just behind the record found, else behind
 // what it read. Same statuses as drmpsr; no trace line of its own.
 void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);
-// ixfind passing over the records of the free chain. A blank name is also
-// the name of every freed entry, so a drawing with a blank name is searched
-// with this one. A free chain that leaves the records of the file or runs
-// in a cycle is a failed read (6).
-void ixlive(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);

@@ -371,6 +371,38 @@ TEST_F(ListingTest, SearchOfDamagedFiles) {
   EXPECT_EQ(recno, 0);
 }
 
+// A blank name is also the name of every freed entry: the search for it
+// passes over the free chain, and a free chain it cannot follow is a failed
+// read.
+TEST_F(ListingTest, BlankNamePassesOverTheFreeChain) {
+  const std::string blank = dwg("");
+  const std::string freeTwo = ixFree(2, 0, "050001") + ixFree(0, 1, "050002");
+  struct Row {
+    const char* what;
+    std::string file;
+    int16_t status;
+    int16_t recno;
+  } rows[] = {
+      {"live blank drawing behind two freed entries",
+       ixHeader(3, 3, 1, 2, 4, 1, 5) + freeTwo + ixEntry(0, 0, blank, "050003"), 0, 3},
+      {"freed entries only", ixHeader(0, 0, 1, 2, 3, 0, 5) + freeTwo, 99, 0},
+      {"free chain in a cycle",
+       ixHeader(0, 0, 1, 2, 3, 0, 5) + ixFree(2, 2, "050001") + ixFree(1, 1, "050002"), 6, 0},
+      {"free chain leaving the file", ixHeader(0, 0, 9, 9, 10, 0, 5) + freeTwo, 6, 0},
+  };
+  for (const Row& r : rows) {
+    put(r.file);
+    ASSERT_EQ(open(), 0) << r.what;
+    IxEntry e{};
+    char dos[8];
+    int16_t recno = -7, st = 9;
+    drmpsr(e, blank.c_str(), dos, recno, st);
+    EXPECT_EQ(st, r.status) << r.what;
+    EXPECT_EQ(recno, r.recno) << r.what;
+    drmgcl(st);
+  }
+}
+
 TEST_F(ListingTest, LatchAndTrace) {
   put(ixHeader(1, 1, 0, 0, 2, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001"));
   ASSERT_EQ(open(), 0);
