@@ -37,7 +37,7 @@ bool exists(int16_t drive) {
 }  // namespace
 
 int chkspc(char* src, int16_t handle) {
-  const int16_t dest = CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen;
+  const int16_t dest = cpymod();
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
   int16_t st = 0;

@@ -5,6 +5,7 @@
 // deciding by OPT= what happens to a drawing of the same PN,FN there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The command's parameter record, one per run. Character fields hold
@@ -136,6 +137,12 @@ int chkspc(char* src, int16_t handle);
 int cpygrp(char* usrid, char* paswad, int16_t handle);
 
 // Steps that the copy routines share.
+// The output mode of the reports: CPY.flg2 when a message file was named,
+// else the screen alone.
+int16_t cpymod();
+// Copies at most n - 1 characters of s into the n-character field f, ended
+// by a zero byte.
+void cpyfld(char* f, size_t n, const char* s);
 // The drive number of a drive letter (A = 1, either case), 0 when c is no
 // letter.
 int16_t cpydno(char c);

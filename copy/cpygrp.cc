@@ -66,7 +66,7 @@ Slot nxtusr(int16_t& slot, char* name) {
 }  // namespace
 
 int cpygrp(char* usrid, char* paswad, int16_t handle) {
-  const int16_t dest = CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen;
+  const int16_t dest = cpymod();
   CPY.cpycnt = 0;
   if (int r = cpyprv(2, usrid, paswad, "", "", handle, dest); r != 0) return r;
 

@@ -18,18 +18,6 @@ namespace {
 
 constexpr int kPath = 64;  // room for every store path and its NUL
 
-// The report destination: the output mode when a message file is named.
-int16_t destof() { return CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen; }
-
-// Copies at most n - 1 characters of s into the n-character field f, ended
-// by a zero byte.
-void setfld(char* f, size_t n, const char* s) {
-  size_t len = std::strlen(s);
-  if (len > n - 1) len = n - 1;
-  std::memcpy(f, s, len);
-  std::memset(f + len, 0, n - len);
-}
-
 // The destination user's index path (crtidx) as a NUL-terminated copy.
 int16_t idxpth(char* out) {
   int16_t len = 0;
@@ -48,8 +36,8 @@ int16_t dstpth(char* out, const char* file) {
 // Reports a drawing: its name, then the result text.
 void report(int16_t handle, const char* name, int16_t result) {
   char work[80];
-  pnfnset(work, handle, destof(), name);
-  cpyres(handle, destof(), result);
+  pnfnset(work, handle, cpymod(), name);
+  cpyres(handle, cpymod(), result);
 }
 
 // Closes an index handle opened with dmufio.
@@ -186,10 +174,10 @@ void cpyres(int16_t handle, int16_t dest, int16_t result) {
 
 int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
            char* paswad, int16_t handle) {
-  const int16_t dest = destof();
+  const int16_t dest = cpymod();
   CPY.cpycnt = 0;
-  setfld(CPY.fusrnm, sizeof CPY.fusrnm, fusr);
-  setfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
+  cpyfld(CPY.fusrnm, sizeof CPY.fusrnm, fusr);
+  cpyfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
   if (cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest) != 0) return kCpySame;
 
   if (int r = cpyprv(0, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
@@ -248,7 +236,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   // The walk in chain order. The destination user is the caller's tusr as
   // kept in CPY.tusrnm (the header is printed again from it).
   char tuser[sizeof CPY.tusrnm];
-  setfld(tuser, sizeof tuser, CPY.tusrnm);
+  cpyfld(tuser, sizeof tuser, CPY.tusrnm);
   int16_t seq = 1;
   bool matched = false;
   int out = kCpyOk;

@@ -1,5 +1,5 @@
-// Steps that the copy routines share: drive letters and the privilege check
-// of source and destination.
+// Steps that the copy routines share: the output mode, field copies, drive
+// letters and the privilege check of source and destination.
 #include <cstring>
 
 #include "copy/copy.h"
@@ -7,18 +7,14 @@
 #include "front/report.h"
 #include "store/dosfile.h"
 
-namespace {
+int16_t cpymod() { return CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen; }
 
-// Copies at most n - 1 characters of s into the n-character field f, ended
-// by a zero byte.
-void field(char* f, size_t n, const char* s) {
+void cpyfld(char* f, size_t n, const char* s) {
   size_t len = std::strlen(s);
   if (len > n - 1) len = n - 1;
   std::memcpy(f, s, len);
   std::memset(f + len, 0, n - len);
 }
-
-}  // namespace
 
 int16_t cpydno(char c) {
   const char u = static_cast<char>(c & 0xDF);
@@ -37,12 +33,12 @@ int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const cha
   // prpchk upper-cases what it compares in place: hand it copies.
   char grp[sizeof CPY.fgrpnm];
   char usr[sizeof CPY.fusrnm];
-  field(grp, sizeof grp, CPY.fgrpnm);
-  field(usr, sizeof usr, fusr);
+  cpyfld(grp, sizeof grp, CPY.fgrpnm);
+  cpyfld(usr, sizeof usr, fusr);
   int16_t r = prpchk(level, usrid, paswad, grp, usr);
   if (r == 0) {
-    field(grp, sizeof grp, CPY.tgrpnm);
-    field(usr, sizeof usr, tusr);
+    cpyfld(grp, sizeof grp, CPY.tgrpnm);
+    cpyfld(usr, sizeof usr, tusr);
     r = prpchk(level, usrid, paswad, grp, usr);
     if (r != 0 && r != kPrvNoFile) {
       cpymsg(handle, dest, 7);

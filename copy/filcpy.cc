@@ -67,7 +67,7 @@ int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
             int16_t handle) {
-  const int16_t dest = CPY.flnm[0] != '\0' ? CPY.flg2 : 0;
+  const int16_t dest = cpymod();
   status = 0;
   int16_t in = slen;
   int16_t st = 0;
