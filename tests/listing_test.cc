@@ -336,6 +336,11 @@ TEST_F(ListingTest, SearchOfDamagedFiles) {
   std::string two = ixHeader(1, 2, 0, 0, 3, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001") + ixEntry(0, 1, dwg("P2"), "050002");
   std::string big = two;
   big.resize(1025 * 32, ' ');  // more records than an index can have
+  // A blank name is also the name of every freed entry: the search for it
+  // passes over the free chain, and a free chain it cannot follow is a
+  // failed read.
+  const std::string blank = dwg("");
+  const std::string freeTwo = ixFree(2, 0, "050001") + ixFree(0, 1, "050002");
   struct Row {
     const char* what;
     std::string file;
@@ -350,6 +355,13 @@ TEST_F(ListingTest, SearchOfDamagedFiles) {
        dwg("P1"), 6, 0},
       {"longer than an index can be", big, dwg("P9"), 6, 0},
       {"exactly 1023 records", big.substr(0, 1024 * 32), dwg("P9"), 99, 0},
+      {"blank name: live drawing behind two freed entries",
+       ixHeader(3, 3, 1, 2, 4, 1, 5) + freeTwo + ixEntry(0, 0, blank, "050003"), blank, 0, 3},
+      {"blank name: freed entries only", ixHeader(0, 0, 1, 2, 3, 0, 5) + freeTwo, blank, 99, 0},
+      {"blank name: free chain in a cycle",
+       ixHeader(0, 0, 1, 2, 3, 0, 5) + ixFree(2, 2, "050001") + ixFree(1, 1, "050002"), blank, 6, 0},
+      {"blank name: free chain leaving the file", ixHeader(0, 0, 9, 9, 10, 0, 5) + freeTwo, blank, 6,
+       0},
   };
   for (const Row& r : rows) {
     put(r.file);
@@ -369,38 +381,6 @@ TEST_F(ListingTest, SearchOfDamagedFiles) {
   drmpsr(e, dwg("P1").c_str(), dos, recno, st);
   EXPECT_EQ(st, 5);
   EXPECT_EQ(recno, 0);
-}
-
-// A blank name is also the name of every freed entry: the search for it
-// passes over the free chain, and a free chain it cannot follow is a failed
-// read.
-TEST_F(ListingTest, BlankNamePassesOverTheFreeChain) {
-  const std::string blank = dwg("");
-  const std::string freeTwo = ixFree(2, 0, "050001") + ixFree(0, 1, "050002");
-  struct Row {
-    const char* what;
-    std::string file;
-    int16_t status;
-    int16_t recno;
-  } rows[] = {
-      {"live blank drawing behind two freed entries",
-       ixHeader(3, 3, 1, 2, 4, 1, 5) + freeTwo + ixEntry(0, 0, blank, "050003"), 0, 3},
-      {"freed entries only", ixHeader(0, 0, 1, 2, 3, 0, 5) + freeTwo, 99, 0},
-      {"free chain in a cycle",
-       ixHeader(0, 0, 1, 2, 3, 0, 5) + ixFree(2, 2, "050001") + ixFree(1, 1, "050002"), 6, 0},
-      {"free chain leaving the file", ixHeader(0, 0, 9, 9, 10, 0, 5) + freeTwo, 6, 0},
-  };
-  for (const Row& r : rows) {
-    put(r.file);
-    ASSERT_EQ(open(), 0) << r.what;
-    IxEntry e{};
-    char dos[8];
-    int16_t recno = -7, st = 9;
-    drmpsr(e, blank.c_str(), dos, recno, st);
-    EXPECT_EQ(st, r.status) << r.what;
-    EXPECT_EQ(recno, r.recno) << r.what;
-    drmgcl(st);
-  }
 }
 
 TEST_F(ListingTest, LatchAndTrace) {
