@@ -26,6 +26,8 @@ enum class Scan { kMatch, kNone, kRead, kSeek };
 
 // Scans the 10 group entries that follow the identity record just read:
 // level 2 asks for the group, level 0 (any level but 2) also for the user.
+// An empty group or user name matches nothing: unused records are blanks,
+// whose value is the empty string too.
 Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
   int16_t st = 0;
   for (int e = 0; e < kPrvGroups; ++e) {
@@ -34,7 +36,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
     if (st != 0) return Scan::kRead;
     drmmgc(reinterpret_cast<char*>(&grp), sizeof grp, 2);
     upcase(grpnm);
-    if (!fldeq(grpnm, grp.grpnm, sizeof grp.grpnm)) {
+    if (*grpnm == '\0' || !fldeq(grpnm, grp.grpnm, sizeof grp.grpnm)) {
       int32_t pos = 0;
       dmulsk(hdl, 1, kPrvUsers * 6, pos, st);
       if (st != 0 || pos < 0) return Scan::kSeek;
@@ -47,7 +49,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
       if (st != 0) return Scan::kRead;
       drmmgc(usr, sizeof usr, 2);
       upcase(usrnm);
-      if (fldeq(usrnm, usr, sizeof usr)) return Scan::kMatch;
+      if (*usrnm != '\0' && fldeq(usrnm, usr, sizeof usr)) return Scan::kMatch;
     }
   }
   return Scan::kNone;

@@ -69,7 +69,8 @@ inline constexpr int16_t kPrvDenied = 5;   // no matching identity, group or use
 // of that group (level 0), or is it merely known (level 1)? All four are
 // NUL-terminated strings; each is upper-cased in place when it is compared.
 // Reads the privilege file of the default drive (opened read-only) and
-// returns one of the results above. Prints nothing.
+// returns one of the results above. An empty group name (levels 0 and 2) or
+// user name (level 0) is never granted: result 5. Prints nothing.
 int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm);
 
 // Writes the current default drive's letter and a NUL into drv (two

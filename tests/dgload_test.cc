@@ -417,13 +417,17 @@ TEST_F(Dgload, TargetsThatAreRefused) {
   const Case cases[] = {
       // User name too long for an index file name; nothing is written.
       {{"TO=C:AB,ABCDEFG", "DOS=C:\\BOX.DAT"}, kNotConvert},
-      {{"TO=C:AB", "DOS=C:\\BOX.DAT"}, kNotConvert},
-      {{"TO=C:,JOE", "DOS=C:\\BOX.DAT"}, kNotConvert},
+      // An empty user or group name: the blank records of the privilege
+      // file grant none.
+      {{"TO=C:AB", "DOS=C:\\BOX.DAT"}, "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
+      {{"TO=C:AB,", "DOS=C:\\BOX.DAT"}, "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
+      {{"TO=C:,JOE", "DOS=C:\\BOX.DAT"}, "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
+      {{"TO=C:,", "DOS=C:\\BOX.DAT"}, "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
       {{"TO=C:A.B,JOE", "DOS=C:\\BOX.DAT"}, kNotConvert},
       {{"TO=Q:AB,JOE", "DOS=C:\\BOX.DAT"}, "\r\n\r\nDRIVE INPUT ERROR DUE TO\r\n" + kNotConvert},
-      // The names are checked where the user name's length is: after the
-      // drive.
-      {{"TO=Q:AB", "DOS=C:\\BOX.DAT"}, "\r\n\r\nDRIVE INPUT ERROR DUE TO\r\n" + kNotConvert},
+      // The privilege check, which refuses the empty user name, comes before
+      // the drive.
+      {{"TO=Q:AB", "DOS=C:\\BOX.DAT"}, "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
       {{"TO=C:AB,BOB", "DOS=C:\\BOX.DAT"},
        "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO" + kNotConvert},
       {{"TO=C:AB,JOE", "DOS=C:\\NONE.DAT"}, "\r\nDOS FILE NOT FOUND\r\n" + kNotConvert},

@@ -409,6 +409,16 @@ TEST_F(Dgxfer, UserCopyFailures) {
        hdr("C:AB,BOB", "C:XY,ANN") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
       {{"FROM=C:AB,JOE", "TO=C:XY,BOB", "BY=U"},
        hdr("C:AB,JOE", "C:XY,BOB") + "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      // Empty names: the blank records of the privilege file grant none.
+      {{"FROM=C:,", "TO=C:XY,ANN", "BY=U"},
+       hdr("C:,", "C:XY,ANN") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:AB,", "TO=C:XY,ANN", "BY=U"},
+       hdr("C:AB,", "C:XY,ANN") + "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:AB,JOE", "TO=C:XY,", "BY=U"},
+       hdr("C:AB,JOE", "C:XY,") + "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:,", "TO=C:XY", "BY=G"}, "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
+      {{"FROM=C:AB", "TO=C:,", "BY=G"},
+       "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" + kFail},
       {{"FROM=C:AB,JOE", "TO=C:XY,ABCDEFG", "BY=U"},
        hdr("C:AB,JOE", "C:XY,ABCDEFG") + "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n" +
            kFail},

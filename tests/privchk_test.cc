@@ -110,6 +110,12 @@ TEST_F(PrivCheck, Class2LevelsOnHandBuiltFile) {
       {0, "JOE", "SECRET", "AB", "JO", 5},
       {0, "ANN", "PW", "AB", "JOE", 5},
       {0, "joe", "secret", "ab", "ann", 0},   // typed in lower case
+      // Unused group and user records are blanks, whose value is empty too:
+      // an empty name is never granted.
+      {2, "JOE", "SECRET", "", "", 5},
+      {0, "JOE", "SECRET", "AB", "", 5},
+      {0, "JOE", "SECRET", "", "", 5},
+      {0, "JOE", "SECRET", "", "JOE", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.level) + " " + c.id + " " + c.grp + " " + c.usr);
@@ -142,6 +148,10 @@ TEST_F(PrivCheck, Class1IgnoresTheIdentity) {
   EXPECT_EQ(check(0, "", "", "AB", "ANN"), 5);
   EXPECT_EQ(check(0, "", "", "CD", "JOE"), 5);
   EXPECT_EQ(check(1, "", "", "", ""), 0);
+  // The blank entries of the table grant no empty name.
+  EXPECT_EQ(check(2, "", "", "", ""), 5);
+  EXPECT_EQ(check(0, "", "", "AB", ""), 5);
+  EXPECT_EQ(check(0, "", "", "", ""), 5);
 }
 
 TEST_F(PrivCheck, Class1UsesBlockZeroOnly) {
