@@ -6,8 +6,9 @@
 // components are found without regard to case), outcomes are DOS error codes
 // (0 = success, 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 6 bad handle, 31 general failure), drives are numbers
-// (1 = A:). One implementation maps this onto Linux (host/linux_host.cc);
-// tests may install a wrapper that fails chosen calls.
+// (1 = A:). One implementation maps this onto Linux (host/linux_host.cc and
+// the files beside it, one per concern); tests may install a wrapper that
+// fails chosen calls.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ inline constexpr uint16_t kAttrHidden = 0x02;
 inline constexpr uint16_t kAttrDirectory = 0x10;
 inline constexpr uint16_t kAttrArchive = 0x20;
 
-// Free space of a drive in the three DOS values (all unsigned 16-bit).
+// Free space of a drive in the four DOS values (all unsigned 16-bit).
 struct DiskFree {
   uint16_t sectorsPerCluster;
   uint16_t freeClusters;
@@ -71,7 +72,8 @@ class Host {
   virtual bool driveExists(int drive) = 0;
 
   // The C run time's remove(): 0, or the error number 2 (no such file) or
-  // 13 (permission denied, also for a read-only file); others as they are.
+  // 13 (permission denied, also for a read-only file, a directory or a
+  // read-only file system); any other failure is another nonzero number.
   virtual int crtRemove(const char* path) = 0;
 
   // Read a text file (the parameter file), for the caller to split into
@@ -95,7 +97,7 @@ class Host {
   // Read one blank-delimited word from the keyboard into buf (NUL-terminated,
   // at most cap - 1 characters).
   virtual WordRead readWord(char* buf, size_t cap) = 0;
-  // Value of DG_TRACE=1 at start.
+  // True when DG_TRACE is 1; read afresh at every call.
   virtual bool traceOn() = 0;
 };
 

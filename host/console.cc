@@ -1,0 +1,118 @@
+// The country, the screen (the process's standard output, code page 932
+// shown as UTF-8 where the locale asks for it), the keyboard (standard
+// input) and the trace switch.
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/linux_host.h"
+
+namespace host::linuxhost {
+namespace {
+
+// The first of the locale variables that is set (and not empty).
+const char* localeOf(const char* a, const char* b, const char* c) {
+  if (const char* v = envNonEmpty(a)) return v;
+  if (const char* v = envNonEmpty(b)) return v;
+  if (const char* v = envNonEmpty(c)) return v;
+  return "";
+}
+
+bool namesUtf8(const char* loc) {
+  std::string s;
+  for (const char* p = loc; *p; ++p) {
+    char c = *p;
+    if (c >= 'a' && c <= 'z') c -= 32;
+    if (c != '-') s += c;
+  }
+  return s.find("UTF8") != std::string::npos;
+}
+
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = retry([&] { return ::write(fd, p, n); });
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+int LinuxHost::country() {
+  if (const char* v = envNonEmpty("DG_COUNTRY")) {
+    char* end = nullptr;
+    long c = std::strtol(v, &end, 10);
+    if (end && *end == 0 && c > 0 && c < 1000) return static_cast<int>(c);
+  }
+  const char* loc = localeOf("LC_ALL", "LC_MESSAGES", "LANG");
+  return (loc[0] == 'j' && loc[1] == 'a') ? 81 : 1;
+}
+
+void LinuxHost::screen(const char* bytes, size_t n, bool sjis) {
+  std::fflush(stdout);  // keep order with anything buffered in stdio
+  if (!sjis || !namesUtf8(localeOf("LC_ALL", "LC_CTYPE", "LANG"))) {
+    writeAll(1, bytes, n);
+    return;
+  }
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    writeAll(1, bytes, n);
+    return;
+  }
+  std::string out;
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = n;
+  char buf[1024];
+  while (inLeft > 0) {
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    out.append(buf, static_cast<size_t>(o - buf));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A byte that is no code page 932 character is shown as it stands.
+      out += *in;
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  writeAll(1, out.data(), out.size());
+}
+
+WordRead LinuxHost::readWord(char* buf, size_t cap) {
+  std::fflush(stdout);
+  auto getc = [](char& c) { return retry([&] { return ::read(0, &c, 1); }) == 1; };
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  char c;
+  do {
+    if (!getc(c)) {
+      if (cap) buf[0] = 0;
+      return WordRead::kEnd;
+    }
+  } while (blank(c));
+  size_t n = 0;
+  bool tooLong = false;
+  for (;;) {
+    if (n + 1 < cap) {
+      buf[n++] = c;
+    } else {
+      tooLong = true;  // the rest of the word is read and dropped
+    }
+    if (!getc(c) || blank(c)) break;
+  }
+  if (cap) buf[n] = 0;
+  return tooLong ? WordRead::kTooLong : WordRead::kOk;
+}
+
+bool LinuxHost::traceOn() {
+  const char* v = std::getenv("DG_TRACE");
+  return v && std::strcmp(v, "1") == 0;
+}
+
+}  // namespace host::linuxhost

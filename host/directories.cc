@@ -1,0 +1,123 @@
+// Directory entries: removing and renaming files, making and removing
+// directories, and each drive's current directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/linux_host.h"
+
+namespace host::linuxhost {
+namespace {
+
+// The C run time's error numbers that a caller of crtRemove tells apart.
+constexpr int kCrtNoFile = 2;   // no such file
+constexpr int kCrtAccess = 13;  // permission denied
+
+}  // namespace
+
+int LinuxHost::removeResolved(const Resolved& r) {
+  struct stat st;
+  if (lstat(r.host.c_str(), &st) != 0) return dosError(errno);
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
+  if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
+  return 0;
+}
+
+int LinuxHost::remove(const char* path) {
+  Resolved r;
+  if (int e = resolve(path, r)) return e;
+  return removeResolved(r);
+}
+
+int LinuxHost::crtRemove(const char* path) {
+  Resolved r;
+  if (resolve(path, r) != 0 || !r.exists) return kCrtNoFile;
+  switch (const int e = removeResolved(r)) {
+    case 0: return 0;
+    case 2:
+    case 3: return kCrtNoFile;
+    case 5: return kCrtAccess;
+    default: return e;
+  }
+}
+
+int LinuxHost::rename(const char* oldPath, const char* newPath) {
+  Resolved o, n;
+  if (int e = resolve(oldPath, o)) return e;
+  if (!o.exists) return 2;
+  if (o.isRoot()) return 5;
+  if (int e = resolve(newPath, n)) return e;
+  // Replacing a file is allowed (the copy renames over an old data file),
+  // but not a read-only one.
+  struct stat st;
+  if (n.exists && lstat(n.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR) &&
+      n.host != o.host)
+    return 5;
+  if (retry([&] { return ::rename(o.host.c_str(), n.host.c_str()); }) != 0) return dosError(errno);
+  return 0;
+}
+
+int LinuxHost::chdir(const char* path) {
+  Resolved r;
+  if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
+  if (r.drive != 0) {
+    cwd_[r.drive] = r.comps;
+    return 0;
+  }
+  // A host path: it must lie inside the default drive, whose current
+  // directory it then becomes.
+  int d = defaultDrive();
+  char real[PATH_MAX], root[PATH_MAX];
+  if (!driveExists(d) || !realpath(r.host.c_str(), real) || !realpath(driveDir(d).c_str(), root))
+    return 3;
+  std::string rs = real, ro = root;
+  if (ro == "/") ro.clear();
+  if (rs != root && rs.compare(0, ro.size() + 1, ro + "/") != 0) return 3;
+  std::vector<std::string> comps;
+  std::string cur;
+  for (size_t i = ro.size() + 1; i <= rs.size(); ++i) {
+    if (i == rs.size() || rs[i] == '/') {
+      if (!cur.empty()) comps.push_back(cur);
+      cur.clear();
+    } else {
+      cur += rs[i];
+    }
+  }
+  cwd_[d] = comps;
+  return 0;
+}
+
+int LinuxHost::mkdir(const char* path) {
+  Resolved r;
+  if (int e = resolve(path, r)) return e;
+  if (r.exists) return 5;
+  if (retry([&] { return ::mkdir(r.host.c_str(), 0777); }) != 0) return dosError(errno);
+  return 0;
+}
+
+int LinuxHost::rmdir(const char* path) {
+  Resolved r;
+  if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
+  if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
+  if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
+  return 0;
+}
+
+int LinuxHost::getCwd(int drive, char* buf64) {
+  if (drive == 0) drive = defaultDrive();
+  if (!driveExists(drive)) return 15;  // invalid drive
+  std::string s;
+  for (const auto& c : cwd_[drive]) {
+    if (!s.empty()) s += '\\';
+    s += c;
+  }
+  if (s.size() > 63) return 31;
+  std::memcpy(buf64, s.c_str(), s.size() + 1);
+  return 0;
+}
+
+}  // namespace host::linuxhost

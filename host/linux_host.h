@@ -1,0 +1,119 @@
+// The Linux host's own declarations, shared by the files that implement it
+// (one file per concern: errors, paths, directories, files, attributes,
+// drives, console). Nothing outside host/ includes this header; the rest of
+// the system sees only host::Host.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host::linuxhost {
+
+// What an errno value means to the DOS side: its DOS error code, and whether
+// it is a full disk (which a write reports as a short count, not an error).
+struct ErrnoMeaning {
+  int dos;
+  bool diskFull;
+};
+// The one place where errno becomes a DOS error code.
+ErrnoMeaning fromErrno(int e);
+inline int dosError(int e) { return fromErrno(e).dos; }
+
+// Runs a system call again while it is interrupted by a signal.
+template <class F>
+auto retry(F f) {
+  for (;;) {
+    auto r = f();
+    if (r != -1 || errno != EINTR) return r;
+  }
+}
+
+// The value of an environment variable, nullptr when unset or empty.
+const char* envNonEmpty(const char* name);
+// True when the host path (or "." for "") is a directory.
+bool isDir(const std::string& p);
+
+// A DOS path after resolution onto the host.
+struct Resolved {
+  std::string host;                // host path (may not exist as the last part)
+  bool exists = false;             // the last component exists
+  int drive = 0;                   // drive of a drive-relative path, else 0
+  std::vector<std::string> comps;  // drive paths: components below the root, as found
+  // A drive path that names the drive's root directory itself.
+  bool isRoot() const { return drive != 0 && comps.empty(); }
+};
+
+// Host directory configured for drive d (1 = A), "" when none.
+std::string driveDir(int d);
+
+// The hidden bit of user.DOSATTRIB: read from a host path, written on an
+// open descriptor or a host path (skipped where the file system has no
+// extended attributes).
+bool dosHidden(const std::string& hostPath);
+void setDosHiddenFd(int fd, bool hidden);
+void setDosHidden(const std::string& hostPath, bool hidden);
+
+class LinuxHost final : public Host {
+ public:
+  LinuxHost();
+
+  // files and handles (files.cc)
+  int open(const char* path, int access, int16_t& handle) override;
+  int create(const char* path, int attr, int16_t& handle) override;
+  int close(int16_t handle) override;
+  int read(int16_t handle, void* buf, uint16_t count, uint16_t& done) override;
+  int write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) override;
+  int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) override;
+  int flush(int16_t handle) override;
+  bool readTextFile(const char* path, std::string& text) override;
+  int writeOwnerOnly(const char* path, const void* bytes, size_t n) override;
+
+  // directory entries and current directories (directories.cc)
+  int remove(const char* path) override;
+  int crtRemove(const char* path) override;
+  int rename(const char* oldPath, const char* newPath) override;
+  int chdir(const char* path) override;
+  int mkdir(const char* path) override;
+  int rmdir(const char* path) override;
+  int getCwd(int drive, char* buf64) override;
+
+  // attributes (attributes.cc)
+  int getAttr(const char* path, uint16_t& attr) override;
+  int setAttr(const char* path, uint16_t attr) override;
+
+  // drives and free space (drives.cc)
+  bool diskFree(int drive, DiskFree& out) override;
+  int setDriveMap(int drive) override;
+  int defaultDrive() override;
+  bool driveExists(int drive) override;
+
+  // country, console, keyboard (console.cc)
+  int country() override;
+  void screen(const char* bytes, size_t n, bool sjis) override;
+  WordRead readWord(char* buf, size_t cap) override;
+  bool traceOn() override;
+
+  // Resolves a DOS path: 0, or 3 when the drive does not exist or a
+  // directory on the way is missing (or the DOS error of reading one)
+  // (paths.cc).
+  int resolve(const char* dos, Resolved& r);
+
+  // Closes every handle and puts every drive back at its root.
+  void closeAll();
+
+ private:
+  int newHandle(int fd, int16_t& handle);
+  int fdOf(int16_t handle) const;
+  // Removes the resolved file: 0 or a DOS error code.
+  int removeResolved(const Resolved& r);
+
+  std::vector<int> fds_;              // handle - kFirstHandle -> fd, -1 free
+  std::vector<std::string> cwd_[27];  // per drive: current directory below the root
+};
+
+}  // namespace host::linuxhost

@@ -1,0 +1,135 @@
+// DOS paths on the host: drive letters, the drive's root and current
+// directory, and components found without regard to case.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "host/linux_host.h"
+
+namespace host::linuxhost {
+namespace {
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool asciiCaseEq(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// The name under which name exists in dir: the exact spelling when it
+// exists, else the (lowest) entry that equals it without regard to case.
+// 0 found, -1 not there, else the DOS error of reading the directory.
+int findEntry(const std::string& dir, const std::string& name, std::string& found) {
+  struct stat st;
+  if (lstat(join(dir, name).c_str(), &st) == 0) {
+    found = name;
+    return 0;
+  }
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return (errno == ENOENT || errno == ENOTDIR) ? -1 : dosError(errno);
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    if (asciiCaseEq(e->d_name, name.c_str()) && (!any || found > e->d_name)) {
+      found = e->d_name;
+      any = true;
+    }
+  }
+  closedir(d);
+  return any ? 0 : -1;
+}
+
+}  // namespace
+
+bool isDir(const std::string& p) {
+  struct stat st;
+  return stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int LinuxHost::resolve(const char* dos, Resolved& r) {
+  r = Resolved{};
+  std::string s = dos;
+  std::string base;
+  std::vector<std::string> raw;
+  auto split = [&](size_t from) {
+    std::string cur;
+    for (size_t i = from; i <= s.size(); ++i) {
+      if (i == s.size() || isSep(s[i])) {
+        if (!cur.empty()) raw.push_back(cur);
+        cur.clear();
+      } else {
+        cur += s[i];
+      }
+    }
+  };
+  bool onDrive = false;
+  if (!s.empty() && s[0] == '/') {
+    base = "/";
+    split(1);
+  } else if (s.size() >= 2 && s[1] == ':') {
+    onDrive = true;
+    // Only a letter names a drive: "#:" or "3:" would otherwise reach
+    // drive C or S through the letter's low five bits.
+    const unsigned char l = static_cast<unsigned char>(s[0]);
+    if (!((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z'))) return 3;
+    r.drive = l & 0x1F;
+    // "L:A\B" is relative to the drive's root: the drive's current
+    // directory only serves the change- and get-directory services.
+    split(2);
+  } else if (!s.empty() && isSep(s[0])) {
+    onDrive = true;
+    r.drive = defaultDrive();
+    split(1);
+  } else {
+    base = "";  // the process's current directory
+    split(0);
+  }
+  if (onDrive) {
+    if (r.drive < 1 || r.drive > 26 || !driveExists(r.drive)) return 3;
+    base = driveDir(r.drive);
+    // "." and ".." are taken apart here, so that a drive path never
+    // climbs above its drive's root.
+    std::vector<std::string> norm;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == ".") continue;
+      if (raw[i] == "..") {
+        if (norm.empty()) return 3;
+        norm.pop_back();
+        continue;
+      }
+      norm.push_back(raw[i]);
+    }
+    raw.swap(norm);
+  }
+  std::string cur = base;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    std::string found;
+    bool last = i + 1 == raw.size();
+    int f = findEntry(cur, raw[i], found);
+    if (f > 0) return f;
+    if (f == 0) {
+      cur = join(cur, found);
+      if (onDrive) r.comps.push_back(found);
+      if (!last && !isDir(cur)) return 3;
+      if (last) r.exists = true;
+    } else {
+      if (!last) return 3;
+      cur = join(cur, raw[i]);
+      if (onDrive) r.comps.push_back(raw[i]);
+    }
+  }
+  if (raw.empty()) r.exists = isDir(cur);
+  r.host = cur.empty() ? "." : cur;
+  return 0;
+}
+
+}  // namespace host::linuxhost
