@@ -175,7 +175,7 @@ case $mode in
       esac
       (cd "$work/run" && DG_DRIVE_C="$work/run" strace -f -c -o "$work/st" "${cmd[@]}" >/dev/null)
       echo "--- ${cmd[0]##*/}: system calls per drawing (N = $n)"
-      awk -v n="$n" '$NF ~ /^[a-z_0-9]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" {c[$NF] = $4} $NF == "total" {t = $3}
+      awk -v n="$n" '$NF ~ /^[a-z_0-9]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" {c[$NF] = $4} $NF == "total" {t = $4}
         END {for (k in c) if (c[k] / n >= 0.05) printf "  %-20s %8.2f\n", k, c[k] / n; printf "  %-20s %8.2f\n", "all", t / n}' "$work/st" | sort -k2 -gr
     done
     ;;
