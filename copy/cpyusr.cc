@@ -219,9 +219,8 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   int16_t fnl = 0;
   if (pattern != nullptr) {
     wilse(pattern, image, pnl, fnl);
-    for (char& c : image) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    upcaseText(image, 16);
+    upcaseText(image + 16, 4);
   }
 
   char sidx[kPath];

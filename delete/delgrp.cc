@@ -16,7 +16,7 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   // A group that cannot name a directory of the store (empty, too long, or
   // with a character that would change the path) ends the run silently,
   // before the privilege check, as it does for the deletion of one user.
-  delupc(grpnm);
+  upcaseText(grpnm);
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
   if (!grpnok(grpnm, g)) return 2;
   // Level 2 does not compare the user.

@@ -15,12 +15,6 @@
 
 int16_t delmod() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
 
-void delupc(char* s) {
-  for (; *s != '\0'; ++s) {
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-  }
-}
-
 int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
                int16_t handle, int16_t mode) {
   const int16_t r = prpchk(level, usrid, paswad, grpnm, usrnm);
@@ -34,7 +28,7 @@ int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
 }
 
 int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
-  delupc(drivn);
+  upcaseText(drivn);
   if (std::strlen(drivn) != 1) return 2;
   DRMCM.drivno[0] = drivn[0];
   DRMCM.drivno[1] = ' ';
@@ -51,8 +45,8 @@ int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
 }
 
 int16_t delnam(char* grpnm, char* usrnm) {
-  delupc(grpnm);
-  delupc(usrnm);
+  upcaseText(grpnm);
+  upcaseText(usrnm);
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
   const int16_t u = static_cast<int16_t>(std::strlen(usrnm));
   // An index file name of more than 12 characters is a user of more than 6.

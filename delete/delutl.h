@@ -20,9 +20,6 @@ inline constexpr int16_t kPnpEnd = 2;
 // named, else 0 (screen only).
 int16_t delmod();
 
-// Upper-cases the NUL-terminated text in place.
-void delupc(char* s);
-
 // The privilege check of level with its reports: 0 allowed; -1 the
 // privilege file cannot be opened (msgerr's message shown); 1 refused
 // (message 1 written in mode).

@@ -7,14 +7,6 @@
 
 namespace {
 
-// Upper-cases the letters a to z of a NUL-terminated string in place; every
-// other byte (code page 932 bytes included) stays as it is.
-void upcase(char* s) {
-  for (; *s != '\0'; ++s) {
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-  }
-}
-
 // True when the caller's string equals the value of the n-character field.
 bool fldeq(const char* s, const char* field, int n) {
   const size_t len = static_cast<size_t>(prvlen(field, n));
@@ -35,7 +27,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
     dmufir(hdl, &grp, sizeof grp, st);
     if (st != 0) return Scan::kRead;
     drmmgc(reinterpret_cast<char*>(&grp), sizeof grp, 2);
-    upcase(grpnm);
+    upcaseText(grpnm);
     if (*grpnm == '\0' || !fldeq(grpnm, grp.grpnm, sizeof grp.grpnm)) {
       int32_t pos = 0;
       dmulsk(hdl, 1, kPrvUsers * 6, pos, st);
@@ -48,7 +40,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
       dmufir(hdl, usr, sizeof usr, st);
       if (st != 0) return Scan::kRead;
       drmmgc(usr, sizeof usr, 2);
-      upcase(usrnm);
+      upcaseText(usrnm);
       if (*usrnm != '\0' && fldeq(usrnm, usr, sizeof usr)) return Scan::kMatch;
     }
   }
@@ -125,8 +117,8 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     dmufir(hdl, &id, sizeof id, st);
     if (st != 0) return fin(kPrvDenied);  // end of the file: nobody matched
     drmmgc(reinterpret_cast<char*>(&id), sizeof id, 2);
-    upcase(usrid);
-    upcase(paswad);
+    upcaseText(usrid);
+    upcaseText(paswad);
     const bool match = fldeq(usrid, id.usrid, sizeof id.usrid) &&
                        fldeq(paswad, id.paswad, sizeof id.paswad);
     if (!match) continue;

@@ -2,16 +2,18 @@
 
 #include <cstring>
 
+#include "store/dosfile.h"
+
 namespace {
 
 constexpr int kPnLen = 16;
 constexpr int kFnLen = 4;
 
-// Upper-cases the letters a to z of n characters in place.
-void upcase(char* s, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 'a' + 'A');
-  }
+// Upper-cases the PN and the FN of a 20-character name or image, each on its
+// own (a double-byte character never spans the two fields).
+void upcase(char* s) {
+  upcaseText(s, kPnLen);
+  upcaseText(s + kPnLen, kFnLen);
 }
 
 // Compiles the FN part that starts at text (just behind the ",").
@@ -64,8 +66,8 @@ int16_t wilse(const char* text, char* image, int16_t& pnlen, int16_t& fnlen) {
 }
 
 int16_t wilchk(char* name, char* image, int16_t pnlen, int16_t fnlen) {
-  upcase(name, kPnLen + kFnLen);
-  upcase(image, kPnLen + kFnLen);
+  upcase(name);
+  upcase(image);
   // Lengths from anywhere but wilse are held to the fields.
   const int pn = pnlen < 0 ? 0 : (pnlen > kPnLen ? kPnLen : pnlen);
   const int fn = fnlen < 0 ? 0 : (fnlen > kFnLen ? kFnLen : fnlen);

@@ -46,15 +46,16 @@ int16_t rstidx(char* out) {
   return len;
 }
 
-// The n characters of a and b are equal, ignoring the case of letters.
+// The n characters of a and b are equal, ignoring the case of single-byte
+// letters (n is at most a user name's 6).
 bool rsteqi(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  char x[8], y[8];
+  n = std::min(n, sizeof x);
+  std::memcpy(x, a, n);
+  std::memcpy(y, b, n);
+  upcaseText(x, n);
+  upcaseText(y, n);
+  return std::memcmp(x, y, n) == 0;
 }
 
 // Rewrites the header part of the temporary file th, positioned behind the

@@ -270,10 +270,36 @@ void drmupp(const char* src, int16_t len, char* dst, int16_t& status) {
     return;
   }
   for (int i = 0; i < len; ++i) {
-    unsigned char c = static_cast<unsigned char>(src[i]);
+    const unsigned char c = static_cast<unsigned char>(src[i]);
     dst[i] = static_cast<char>((c > 32 && c < 126 && c >= 'a' && c <= 'z') ? c - 32 : c);
+    if (sjisLead(c) && i + 1 < len) {
+      ++i;
+      dst[i] = src[i];
+    }
   }
   status = 0;
+}
+
+void upcaseText(char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 'a' && c <= 'z') {
+      s[i] = static_cast<char>(c - 'a' + 'A');
+    } else if (sjisLead(c)) {
+      ++i;  // the second byte of the character stays as it is
+    }
+  }
+}
+
+void upcaseText(char* s) {
+  for (; *s != '\0'; ++s) {
+    const unsigned char c = static_cast<unsigned char>(*s);
+    if (c >= 'a' && c <= 'z') {
+      *s = static_cast<char>(c - 'a' + 'A');
+    } else if (sjisLead(c) && s[1] != '\0') {
+      ++s;
+    }
+  }
 }
 
 void drmmgc(char* data, int16_t len, int16_t mode) {

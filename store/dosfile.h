@@ -7,6 +7,7 @@
 // Pure inputs are passed by value; in/out and out arguments by reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Start of every program: the trace switch DRMDK.dkerrd := 1 when the host
@@ -53,8 +54,18 @@ int16_t dmu44f(int16_t drive);
 void dmufsy(int16_t handle, int16_t& status);
 
 // Upper-case copy of len (1..80) characters; status -1 and nothing copied
-// for any other length.
+// for any other length. Only the single-byte letters a to z change: the
+// byte after a code page 932 lead byte is the second half of a double-byte
+// character and is copied unchanged, even when it is a lower-case letter
+// (so a Japanese name keeps every byte). src and dst may be the same.
 void drmupp(const char* src, int16_t len, char* dst, int16_t& status);
+// True for a code page 932 lead byte (0x81-0x9F, 0xE0-0xFC): the byte after
+// it belongs to the same character.
+inline bool sjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Upper-cases text in place as drmupp does: the n bytes of s, or, without
+// n, the bytes of s up to its terminating NUL. Any length.
+void upcaseText(char* s, size_t n);
+void upcaseText(char* s);
 // Scramble (mode 1) or unscramble (mode 2) len bytes in place; any other
 // mode leaves them as they are.
 void drmmgc(char* data, int16_t len, int16_t mode);

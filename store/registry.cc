@@ -108,10 +108,9 @@ bool gcupname(const char* name, int16_t n, char up[6]) {
 bool gcmatch(const GcImage& img, int32_t k, const char* up, int16_t n, bool upslot) {
   GcUsed s = img.used(k);
   if (s.gcmark != kGcUsed) return false;
+  if (upslot) upcaseText(s.gcuser, sizeof s.gcuser);
   for (int j = 0; j < 6; ++j) {
-    char c = s.gcuser[j];
-    if (upslot && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != (j < n ? up[j] : ' ')) return false;
+    if (s.gcuser[j] != (j < n ? up[j] : ' ')) return false;
   }
   return true;
 }

@@ -306,6 +306,17 @@ TEST_F(Dgload, LowerCaseNameIsRegisteredInUpperCase) {
   EXPECT_EQ(data, stored(rec[0], "JOE00   ", "010001", "N1"));
 }
 
+// 部品-1 is 95 94 95 69 2D 31: the "i" that is the second byte of 品 stays as
+// it is, only the single-byte letters of the name are upper-cased.
+TEST_F(Dgload, DoubleByteNameIsRegisteredAsGiven) {
+  const std::string buhin = "\x95\x94\x95\x69-1";
+  std::vector<std::string> rec = records(box({buhin + "x,ab"}));
+  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+  EXPECT_NE(r.out.find(line(buhin + "X", "AB") + kConvert), std::string::npos) << r.out;
+  EXPECT_EQ(live("ZORVEN\\AB\\JOE00.XXX")[0].name, name20(buhin + "X", "AB"));
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(rec[0], "JOE00   ", "010001", "N1"));
+}
+
 TEST_F(Dgload, EmptyContainerCreatesNothing) {
   box({});
   dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=LOG.TXT/F"});

@@ -275,6 +275,25 @@ TEST(DgpurgeByPattern, EntryWithoutRecordKept) {
   EXPECT_EQ(s.tree(), before);
 }
 
+// 部品-1 (95 94 95 69) and 部肘-1 (95 94 95 49) differ only in a second byte
+// that is a letter: a selection of the one, typed with a lower-case FN,
+// finds it alone and reports its name as stored; a user named 部品 is
+// found too.
+TEST(DgpurgeNames, DoubleByteCharactersKeepTheirSecondByte) {
+  const std::string buhin = "\x95\x94\x95\x69-1", buhiji = "\x95\x94\x95\x49-1";
+  const std::string juser = "\x95\x94\x95\x69";
+  Store s;
+  s.privilege('2', {{"ADM", "PW", {{"AB", {"JOE", juser}}}}});
+  s.group("AB", {{1, "JOE", {{1, pfn(buhiji, "AB")}, {2, pfn(buhin, "AB")}}},
+                 {2, juser, {{1, pfn(buhin)}}}});
+  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=" + buhin + ",ab"}),
+            hdr("AB", "JOE") + line(pfn(buhin, "AB"), kDel));
+  EXPECT_TRUE(s.data("AB", 1, 1));
+  EXPECT_FALSE(s.data("AB", 1, 2));
+  EXPECT_EQ(s.purge({"FROM=C:AB," + juser, "DWG=*"}), hdr("AB", juser) + line(pfn(buhin), kDel));
+  EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
+}
+
 // Names that would lead a path out of the store, or are no names, are
 // refused before anything is built from them.
 TEST(DgpurgeNames, RefusedBeforeAnyPath) {

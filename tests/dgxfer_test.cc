@@ -549,6 +549,23 @@ TEST_F(Dgxfer, PatternWithDmAndEchoWithoutPassword) {
                        kFail);
 }
 
+// 部品-1 (95 94 95 69) and 部肘-1 (95 94 95 49) differ only in a second byte
+// that is a letter: the pattern 部品* selects the one alone, into a user
+// named 部品, and every name keeps its bytes.
+TEST_F(Dgxfer, DoubleByteCharactersKeepTheirSecondByte) {
+  const std::string buhin = "\x95\x94\x95\x69-1", buhiji = "\x95\x94\x95\x49-1";
+  const std::string juser = "\x95\x94\x95\x69";
+  dgt::putPriv(d(), 'C', "class 1\ngroup AB: JOE\ngroup XY: " + juser + "\n");
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{buhiji, "ab"}, {buhin, "ab"}});
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY," + juser, "DWG=\x95\x94\x95\x69*"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY," + juser) + line(buhin, "AB", kDone) + count(1));
+  EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, juser}}));
+  EXPECT_EQ(file('C', "XY\\" + juser + "00.XXX"), dgt::ixBuild(1, {{1, dgt::pfn(buhin, "AB")}}));
+  EXPECT_EQ(file('C', "XY\\QX010001.XXX"), dgt::fixPatch(src[1], juser, "010001"));
+}
+
 TEST_F(Dgxfer, ParameterFile) {
   joe();
   dgt::writeFile(d().root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\r\nBY=U\n");

@@ -504,6 +504,39 @@ TEST(Drmupp, UpperCasesLettersOnlyWithinItsLengths) {
   EXPECT_EQ(dst, std::string(80, 'M'));
 }
 
+// 部品-1 in code page 932 is 95 94 95 69 2D 31: the second byte of 品 is the
+// letter "i", which must not become "I" (95 49 is another character).
+TEST(Drmupp, KeepsTheSecondByteOfADoubleByteCharacter) {
+  ASSERT_EQ(dgt::toSjis("部品-1"), "\x95\x94\x95\x69-1");
+  struct Case {
+    std::string src, dst;
+  } cases[] = {
+      {"\x95\x94\x95\x69-1", "\x95\x94\x95\x69-1"},
+      {"ab\x95\x69x", "AB\x95\x69X"},       // a lead byte shields only the next byte
+      {"\xe0\x61\xfc\x7a" "a", "\xe0\x61\xfc\x7a" "A"},  // both lead-byte ranges
+      {"\xa0\x61\xfd\x61", "\xa0\x41\xfd\x41"},  // no lead bytes: single-byte katakana, 0xFD
+      {"\x81\x81\x61", "\x81\x81\x41"},    // a lead byte as the second byte is no lead
+      {"x\x95", "X\x95"},                    // a lead byte at the end
+  };
+  for (const auto& c : cases) {
+    std::string dst(c.src.size(), '.');
+    int16_t st = 9;
+    drmupp(c.src.data(), static_cast<int16_t>(c.src.size()), dst.data(), st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(dst, c.dst) << c.src;
+    std::string inplace = c.src;
+    upcaseText(inplace.data(), inplace.size());
+    EXPECT_EQ(inplace, c.dst) << c.src;
+    std::string nul = c.src;
+    upcaseText(nul.data());
+    EXPECT_EQ(nul, c.dst) << c.src;
+  }
+  // A field cut behind a lead byte: the byte after the field is not touched.
+  std::string s = "\x95xa";
+  upcaseText(s.data(), 1);
+  EXPECT_EQ(s, "\x95xa");
+}
+
 TEST(Drmmgc, RotatesBitsAndRestoresEveryByte) {
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);

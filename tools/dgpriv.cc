@@ -83,19 +83,14 @@ struct Refusal {
   std::string text;
 };
 
-bool haslower(const std::string& s) {
-  for (char c : s) {
-    if (c >= 'a' && c <= 'z') return true;
-  }
-  return false;
-}
-
+// s as the commands upper-case it (the second byte of a double-byte
+// character stays as it is).
 std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  upcaseText(s.data(), s.size());
   return s;
 }
+
+bool haslower(const std::string& s) { return upper(s) != s; }
 
 bool hascontrol(const std::string& s) {
   for (char c : s) {
