@@ -43,7 +43,7 @@ int chkspc(char* src, int16_t handle) {
   int16_t st = 0;
   dmufro(src, hdl, st);
   if (st != 0) {
-    oprmsg(handle, dest, 13);
+    oprmsg(handle, dest, OprMsg::kSourceNotFound);
     return 1;
   }
   int32_t pos = 0;
@@ -67,8 +67,8 @@ int chkspc(char* src, int16_t handle) {
   const int64_t avail = freeof(cpydno(DRMCM.drivno[0]));
   if (avail >= kReserve && avail - kReserve >= need) return 0;
 
-  oprmsg(handle, dest, 8);
-  oprmsg(handle, dest, 9);
+  oprmsg(handle, dest, OprMsg::kNoSpace);
+  oprmsg(handle, dest, OprMsg::kNewDrivePrompt);
   for (;;) {
     // Redirected input ends in the same decisions as typed input; its end
     // is the answer 9.
@@ -77,12 +77,12 @@ int chkspc(char* src, int16_t handle) {
     if (got == host::WordRead::kEnd) return -1;
     if (got == host::WordRead::kOk && word[0] == '9') return -1;
     if (got == host::WordRead::kTooLong || std::strlen(word) != 1) {
-      oprmsg(handle, dest, 10);
+      oprmsg(handle, dest, OprMsg::kPromptInputError);
       continue;
     }
     const int16_t drive = cpydno(word[0]);
     if (drive == 0 || !exists(drive)) {
-      oprmsg(handle, dest, 11);
+      oprmsg(handle, dest, OprMsg::kPromptInvalidDrive);
       continue;
     }
     const char letter = static_cast<char>(word[0] & 0xDF);

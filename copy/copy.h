@@ -71,7 +71,31 @@ int cpysub(int16_t& count, int16_t& nslot, char slots[][81]);
 // password is never written. Result 0.
 int prmcpy(int16_t handle);
 
-// Writes the copy command's message no (1 to 18) through chrprt in the
+// The numbers of cpymsg's texts.
+struct CpyMsg {
+  enum No : int16_t {
+    kSourceHeader = 1,         // the location header's source half
+    kDestHeader = 2,           // the location header's destination half
+    kDestDriveError = 3,       // the destination drive does not exist
+    kSourceDriveError = 4,     // the source drive does not exist
+    kSourceGroupNotFound = 5,  // the source group control file cannot be opened
+    kSourceNotPrivileged = 6,  // the privilege check refused the source
+    kDestNotPrivileged = 7,    // the privilege check refused the destination
+    kSourceUserNotFound = 8,   // the source user's index cannot be opened
+    kCopied = 9,               // after a name: the drawing was copied
+    kNoMatch = 10,             // no drawing matched the pattern
+    kMsgFileError = 11,        // the message file cannot be created
+    kOptionError = 12,         // a bad "OPT=" rule or "BY=" mode
+    kSameLocation = 13,        // closing: source and destination are one
+    kNotCopied = 14,           // closing: the run failed
+    kParamError = 15,          // first line of the usage text
+    kUsageKey = 16,            // second line of the usage text
+    kSameName = 17,            // after a name: refused, the drawing exists (OPT=1)
+    kProtected = 18,           // after a name: refused, read-only or password (OPT=2)
+  };
+};
+
+// Writes the copy command's message no (CpyMsg::No) through chrprt in the
 // language of ENG.msgflg; any other number writes nothing.
 void cpymsg(int16_t handle, int16_t dest, int16_t no);
 

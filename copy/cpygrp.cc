@@ -72,12 +72,12 @@ int cpygrp(char* usrid, char* paswad, int16_t handle) {
 
   if (!letter(CPY.tdrivn)) return kCpyFail;
   if (!cpydrv(CPY.tdrivn)) {
-    cpymsg(handle, dest, 3);
+    cpymsg(handle, dest, CpyMsg::kDestDriveError);
     return kCpyFail;
   }
   if (!letter(CPY.fdrivn)) return kCpyFail;
   if (!cpydrv(CPY.fdrivn)) {
-    cpymsg(handle, dest, 4);
+    cpymsg(handle, dest, CpyMsg::kSourceDriveError);
     return kCpyFail;
   }
   if (!grpnok(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
@@ -93,7 +93,7 @@ int cpygrp(char* usrid, char* paswad, int16_t handle) {
     char name[7];
     const Slot s = nxtusr(slot, name);
     if (s == Slot::kNoFile) {
-      cpymsg(handle, dest, 5);
+      cpymsg(handle, dest, CpyMsg::kSourceGroupNotFound);
       return kCpyFail;
     }
     if (s == Slot::kFail) return kCpyFail;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "copy/copy.h"
+#include "front/msgtab.h"
 #include "front/params.h"
 #include "front/report.h"
 #include "store/dosfile.h"
@@ -14,111 +15,95 @@ CpyRec CPY{};
 
 namespace {
 
-// One numbered message in both languages. The Japanese texts are code page
-// 932 bytes; the text each spells is in the comment beside it.
-struct CpyText {
-  int16_t no;
-  const char* en;
-  const char* ja;
-};
+// The Japanese texts are code page 932 bytes; the text each spells is in the
+// comment beside it.
 
-// cpymsg's table: messages 1 to 18.
-constexpr CpyText kCpyTexts[18] = {
-    {1, "\r\nSOURCE      /DRIVE/GROUP/USER/ ",
+// cpymsg's table.
+constexpr MsgRow kCpyRows[] = {
+    {CpyMsg::kSourceHeader, "\r\nSOURCE      /DRIVE/GROUP/USER/ ",
      // "\r\n複写元/DRIVE/GROUP/USER/ "
      "\r\n\x95\xa1\x8e\xca\x8c\xb3/DRIVE/GROUP/USER/ "},
-    {2, "DESTINATION /DRIVE/GROUP/USER/ ",
+    {CpyMsg::kDestHeader, "DESTINATION /DRIVE/GROUP/USER/ ",
      // "複写先/DRIVE/GROUP/USER/ "
      "\x95\xa1\x8e\xca\x90\xe6/DRIVE/GROUP/USER/ "},
-    {3, "\r\nDESTINATION DRIVE INPUT ERROR\n",
+    {CpyMsg::kDestDriveError, "\r\nDESTINATION DRIVE INPUT ERROR\n",
      // "\r\n複写先ドライブ 入力エラー\r\n"
      "\r\n\x95\xa1\x8e\xca\x90\xe6\x83h\x83\x89\x83" "C\x83u \x93\xfc\x97\xcd\x83G\x83\x89"
      "\x81[\r\n"},
-    {4, "\r\nSOURCE DRIVE INPUT ERROR\n",
+    {CpyMsg::kSourceDriveError, "\r\nSOURCE DRIVE INPUT ERROR\n",
      // "\r\n複写元ドライブ 入力エラー\r\n"
      "\r\n\x95\xa1\x8e\xca\x8c\xb3\x83h\x83\x89\x83" "C\x83u \x93\xfc\x97\xcd\x83G\x83\x89"
      "\x81[\r\n"},
-    {5, "\r\nSOURCE GROUP NOT FOUND\r\n",
+    {CpyMsg::kSourceGroupNotFound, "\r\nSOURCE GROUP NOT FOUND\r\n",
      // "\r\n複写元のグループがありません\r\n"
      "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x83O\x83\x8b\x81[\x83v\x82\xaa\x82\xa0\x82\xe8"
      "\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {6, "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n",
+    {CpyMsg::kSourceNotPrivileged, "\r\nSOURCE NOT FOUND IN PRIVILEGE FILE\r\n",
      // "\r\n複写元のプリビリッジ･ファイルに登録されていません\r\n"
      "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x83v\x83\x8a\x83r\x83\x8a\x83" "b\x83W\xa5\x83t"
      "\x83@\x83" "C\x83\x8b\x82\xc9\x93o\x98^\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
      "\xb9\x82\xf1\r\n"},
-    {7, "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n",
+    {CpyMsg::kDestNotPrivileged, "\r\nDESTINATION NOT FOUND IN PRIVILEGE FILE\r\n",
      // "\r\n複写先のプリビリッジ･ファイルに登録されていません\r\n"
      "\r\n\x95\xa1\x8e\xca\x90\xe6\x82\xcc\x83v\x83\x8a\x83r\x83\x8a\x83" "b\x83W\xa5\x83t"
      "\x83@\x83" "C\x83\x8b\x82\xc9\x93o\x98^\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
      "\xb9\x82\xf1\r\n"},
-    {8, "\r\nSOURCE USER NOT FOUND\r\n",
+    {CpyMsg::kSourceUserNotFound, "\r\nSOURCE USER NOT FOUND\r\n",
      // "\r\n複写元のユーザーがありません\r\n"
      "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x83\x86\x81[\x83U\x81[\x82\xaa\x82\xa0\x82\xe8"
      "\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {9, " COPY COMPLETED\r\n",
+    {CpyMsg::kCopied, " COPY COMPLETED\r\n",
      // " 複写しました\r\n"
      " \x95\xa1\x8e\xca\x82\xb5\x82\xdc\x82\xb5\x82\xbd\r\n"},
-    {10, "\r\nPN,FN INPUT ERROR\r\n",
+    {CpyMsg::kNoMatch, "\r\nPN,FN INPUT ERROR\r\n",
      // "\r\nPN,FN 入力エラーです\r\n"
      "\r\nPN,FN \x93\xfc\x97\xcd\x83G\x83\x89\x81[\x82\xc5\x82\xb7\r\n"},
-    {11, "\r\nMSG FILE OPEN ERROR\r\n",
+    {CpyMsg::kMsgFileError, "\r\nMSG FILE OPEN ERROR\r\n",
      // "\r\nメッセージ･ファイルがオープンできません\r\n"
      "\r\n\x83\x81\x83" "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81["
      "\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {12, "\r\nOPTION INPUT ERROR\r\n",
+    {CpyMsg::kOptionError, "\r\nOPTION INPUT ERROR\r\n",
      // "\r\nオプション入力エラー\r\n"
      "\r\n\x83I\x83v\x83V\x83\x87\x83\x93\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {13, "\r\nCAN NOT BE COPIED DUE TO SAME DRIVE,GROUP,USER\r\n",
+    {CpyMsg::kSameLocation, "\r\nCAN NOT BE COPIED DUE TO SAME DRIVE,GROUP,USER\r\n",
      // "\r\n 同じドライブ,グループ,ユーザーのため,複写ができません\r\n"
      "\r\n \x93\xaf\x82\xb6\x83h\x83\x89\x83" "C\x83u,\x83O\x83\x8b\x81[\x83v,\x83\x86\x81["
      "\x83U\x81[\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xaa\x82\xc5\x82\xab\x82\xdc"
      "\x82\xb9\x82\xf1\r\n"},
-    {14, "\r\nCAN NOT BE COPIED\r\n",
+    {CpyMsg::kNotCopied, "\r\nCAN NOT BE COPIED\r\n",
      // "\r\n複写ができません\r\n"
      "\r\n\x95\xa1\x8e\xca\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {15, "\r\nPARAMETER INPUT ERROR\r\n",
+    {CpyMsg::kParamError, "\r\nPARAMETER INPUT ERROR\r\n",
      // "\r\nパラメーター入力エラー\r\n"
      "\r\n\x83p\x83\x89\x83\x81\x81[\x83^\x81[\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {16, "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
+    {CpyMsg::kUsageKey, "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
      // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
      "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"},
-    {17, " CAN NOT BE COPIED DUE TO SAME PN,FN\n",
+    {CpyMsg::kSameName, " CAN NOT BE COPIED DUE TO SAME PN,FN\n",
      // " 同じPN,FNのため,複写できません\r\n"
      " \x93\xaf\x82\xb6PN,FN\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xc5\x82\xab\x82"
      "\xdc\x82\xb9\x82\xf1\r\n"},
-    {18, " CAN NOT BE COPIED DUE TO READ-ONLY OR WITH PASSWORD DRAWING\r\n",
+    {CpyMsg::kProtected, " CAN NOT BE COPIED DUE TO READ-ONLY OR WITH PASSWORD DRAWING\r\n",
      // " R/O,P/W付きのため,複写できません\r\n"
      " R/O,P/W\x95t\x82\xab\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xc5\x82\xab\x82\xdc"
      "\x82\xb9\x82\xf1\r\n"},
 };
 
 // The closing count line.
-constexpr CpyText kCntLine = {
-    0, "\r\nNumber of drawing files copied: %d\r\n",
+constexpr MsgText kCntLine = {
+    "\r\nNumber of drawing files copied: %d\r\n",
     // "\r\n複写した図面ファイルの数: %d\r\n"
     "\r\n\x95\xa1\x8e\xca\x82\xb5\x82\xbd\x90}\x96\xca\x83t\x83@\x83" "C\x83\x8b\x82\xcc"
     "\x90\x94: %d\r\n"};
 
 // A device name given as message file.
-constexpr CpyText kDevLine = {
-    0, "\r\n%s CAN NOT BE USED AS MSG FILE\r\n",
+constexpr MsgText kDevLine = {
+    "\r\n%s CAN NOT BE USED AS MSG FILE\r\n",
     // "\r\n%s はMSG FILE名として使用できません.\r\n"
     "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5\x82\xab\x82"
     "\xdc\x82\xb9\x82\xf1.\r\n"};
 
-// Every message fits the 82-character buffer it is formatted into.
-constexpr bool fits82() {
-  for (const CpyText& t : kCpyTexts) {
-    if (std::char_traits<char>::length(t.en) >= 82 || std::char_traits<char>::length(t.ja) >= 82) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(fits82());
-
-const char* pick(const CpyText& t) { return ENG.msgflg == 1 ? t.en : t.ja; }
+constexpr MsgTable kCpyTable{kCpyRows};
 
 // The usage lines (English only), after messages 15 and 16.
 constexpr const char* kUsage[] = {
@@ -144,8 +129,8 @@ PrmFld fld(char* p, size_t n) { return {p, static_cast<int16_t>(n)}; }
 
 // Usage text through mode; the caller returns kExitUsage.
 void cpyusg(int16_t handle, int16_t mode) {
-  cpymsg(handle, mode, 15);
-  cpymsg(handle, mode, 16);
+  cpymsg(handle, mode, CpyMsg::kParamError);
+  cpymsg(handle, mode, CpyMsg::kUsageKey);
   prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
 }
 
@@ -154,12 +139,7 @@ void echo(int16_t handle, const char* text) { chrprt(text, handle, kOutFile); }
 
 }  // namespace
 
-void cpymsg(int16_t handle, int16_t dest, int16_t no) {
-  if (no < 1 || no > 18) return;
-  char buf[82];
-  std::snprintf(buf, sizeof buf, "%s", pick(kCpyTexts[no - 1]));
-  chrprt(buf, handle, dest);
-}
+void cpymsg(int16_t handle, int16_t dest, int16_t no) { kCpyTable.write(no, handle, dest); }
 
 int cpysub(int16_t& count, int16_t& nslot, char slots[][81]) {
   // The keyword table, in the order in which an argument is tested.
@@ -255,7 +235,7 @@ int cpymai(int argc, char* argv[]) {
   const int r = cpysub(count, nslot, slots);
   if (r == kPrmDevice) {
     char line[200];
-    std::snprintf(line, sizeof line, pick(kDevLine), CPY.flnm);
+    std::snprintf(line, sizeof line, msgpick(kDevLine), CPY.flnm);
     chrprt(line, handle, kOutScreen);
     return kExitDev;
   }
@@ -282,7 +262,7 @@ int cpymai(int argc, char* argv[]) {
     int16_t st = 0;
     dmufig(name, len, st);
     if (st != 0) {
-      cpymsg(handle, kOutScreen, 11);
+      cpymsg(handle, kOutScreen, CpyMsg::kMsgFileError);
       cpyusg(handle, kOutScreen);
       return kExitUsage;
     }
@@ -307,13 +287,13 @@ int cpymai(int argc, char* argv[]) {
   }
   if (std::strcmp(CPY.option2, "1") != 0 && std::strcmp(CPY.option2, "2") != 0 &&
       std::strcmp(CPY.option2, "3") != 0) {
-    cpymsg(handle, CPY.flg2, 12);
+    cpymsg(handle, CPY.flg2, CpyMsg::kOptionError);
     return done(kExitOpt);
   }
 
   const char by = CPY.option[0];
   if (by != 'U' && by != 'D' && by != 'G') {
-    cpymsg(handle, CPY.flg2, 12);
+    cpymsg(handle, CPY.flg2, CpyMsg::kOptionError);
     return done(kExitDev);
   }
   if (CPY.fdrivn[0] == '\0' || CPY.tdrivn[0] == '\0' || (by == 'D' && CPY.pnfnm[0] == '\0')) {
@@ -334,12 +314,12 @@ int cpymai(int argc, char* argv[]) {
   }
   if (out == kCpyOk) {
     char line[100];
-    std::snprintf(line, sizeof line, pick(kCntLine), CPY.cpycnt);
+    std::snprintf(line, sizeof line, msgpick(kCntLine), CPY.cpycnt);
     chrprt(line, handle, CPY.flg2);
   } else if (out == kCpySame) {
-    cpymsg(handle, CPY.flg2, 13);
+    cpymsg(handle, CPY.flg2, CpyMsg::kSameLocation);
   } else {
-    cpymsg(handle, CPY.flg2, 14);
+    cpymsg(handle, CPY.flg2, CpyMsg::kNotCopied);
   }
   return done(kExitRan);
 }

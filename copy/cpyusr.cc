@@ -154,10 +154,10 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
 
 int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest) {
   char line[82];
-  cpymsg(handle, dest, 1);
+  cpymsg(handle, dest, CpyMsg::kSourceHeader);
   std::snprintf(line, sizeof line, "%c:%s,%s\r\n", CPY.fdrivn[0], CPY.fgrpnm, fusr);
   chrprt(line, handle, dest);
-  cpymsg(handle, dest, 2);
+  cpymsg(handle, dest, CpyMsg::kDestHeader);
   std::snprintf(line, sizeof line, "%c:%s,%s\r\n\r\n", CPY.tdrivn[0], CPY.tgrpnm, tusr);
   chrprt(line, handle, dest);
   return std::strcmp(CPY.tdrivn, CPY.fdrivn) == 0 && std::strcmp(CPY.tgrpnm, CPY.fgrpnm) == 0 &&
@@ -167,9 +167,9 @@ int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest) {
 }
 
 void cpyres(int16_t handle, int16_t dest, int16_t result) {
-  if (result == 0) cpymsg(handle, dest, 9);
-  if (result == 1) cpymsg(handle, dest, 17);
-  if (result == 2) cpymsg(handle, dest, 18);
+  if (result == 0) cpymsg(handle, dest, CpyMsg::kCopied);
+  if (result == 1) cpymsg(handle, dest, CpyMsg::kSameName);
+  if (result == 2) cpymsg(handle, dest, CpyMsg::kProtected);
 }
 
 int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
@@ -183,7 +183,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   if (int r = cpyprv(0, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
 
   if (!cpydrv(CPY.fdrivn)) {
-    if (std::strlen(CPY.fdrivn) == 1 && cpydno(CPY.fdrivn[0]) != 0) cpymsg(handle, dest, 4);
+    if (std::strlen(CPY.fdrivn) == 1 && cpydno(CPY.fdrivn[0]) != 0) cpymsg(handle, dest, CpyMsg::kSourceDriveError);
     return kCpyFail;
   }
   if (std::strlen(CPY.tdrivn) != 1 || cpydno(CPY.tdrivn[0]) == 0) return kCpyFail;
@@ -191,7 +191,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   DRMCM.drivno[0] = CPY.tdrivn[0];
   DRMCM.drivno[1] = '\0';
   if (!cpydrv(CPY.tdrivn)) {
-    cpymsg(handle, dest, 3);
+    cpymsg(handle, dest, CpyMsg::kDestDriveError);
     return kCpyFail;
   }
 
@@ -229,7 +229,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   int16_t st = 0;
   drmgop(sidx, silen, st);
   if (st != 0) {
-    cpymsg(handle, dest, 8);
+    cpymsg(handle, dest, CpyMsg::kSourceUserNotFound);
     return kCpyFail;
   }
   // The walk in chain order. The destination user is the caller's tusr as
@@ -245,7 +245,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
     drmpnp(seq, name, dosflg, st);
     if (st == 2) {
       if (pattern != nullptr && !matched) {
-        cpymsg(handle, dest, 10);
+        cpymsg(handle, dest, CpyMsg::kNoMatch);
         out = kCpyFail;
       }
       break;

@@ -41,11 +41,11 @@ int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const cha
     cpyfld(usr, sizeof usr, tusr);
     r = prpchk(level, usrid, paswad, grp, usr);
     if (r != 0 && r != kPrvNoFile) {
-      cpymsg(handle, dest, 7);
+      cpymsg(handle, dest, CpyMsg::kDestNotPrivileged);
       return kCpyNotReg;
     }
   } else if (r != kPrvNoFile) {
-    cpymsg(handle, dest, 6);
+    cpymsg(handle, dest, CpyMsg::kSourceNotPrivileged);
     return kCpyNotReg;
   }
   if (r == kPrvNoFile) {

@@ -75,7 +75,7 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   dmufro(src, in, st);
   if (st != 0) {
     status = 1;
-    drwmsg(handle, dest, 1);
+    drwmsg(handle, dest, DrwMsg::kSourceNotFound);
     return;
   }
   int16_t out = dlen;

@@ -1,6 +1,7 @@
 // Selection G of the delete command: every user registered in one group.
 #include <cstring>
 
+#include "delete/delmsg.h"
 #include "delete/delutl.h"
 #include "delete/delwork.h"
 #include "front/report.h"
@@ -38,7 +39,7 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
     dmufio(ctl, h, st);
     if (st != 0) {
       if (n != 0) return 0;
-      delmsg(handle, mode, 3);
+      delmsg(handle, mode, DelMsg::kGroupNotFound);
       return 4;
     }
     GcHeader hdr{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "delete/delmsg.h"
 #include "delete/delutl.h"
 #include "delete/delwork.h"
 #include "front/report.h"
@@ -75,7 +76,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
       drmgcl(st);
       if (st != 0) return 6;
       if (matched == 0) {
-        delmsg(handle, mode, 8);
+        delmsg(handle, mode, DelMsg::kNoMatch);
         return 12;
       }
       return 0;
@@ -95,7 +96,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     const int16_t found = cunidx(idx, name, recno, dos);
     if (prot == '3' || prot == '2') {
       pnfnset(work, handle, mode, name);
-      delmsg(handle, mode, prot == '3' ? 5 : 6);
+      delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
       continue;
     }
     char dat[kDelPath];
@@ -112,7 +113,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     idichn(idx, idxlen, recno, st);
     if (st != 0) return leave(9);
     pnfnset(work, handle, mode, name);
-    delmsg(handle, mode, 7);
+    delmsg(handle, mode, DelMsg::kDeleted);
 
     if (old.idxfor == 0 && old.idxbak == 0) {
       // The user's last drawing: the index and the user's slot go with it.

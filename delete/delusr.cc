@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "delete/delmsg.h"
 #include "delete/delutl.h"
 #include "delete/delwork.h"
 #include "front/report.h"
@@ -92,7 +93,7 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     const char prot = DRMCM.sgpnm[7];
     if (prot == '3' || prot == '2') {
       pnfnset(work, handle, mode, name);
-      delmsg(handle, mode, prot == '3' ? 5 : 6);
+      delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
       continue;
     }
     char dat[kDelPath];
@@ -101,7 +102,7 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     deldwg(dat, st);
     if (st != 0) return leave(7);
     pnfnset(work, handle, mode, name);
-    delmsg(handle, mode, 7);
+    delmsg(handle, mode, DelMsg::kDeleted);
     int16_t recno = 0;
     if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return leave(11);
     IxEntry old{};

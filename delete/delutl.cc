@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "delete/delcmd.h"
+#include "delete/delmsg.h"
 #include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
@@ -23,7 +24,7 @@ int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     msgerr();
     return -1;
   }
-  delmsg(handle, mode, 1);
+  delmsg(handle, mode, DelMsg::kNotPrivileged);
   return 1;
 }
 
@@ -38,7 +39,7 @@ int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
     dmugds(static_cast<int16_t>((drivn[0] & 0xDF) - 0x40), spc, avail, bps, total);
   }
   if (spc == -1) {
-    delmsg(handle, mode, 2);
+    delmsg(handle, mode, DelMsg::kDriveError);
     return 3;
   }
   return 0;
@@ -107,7 +108,7 @@ int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   int16_t st = 0;
   drmgop(idx, idxlen, st);
   if (st != 0) {
-    delmsg(handle, mode, 4);
+    delmsg(handle, mode, DelMsg::kUserNotFound);
     return 4;
   }
   return 0;

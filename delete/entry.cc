@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "delete/delcmd.h"
+#include "delete/delmsg.h"
 #include "delete/delwork.h"
 #include "front/params.h"
 #include "front/report.h"
@@ -115,8 +116,8 @@ int prmdel(int16_t handle) {
 }
 
 void delusg(int16_t handle, int16_t mode) {
-  delmsg(handle, mode, 11);
-  delmsg(handle, mode, 12);
+  delmsg(handle, mode, DelMsg::kParamError);
+  delmsg(handle, mode, DelMsg::kUsageKey);
   prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
 }
 
@@ -168,7 +169,7 @@ int dgpurge_main(int argc, char* argv[]) {
     int16_t st = 0;
     dmufig(DEL.flnm, len, st);
     if (st != 0) {
-      delmsg(handle, kOutScreen, 9);
+      delmsg(handle, kOutScreen, DelMsg::kMsgFileError);
       delusg(handle, kOutScreen);
       return kDelUsage;
     }
@@ -199,7 +200,7 @@ int dgpurge_main(int argc, char* argv[]) {
       closeMsg(handle);
       return kDelRan;
     default:
-      delmsg(handle, DEL.flg2, 10);
+      delmsg(handle, DEL.flg2, DelMsg::kOptionError);
       closeMsg(handle);
       return kDelOpt;
   }

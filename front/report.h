@@ -1,8 +1,7 @@
-// Report output: the output modes, the message file, the delete command's
-// messages in English and Japanese, the drawing's report line start, the
-// reserved device names and the country code. Japanese texts are code page
-// 932 bytes; they are written to the message file as they stand and shown
-// on the screen through dmuscr marked as such.
+// Report output: the output modes, the message file, the drawing's report
+// line start, the reserved device names and the country code. Japanese
+// texts are code page 932 bytes; they are written to the message file as
+// they stand and shown on the screen through dmuscr marked as such.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +14,11 @@ inline constexpr int16_t kOutFile = -10;  // message file only
 // The country code that selects Japanese messages.
 inline constexpr int kCountryJapan = 81;
 
-// Writes the NUL-terminated text by mode: to the screen unless mode is -10,
-// to the message file handle when mode is -1 or -10. A text with a byte
-// above 0x7F is a code page 932 text (the English texts are ASCII) and is
-// shown as such. A failing write is not reported. Returns 0.
+// Writes the NUL-terminated text by mode: to the screen unless mode is
+// kOutFile, to the message file handle when mode is kOutBoth or kOutFile. A
+// text with a byte above 0x7F is a code page 932 text (the English texts are
+// ASCII) and is shown as such. A failing write is not reported. Returns 0.
 int chrprt(const char* text, int16_t handle, int16_t mode);
-
-// Writes message no (1 to 12) of the delete command's table in the language
-// of ENG.msgflg through chrprt; any other number writes nothing.
-void delmsg(int16_t handle, int16_t mode, int16_t no);
 
 // Writes "   " PN "," FN of the 20-character drawing name (part number in
 // the first 16, file name in the last 4, blanks kept) through chrprt, using

@@ -126,14 +126,14 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   int16_t th = tlen;
   dmufio(tmp, th, st);
   if (st != 0) {
-    oprmsg(handle, RST.flg2, 4);
+    oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
     rstbak(idx, ilen, name, tmp, tlen);
     return 4;
   }
   DrmcmRec hdr{};
   dmufir(th, &hdr, kHdrPart, st);
   if (st != 0) {
-    oprmsg(handle, RST.flg2, 5);
+    oprmsg(handle, RST.flg2, OprMsg::kReadError);
     dmufic(th, st);
     rstbak(idx, ilen, name, tmp, tlen);
     return 15;
@@ -145,7 +145,7 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   std::memcpy(hdr.idxflg, ent.idxflg, sizeof hdr.idxflg);
   bool owner = std::memcmp(hdr.usernm, usrnm, ulen) != 0;
   if (rsthdr(th, hdr, owner, usrnm, ulen) != 0) {
-    oprmsg(handle, RST.flg2, 12);
+    oprmsg(handle, RST.flg2, OprMsg::kCreateError);
     dmufic(th, st);
     rstbak(idx, ilen, name, tmp, tlen);
     return 12;
@@ -196,14 +196,14 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   int16_t th = tlen;
   dmufio(tmppath, th, st);
   if (st != 0) {
-    oprmsg(handle, RST.flg2, 4);
+    oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
     return 2;
   }
   int res = 0;
   DrmcmRec hdr{};
   dmufir(th, &hdr, kHdrPart, st);
   if (st != 0) {
-    oprmsg(handle, RST.flg2, 21);
+    oprmsg(handle, RST.flg2, OprMsg::kReplaceReadError);
     res = 3;
   } else {
     std::memcpy(ent.idxflg, flags, sizeof ent.idxflg);
@@ -215,7 +215,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     bool owner = hlen != ulen || !rsteqi(hdr.usernm, usrnm, ulen);
     int hr = rsthdr(th, hdr, owner, usrnm, ulen);
     if (hr != 0) {
-      oprmsg(handle, RST.flg2, 22);
+      oprmsg(handle, RST.flg2, OprMsg::kReplaceCreateError);
       res = hr == 1 ? 4 : 5;
     }
   }
@@ -261,7 +261,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     return -1;
   }
   if (prv != kPrvOk) {
-    oprmsg(handle, RST.flg2, 1);
+    oprmsg(handle, RST.flg2, OprMsg::kNotPrivileged);
     return 1;
   }
   size_t glen = std::strlen(grpnm);
@@ -279,7 +279,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   int16_t spc = -1, avail = 0, bps = 0, total = 0;
   if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(int16_t(drivn[0] - 64), spc, avail, bps, total);
   if (spc == -1) {
-    oprmsg(handle, RST.flg2, 2);
+    oprmsg(handle, RST.flg2, OprMsg::kDriveError);
     return 3;
   }
   // Names that are joined into paths, the user's index file name among
@@ -321,7 +321,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
       ilen = rstidx(idx);
       drmgop(idx, ilen, st);
       if (st != 0) {
-        oprmsg(handle, RST.flg2, 3);
+        oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
         return 4;
       }
     }
@@ -371,6 +371,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     char buf[80];
     pnfnset(buf, handle, RST.flg2, name);
     ++count;
-    if (rr == 101 || rr == 102) oprmsg(handle, RST.flg2, int16_t(rr));
+    if (rr == 101) oprmsg(handle, RST.flg2, OprMsg::kExists);
+    if (rr == 102) oprmsg(handle, RST.flg2, OprMsg::kProtected);
   }
 }

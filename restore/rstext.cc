@@ -36,7 +36,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   int16_t dosh = dlen;
   dmufro(dosnm, dosh, st);
   if (st != 0) {
-    drwmsg(handle, RST.flg2, 2);
+    drwmsg(handle, RST.flg2, DrwMsg::kNotFound);
     return 1;
   }
   int32_t pos = 0;
@@ -46,7 +46,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   int16_t tmph = tlen;
   dmufih(tmppath, tmph, st);
   if (st != 0) {
-    drwmsg(handle, RST.flg2, 3);
+    drwmsg(handle, RST.flg2, DrwMsg::kCannotCreate);
     dmufic(dosh, st);
     return st != 0 ? 3 : 6;
   }
@@ -57,7 +57,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   dmufir(dosh, &hdr, kHeaderSize, st);
   if (st == 100) return rstfai(4, dosh, tmph, tmppath, tlen);
   if (st != 0) {
-    drwmsg(handle, RST.flg2, 5);
+    drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return rstfai(4, dosh, tmph, tmppath, tlen);
   }
 
@@ -79,7 +79,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
 
   dmufiw(tmph, &hdr, kHeaderSize, st);
   if (st != 0) {
-    drwmsg(handle, RST.flg2, 4);
+    drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
     return rstfai(5, dosh, tmph, tmppath, tlen);
   }
 
@@ -88,19 +88,19 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   unsigned char lead[8];
   dmufir(dosh, lead, sizeof lead, st);
   if (st != 0) {
-    drwmsg(handle, RST.flg2, 5);
+    drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return rstfai(4, dosh, tmph, tmppath, tlen);
   }
   dmufiw(tmph, lead, sizeof lead, st);
   if (st != 0) {
-    drwmsg(handle, RST.flg2, 5);
+    drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return rstfai(5, dosh, tmph, tmppath, tlen);
   }
   uint32_t cnta = lead[0] | (uint32_t(lead[1]) << 8);
   uint32_t cntb = lead[2] | (uint32_t(lead[3]) << 8);
   if (cnta + cntb < 2) {
     // A body shorter than its own leading bytes: not a drawing.
-    drwmsg(handle, RST.flg2, 5);
+    drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return rstfai(4, dosh, tmph, tmppath, tlen);
   }
   bodyln = int32_t(4 * (cnta + cntb) - 8);
@@ -110,12 +110,12 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     int16_t n = left > kBlock ? kBlock : int16_t(left);
     dmufir(dosh, blkbuf, n, st);
     if (st != 0) {
-      drwmsg(handle, RST.flg2, 5);
+      drwmsg(handle, RST.flg2, DrwMsg::kReadError);
       return rstfai(4, dosh, tmph, tmppath, tlen);
     }
     dmufiw(tmph, blkbuf, n, st);
     if (st != 0) {
-      drwmsg(handle, RST.flg2, 4);
+      drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
       return rstfai(5, dosh, tmph, tmppath, tlen);
     }
     left -= n;

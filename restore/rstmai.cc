@@ -33,8 +33,8 @@ const char* const kUsage[] = {
 
 // The usage text, in the current destination. Returns the usage status.
 int rstusg(int16_t handle) {
-  oprmsg(handle, RST.flg2, 19);
-  oprmsg(handle, RST.flg2, 20);
+  oprmsg(handle, RST.flg2, OprMsg::kParamError);
+  oprmsg(handle, RST.flg2, OprMsg::kUsageKey);
   prmuse(handle, RST.flg2, kUsage, int(sizeof kUsage / sizeof kUsage[0]));
   return 3;
 }
@@ -137,7 +137,7 @@ int rstmai(int argc, char* argv[]) {
     dmufig(RST.flnm, h, st);
     if (st != 0) {
       RST.flg2 = 0;
-      oprmsg(handle, 0, 14);
+      oprmsg(handle, 0, OprMsg::kMsgFileError);
       return rstusg(handle);
     }
     handle = h;
@@ -146,13 +146,16 @@ int rstmai(int argc, char* argv[]) {
   if (RST.drivn[0] == '\0') return rstusg(handle);
   if (RST.dosnm[0] == '\0') return rstusg(handle);
   if (RST.option[0] != '1' && RST.option[0] != '2' && RST.option[0] != '3') {
-    oprmsg(handle, RST.flg2, 15);
+    oprmsg(handle, RST.flg2, OprMsg::kOptionError);
     return 1;
   }
 
   res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
                handle);
-  oprmsg(handle, RST.flg2, res == -1 ? 16 : res == 0 ? 17 : 18);
+  oprmsg(handle, RST.flg2,
+         res == -1  ? OprMsg::kConvertStopped
+         : res == 0 ? OprMsg::kConverted
+                    : OprMsg::kNotConverted);
   if (RST.flg2 != 0) {
     int16_t st = 0;
     dmufic(handle, st);

@@ -38,7 +38,7 @@ int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
   int16_t h = int16_t(std::strlen(dosnm));
   dmufro(dosnm, h, st);
   if (st != 0) {
-    oprmsg(handle, RST.flg2, 6);
+    oprmsg(handle, RST.flg2, OprMsg::kDosFileNotFound);
     return 1;
   }
   // The drawings end only where the container ends.
@@ -84,9 +84,9 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     free = uint32_t(uint16_t(spc)) * uint32_t(uint16_t(avail)) * uint32_t(uint16_t(bps));
   if (free >= kReserve && need <= free - kReserve) return 0;
 
-  if (count == 0) oprmsg(handle, RST.flg2, 7);
-  oprmsg(handle, RST.flg2, 8);
-  oprmsg(handle, RST.flg2, 9);
+  if (count == 0) oprmsg(handle, RST.flg2, OprMsg::kCannotConvert);
+  oprmsg(handle, RST.flg2, OprMsg::kNoSpace);
+  oprmsg(handle, RST.flg2, OprMsg::kNewDrivePrompt);
 
   char answer[kRstAnswer];
   for (;;) {
@@ -96,7 +96,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     if (got == host::WordRead::kEnd) return -1;
     if (got == host::WordRead::kOk && answer[0] == '9') return -1;
     if (got != host::WordRead::kOk || std::strlen(answer) != 1) {
-      oprmsg(handle, RST.flg2, 10);
+      oprmsg(handle, RST.flg2, OprMsg::kPromptInputError);
       continue;
     }
     char letter = answer[0];
@@ -107,7 +107,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     if (letter >= 'A' && letter <= 'Z')
       dmugds(int16_t(letter - 64), dspc, davail, dbps, dtotal);
     if (dspc == -1) {
-      oprmsg(handle, RST.flg2, 11);
+      oprmsg(handle, RST.flg2, OprMsg::kPromptInvalidDrive);
       continue;
     }
     RST.drivn[0] = letter;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "copy/copy.h"
+#include "front/report.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "tests/support/copyfix.h"
@@ -363,13 +364,13 @@ TEST(Cpymsg, Texts) {
     ENG.msgflg = lang;
     for (int16_t no = 1; no <= 18; ++no) {
       dgt::CaptureHost cap;
-      cpymsg(0, 0, no);
+      cpymsg(0, kOutScreen, no);
       const char* want = kTexts[no - 1][lang == 1 ? 0 : 1];
       EXPECT_EQ(cap.screenBytes, lang == 1 ? std::string(want) : dgt::toSjis(want))
           << no << " msgflg " << lang;
     }
     dgt::CaptureHost cap;
-    for (int16_t no : {-1, 0, 19, 100}) cpymsg(0, 0, no);
+    for (int16_t no : {-1, 0, 19, 100}) cpymsg(0, kOutScreen, no);
     EXPECT_EQ(cap.screenBytes, "");
   }
 }

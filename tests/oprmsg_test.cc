@@ -5,6 +5,7 @@
 #include <string>
 
 #include "front/oprmsg.h"
+#include "front/report.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "tests/support/support.h"
@@ -41,7 +42,7 @@ TEST_F(Oprmsg, PromptGoesToTheConsoleOnly) {
        {Case{9, "TO CONTINUE TO COPY,KEY IN DRIVE\nKEY IN 9 TO TERMINATE----------->"},
         Case{10, "\n INPUT ERROR. RE-KEY IN AND [ENTER]\n"},
         Case{11, "\n INVALID DRIVE SPECIFIED,RE-KEY IN AND [ENTER]\n"}}) {
-    for (int16_t mode : {0, -1, -10}) {
+    for (int16_t mode : {kOutScreen, kOutBoth, kOutFile}) {
       dgt::CaptureHost cap;
       oprmsg(handle_, mode, c.no);
       EXPECT_EQ(cap.screenBytes, c.text) << c.no << " mode " << mode;
@@ -52,12 +53,12 @@ TEST_F(Oprmsg, PromptGoesToTheConsoleOnly) {
 
 TEST_F(Oprmsg, OtherTextsFollowTheMode) {
   dgt::CaptureHost cap;
-  oprmsg(handle_, -10, 8);
+  oprmsg(handle_, kOutFile, OprMsg::kNoSpace);
   EXPECT_EQ(cap.screenBytes, "");
-  oprmsg(handle_, -1, 13);
-  drwmsg(handle_, 0, 3);
-  drwmsg(handle_, -10, 1);
-  oprmsg(handle_, -10, 102);
+  oprmsg(handle_, kOutBoth, OprMsg::kSourceNotFound);
+  drwmsg(handle_, kOutScreen, DrwMsg::kCannotCreate);
+  drwmsg(handle_, kOutFile, DrwMsg::kSourceNotFound);
+  oprmsg(handle_, kOutFile, OprMsg::kProtected);
   EXPECT_EQ(cap.screenBytes, "\r\nSOURCE DRAWING NOT FOUND\r\n\r\nDRAWING CAN NOT BE CREATED\r\n");
   EXPECT_EQ(file(),
             "\r\nNO ENOUGH SPACE IN DESTINATION DISK\r\n\r\nSOURCE DRAWING NOT FOUND\r\n"
@@ -67,8 +68,8 @@ TEST_F(Oprmsg, OtherTextsFollowTheMode) {
 
 TEST_F(Oprmsg, NumbersOutsideTheTablesWriteNothing) {
   dgt::CaptureHost cap;
-  for (int16_t no : {-1, 0, 23, 100, 103}) oprmsg(handle_, -1, no);
-  for (int16_t no : {0, 6, 9}) drwmsg(handle_, -1, no);
+  for (int16_t no : {-1, 0, 23, 100, 103}) oprmsg(handle_, kOutBoth, no);
+  for (int16_t no : {0, 6, 9}) drwmsg(handle_, kOutBoth, no);
   EXPECT_EQ(cap.screenBytes, "");
   EXPECT_EQ(file(), "");
 }
@@ -76,7 +77,7 @@ TEST_F(Oprmsg, NumbersOutsideTheTablesWriteNothing) {
 TEST_F(Oprmsg, JapaneseTexts) {
   ENG.msgflg = 0;
   dgt::CaptureHost cap;
-  oprmsg(handle_, -10, 9);
+  oprmsg(handle_, kOutFile, OprMsg::kNewDrivePrompt);
   // 継続して複写を行うなら複写先のドライブ名を入力\n 終了するなら 9 を入力して[改行]---------->
   EXPECT_EQ(cap.screenBytes,
             "\x8cp\x91\xb1\x82\xb5\x82\xc4\x95\xa1\x8e\xca\x82\xf0\x8ds\x82\xa4\x82\xc8\x82\xe7"
@@ -85,8 +86,8 @@ TEST_F(Oprmsg, JapaneseTexts) {
             "\x8fI\x97\xb9\x82\xb7\x82\xe9\x82\xc8\x82\xe7 9 \x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82"
             "\xc4[\x89\xfc\x8ds]---------->");
   for (bool sjis : cap.sjisFlags) EXPECT_TRUE(sjis);
-  oprmsg(handle_, -10, 14);
-  drwmsg(handle_, -10, 5);
+  oprmsg(handle_, kOutFile, OprMsg::kMsgFileError);
+  drwmsg(handle_, kOutFile, DrwMsg::kReadError);
   // メッセージ･ファイルがオープンできません (with the half-width dot 0xA5), 図面が読めません
   EXPECT_EQ(file(),
             "\r\n\x83\x81\x83" "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I"
@@ -144,12 +145,12 @@ TEST_F(Oprmsg, EveryText) {
     auto want = [&](const Text& t) { return lang == 1 ? std::string(t.en) : dgt::toSjis(t.ja); };
     for (const Text& t : opr) {
       dgt::CaptureHost cap;
-      oprmsg(handle_, 0, t.no);
+      oprmsg(handle_, kOutScreen, t.no);
       EXPECT_EQ(cap.screenBytes, want(t)) << "oprmsg " << t.no << " msgflg " << lang;
     }
     for (const Text& t : drw) {
       dgt::CaptureHost cap;
-      drwmsg(handle_, 0, t.no);
+      drwmsg(handle_, kOutScreen, t.no);
       EXPECT_EQ(cap.screenBytes, want(t)) << "drwmsg " << t.no << " msgflg " << lang;
     }
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "delete/delmsg.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "support/support.h"
@@ -107,7 +108,7 @@ TEST_F(ReportTest, DeleteMessagesInBothLanguages) {
       dgt::CaptureHost cap;
       ENG.msgflg = flag;
       const int16_t h = openLog();
-      delmsg(h, -1, no);
+      delmsg(h, kOutBoth, no);
       const std::string want = flag == 1 ? msgs[no - 1].en : cp932(msgs[no - 1].ja);
       EXPECT_EQ(closeLog(h), want);
       EXPECT_EQ(cap.screenBytes, want);
@@ -119,8 +120,8 @@ TEST_F(ReportTest, DeleteMessagesInBothLanguages) {
   EXPECT_NE(cp932("･").find('\xa5'), std::string::npos);
 
   dgt::CaptureHost cap;
-  delmsg(0, 0, 0);
-  delmsg(0, 0, 13);
+  delmsg(0, kOutScreen, 0);
+  delmsg(0, kOutScreen, 13);
   EXPECT_EQ(cap.screenBytes, "");
 }
 
@@ -128,11 +129,11 @@ TEST_F(ReportTest, DrawingLine) {
   const int16_t h = openLog();
   char work[80];
   const char name[] = "ABC             12  ";  // 16 + 4 characters
-  pnfnset(work, h, -10, name);
-  delmsg(h, -10, 7);
+  pnfnset(work, h, kOutFile, name);
+  delmsg(h, kOutFile, DelMsg::kDeleted);
   ENG.msgflg = 0;
-  pnfnset(work, h, -10, name);
-  delmsg(h, -10, 7);
+  pnfnset(work, h, kOutFile, name);
+  delmsg(h, kOutFile, DelMsg::kDeleted);
   EXPECT_EQ(closeLog(h),
             "   ABC             ,12   FILE DELETED\r\n"
             "   ABC             ,12  " +
