@@ -183,7 +183,9 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   if (int r = cpyprv(0, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
 
   if (!cpydrv(CPY.fdrivn)) {
-    if (std::strlen(CPY.fdrivn) == 1 && cpydno(CPY.fdrivn[0]) != 0) cpymsg(handle, dest, CpyMsg::kSourceDriveError);
+    if (std::strlen(CPY.fdrivn) == 1 && cpydno(CPY.fdrivn[0]) != 0) {
+      cpymsg(handle, dest, CpyMsg::kSourceDriveError);
+    }
     return kCpyFail;
   }
   if (std::strlen(CPY.tdrivn) != 1 || cpydno(CPY.tdrivn[0]) == 0) return kCpyFail;

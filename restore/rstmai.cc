@@ -62,41 +62,41 @@ int rstsub(int16_t& count, int16_t& nslot, char sl[][81]) {
 }
 int prmrst(int16_t handle) {
   char buf[120];
-  chrprt("COMMAND-->DGLOAD\r\n\r\n", handle, -10);
+  chrprt("COMMAND-->DGLOAD\r\n\r\n", handle, kOutFile);
   if (RST.parnm[0] != '\0') {
     std::snprintf(buf, sizeof buf, "PARM = %s", RST.parnm);
-    chrprt(buf, handle, -10);
-    chrprt("\r\n", handle, -10);
+    chrprt(buf, handle, kOutFile);
+    chrprt("\r\n", handle, kOutFile);
   }
-  chrprt("   ", handle, -10);
+  chrprt("   ", handle, kOutFile);
   std::snprintf(buf, sizeof buf, "TO   = %c", RST.drivn[0]);
-  chrprt(buf, handle, -10);
+  chrprt(buf, handle, kOutFile);
   if (RST.grpnm[0] != '\0') {
-    chrprt(":", handle, -10);
-    chrprt(RST.grpnm, handle, -10);
+    chrprt(":", handle, kOutFile);
+    chrprt(RST.grpnm, handle, kOutFile);
     if (RST.usrnm[0] != '\0') {
-      chrprt(",", handle, -10);
-      chrprt(RST.usrnm, handle, -10);
+      chrprt(",", handle, kOutFile);
+      chrprt(RST.usrnm, handle, kOutFile);
     }
   }
-  chrprt("\r\n", handle, -10);
-  chrprt("   ", handle, -10);
-  chrprt("DOS  = ", handle, -10);
-  if (RST.dosnm[0] != '\0') chrprt(RST.dosnm, handle, -10);
-  chrprt("\r\n", handle, -10);
-  chrprt("   ", handle, -10);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
+  chrprt("DOS  = ", handle, kOutFile);
+  if (RST.dosnm[0] != '\0') chrprt(RST.dosnm, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
   std::snprintf(buf, sizeof buf, "OPT  = %c", RST.option[0]);
-  chrprt(buf, handle, -10);
-  chrprt("\r\n", handle, -10);
-  chrprt("   ", handle, -10);
+  chrprt(buf, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
   std::snprintf(buf, sizeof buf, "MSG  = %s/%s", RST.flnm, RST.msopt);
-  chrprt(buf, handle, -10);
-  chrprt("\r\n", handle, -10);
-  chrprt("   ", handle, -10);
+  chrprt(buf, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+  chrprt("   ", handle, kOutFile);
   // The password is never written.
   std::snprintf(buf, sizeof buf, "ID   = %s", RST.usrid);
-  chrprt(buf, handle, -10);
-  chrprt("\r\n", handle, -10);
+  chrprt(buf, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
   return 0;
 }
 
@@ -106,7 +106,7 @@ int rstmai(int argc, char* argv[]) {
   std::memset(slots, 0, sizeof slots);
   RST.option[0] = '3';
   RST.msopt[0] = 'N';
-  RST.flg2 = 0;
+  RST.flg2 = kOutScreen;
   RST.flag = 0;
   int16_t handle = 0;
 
@@ -120,7 +120,7 @@ int rstmai(int argc, char* argv[]) {
   if (res == -1) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, RST.flnm);
-    chrprt(buf, handle, 0);
+    chrprt(buf, handle, kOutScreen);
     return 4;
   }
   if (res != 0 || count != nslot - 1) return rstusg(handle);
@@ -131,13 +131,13 @@ int rstmai(int argc, char* argv[]) {
     char opt = RST.msopt[0];
     if (opt >= 'a' && opt <= 'z') opt = char(opt - 32);
     if (opt != 'N' && opt != 'F') return rstusg(handle);
-    RST.flg2 = opt == 'F' ? -10 : -1;
+    RST.flg2 = opt == 'F' ? kOutFile : kOutBoth;
     int16_t st = 0;
     int16_t h = int16_t(std::strlen(RST.flnm));
     dmufig(RST.flnm, h, st);
     if (st != 0) {
-      RST.flg2 = 0;
-      oprmsg(handle, 0, OprMsg::kMsgFileError);
+      RST.flg2 = kOutScreen;
+      oprmsg(handle, kOutScreen, OprMsg::kMsgFileError);
       return rstusg(handle);
     }
     handle = h;
@@ -156,7 +156,7 @@ int rstmai(int argc, char* argv[]) {
          res == -1  ? OprMsg::kConvertStopped
          : res == 0 ? OprMsg::kConverted
                     : OprMsg::kNotConverted);
-  if (RST.flg2 != 0) {
+  if (RST.flg2 != kOutScreen) {
     int16_t st = 0;
     dmufic(handle, st);
   }
