@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int chkspc(char* src, int16_t handle) {
   if (st != 0) return 3;
 
   const int64_t need = 256 + 4 * (static_cast<int64_t>(a) + b);
-  const int64_t avail = freeof(cpydno(DRMCM.drivno[0]));
+  const int64_t avail = freeof(letterDrive(DRMCM.drivno[0]));
   if (avail >= kReserve && avail - kReserve >= need) return 0;
 
   oprmsg(handle, dest, OprMsg::kNoSpace);
@@ -80,7 +81,7 @@ int chkspc(char* src, int16_t handle) {
       oprmsg(handle, dest, OprMsg::kPromptInputError);
       continue;
     }
-    const int16_t drive = cpydno(word[0]);
+    const int16_t drive = letterDrive(word[0]);
     if (drive == 0 || !exists(drive)) {
       oprmsg(handle, dest, OprMsg::kPromptInvalidDrive);
       continue;

@@ -167,9 +167,6 @@ int16_t cpymod();
 // Copies at most n - 1 characters of s into the n-character field f, ended
 // by a zero byte.
 void cpyfld(char* f, size_t n, const char* s);
-// The drive number of a drive letter (A = 1, either case), 0 when c is no
-// letter.
-int16_t cpydno(char c);
 // True when the drive value is one letter of a drive that exists.
 bool cpydrv(const char* drv);
 // The privilege check of level on the source group CPY.fgrpnm with user

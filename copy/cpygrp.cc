@@ -8,10 +8,11 @@
 #include "store/dosfile.h"
 #include "store/names.h"
 #include "store/registry.h"
+#include "store/storepath.h"
 
 namespace {
 
-bool letter(const char* drv) { return std::strlen(drv) == 1 && cpydno(drv[0]) != 0; }
+bool letter(const char* drv) { return std::strlen(drv) == 1 && letterDrive(drv[0]) != 0; }
 
 // Outcome of reading the group control file up to the next registered user.
 enum class Slot { kUser, kEnd, kNoFile, kFail };
@@ -20,9 +21,9 @@ enum class Slot { kUser, kEnd, kNoFile, kFail };
 // slot (counted from 0 after the header) and closes the file again; name
 // receives that user's name, cut at the first blank.
 Slot nxtusr(int16_t& slot, char* name) {
-  char path[64];
-  int16_t hdl = static_cast<int16_t>(
-      std::snprintf(path, sizeof path, "%s:\\ZORVEN\\%s\\GROUPCTL.XXX", CPY.fdrivn, CPY.fgrpnm));
+  char path[kStorePathMax];
+  int16_t hdl = controlFilePath(groupNamed(CPY.fdrivn, CPY.fgrpnm), path);
+  if (hdl < 0) return Slot::kFail;
   int16_t st = 0;
   dmufio(path, hdl, st);
   if (st != 0) return Slot::kNoFile;

@@ -13,25 +13,9 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
+#include "store/storepath.h"
 
 namespace {
-
-constexpr int kPath = 64;  // room for every store path and its NUL
-
-// The destination user's index path (crtidx) as a NUL-terminated copy.
-int16_t idxpth(char* out) {
-  int16_t len = 0;
-  crtidx(len);
-  std::memcpy(out, DRMCM.drmwka, static_cast<size_t>(len));
-  out[len] = '\0';
-  return len;
-}
-
-// A data file or the temporary file of the destination group.
-int16_t dstpth(char* out, const char* file) {
-  return static_cast<int16_t>(std::snprintf(out, kPath, "%c:\\ZORVEN\\%.*s\\%s", DRMCM.drivno[0],
-                                            DRMCM.igrpln, DRMCM.grpnm, file));
-}
 
 // Reports a drawing: its name, then the result text.
 void report(int16_t handle, const char* name, int16_t result) {
@@ -70,18 +54,18 @@ constexpr int kNext = -1;
 // destination, the existing-drawing rule, the transfer. kNext to go on, or
 // the outcome that ends the walk.
 int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
-  char src[kPath];
-  const int16_t slen = static_cast<int16_t>(std::snprintf(
-      src, sizeof src, "%s:\\ZORVEN\\%s\\QX%.6s.XXX", CPY.fdrivn, CPY.fgrpnm, dosflg));
-  char idx[kPath];
-  char tmp[kPath];
+  char src[kStorePathMax];
+  const int16_t slen = dataFilePath(groupNamed(CPY.fdrivn, CPY.fgrpnm), dosflg, src);
+  if (slen < 0) return kCpyFail;
+  char idx[kStorePathMax];
+  char tmp[kStorePathMax];
   int16_t ilen = 0;
   int16_t tlen = 0;
   int16_t hdl = 0;
   int16_t st = 0;
   bool checked = false;
   for (;;) {
-    ilen = idxpth(idx);
+    ilen = indexPathAtHand(idx);
     hdl = ilen;
     dmufio(idx, hdl, st);
     if (st != 0) {
@@ -93,15 +77,15 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
       checked = true;
       drmfgu(st);
       if (st != 0) return kCpyFail;
-      ilen = idxpth(idx);
+      ilen = indexPathAtHand(idx);
       drmfiu(idx, ilen, tusr, static_cast<int16_t>(std::strlen(tusr)), st);
       if (st != 0) return kCpyFail;
-      ilen = idxpth(idx);
+      ilen = indexPathAtHand(idx);
       hdl = ilen;
       dmufio(idx, hdl, st);
       if (st != 0) return kCpyFail;
     }
-    tlen = dstpth(tmp, "QXTMPDRW.XXX");
+    tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
     const int r = chkspc(src, handle);
     if (r == 0) break;
@@ -132,14 +116,12 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
     if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr) != 0) return kCpyFail;
   } else {
     IxEntry ent{};
-    ilen = idxpth(idx);
+    ilen = indexPathAtHand(idx);
     drmfih(idx, ilen, name, dosflg + 6, ent, st);
     if (st != 0) return kCpyFail;
-    char file[16];
-    std::snprintf(file, sizeof file, "QX%.6s.XXX", ent.idxdos);
-    char newp[kPath];
-    dstpth(newp, file);
-    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != 0) {
+    char newp[kStorePathMax];
+    if (dataFilePath(groupAtHand(), ent.idxdos, newp) < 0 ||
+        fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != 0) {
       takbak(idx, ilen);
       return kCpyFail;
     }
@@ -183,12 +165,12 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   if (int r = cpyprv(0, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
 
   if (!cpydrv(CPY.fdrivn)) {
-    if (std::strlen(CPY.fdrivn) == 1 && cpydno(CPY.fdrivn[0]) != 0) {
+    if (std::strlen(CPY.fdrivn) == 1 && letterDrive(CPY.fdrivn[0]) != 0) {
       cpymsg(handle, dest, CpyMsg::kSourceDriveError);
     }
     return kCpyFail;
   }
-  if (std::strlen(CPY.tdrivn) != 1 || cpydno(CPY.tdrivn[0]) == 0) return kCpyFail;
+  if (std::strlen(CPY.tdrivn) != 1 || letterDrive(CPY.tdrivn[0]) == 0) return kCpyFail;
   CPY.tdrivn[0] = static_cast<char>(CPY.tdrivn[0] & 0xDF);
   DRMCM.drivno[0] = CPY.tdrivn[0];
   DRMCM.drivno[1] = '\0';
@@ -210,11 +192,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, CPY.tgrpnm, glen);
   txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, CPY.tusrnm, ulen);
   txtcpy(DRMCM.expnm, sizeof DRMCM.expnm, "XXX", 3);
-  char pat[16];
-  std::snprintf(pat, sizeof pat, "%s00.XXX", CPY.tusrnm);
-  DRMCM.ipathl = static_cast<int16_t>(std::strlen(pat));
-  if (DRMCM.ipathl > 12) return kCpyFail;
-  txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, DRMCM.ipathl);
+  setIndexName(CPY.tusrnm, ulen);
 
   char image[20];
   int16_t pnl = 0;
@@ -225,12 +203,13 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
     upcaseText(image + 16, 4);
   }
 
-  char sidx[kPath];
-  const int16_t silen = static_cast<int16_t>(std::snprintf(
-      sidx, sizeof sidx, "%s:\\ZORVEN\\%s\\%s00.XXX", CPY.fdrivn, CPY.fgrpnm, CPY.fusrnm));
+  char sidx[kStorePathMax];
+  const int16_t silen =
+      indexFilePath(groupNamed(CPY.fdrivn, CPY.fgrpnm), CPY.fusrnm,
+                    static_cast<int>(std::strlen(CPY.fusrnm)), sidx);
   int16_t st = 0;
-  drmgop(sidx, silen, st);
-  if (st != 0) {
+  if (silen >= 0) drmgop(sidx, silen, st);
+  if (silen < 0 || st != 0) {
     cpymsg(handle, dest, CpyMsg::kSourceUserNotFound);
     return kCpyFail;
   }

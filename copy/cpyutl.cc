@@ -6,6 +6,7 @@
 #include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
+#include "store/storepath.h"
 
 int16_t cpymod() { return CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen; }
 
@@ -16,15 +17,10 @@ void cpyfld(char* f, size_t n, const char* s) {
   std::memset(f + len, 0, n - len);
 }
 
-int16_t cpydno(char c) {
-  const char u = static_cast<char>(c & 0xDF);
-  return (u >= 'A' && u <= 'Z') ? static_cast<int16_t>(u - 0x40) : 0;
-}
-
 bool cpydrv(const char* drv) {
-  if (std::strlen(drv) != 1 || cpydno(drv[0]) == 0) return false;
+  if (std::strlen(drv) != 1 || letterDrive(drv[0]) == 0) return false;
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(cpydno(drv[0]), spc, avail, bps, total);
+  dmugds(letterDrive(drv[0]), spc, avail, bps, total);
   return spc != -1;
 }
 

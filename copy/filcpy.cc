@@ -7,6 +7,7 @@
 #include "front/oprmsg.h"
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -143,21 +144,10 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
            const char* usrnm) {
   (void)entry;  // the existing entry stays as it is
-  // The existing data file: drivno ":\ZORVEN\" grpnm "\QX" dosnm ".XXX".
-  char old[64];
-  int n = 0;
-  old[n++] = DRMCM.drivno[0];
-  std::memcpy(old + n, ":\\ZORVEN\\", 9);
-  n += 9;
-  std::memcpy(old + n, DRMCM.grpnm, static_cast<size_t>(glen));
-  n += glen;
-  std::memcpy(old + n, "\\QX", 3);
-  n += 3;
-  std::memcpy(old + n, dosnm, 6);
-  n += 6;
-  std::memcpy(old + n, ".XXX", 4);
-  n += 4;
-  old[n] = '\0';
+  // The existing data file of the destination group.
+  char old[kStorePathMax];
+  const int16_t n = dataFilePath(StoreGroup{DRMCM.drivno[0], DRMCM.grpnm, glen}, dosnm, old);
+  if (n < 0) return 1;
 
   // A read-only data file cannot be deleted on DOS, so the rename that
   // follows would find its name taken: the old drawing stays, and so here.

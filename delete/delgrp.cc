@@ -11,6 +11,7 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
+#include "store/storepath.h"
 
 int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle) {
   const int16_t mode = delmod();
@@ -26,9 +27,8 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
-  char gdir[kDelPath], ctl[kDelPath];
-  int16_t glen = 0, clen = 0;
-  delgcp(gdir, glen, ctl, clen);
+  char ctl[kStorePathMax];
+  const int16_t clen = controlFilePath(groupAtHand(), ctl);
 
   // The file is opened afresh for every user, since delusr may have changed
   // or removed it; n counts the slots already handled.

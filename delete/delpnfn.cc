@@ -12,9 +12,10 @@
 #include "store/index.h"
 #include "store/listing.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm) {
-  char p[kDelPath + 30];
+  char p[kStorePathMax + 30];
   std::snprintf(p, sizeof p, "%s", path);
   int16_t h = static_cast<int16_t>(std::strlen(p));
   int16_t st = 0;
@@ -47,7 +48,7 @@ int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* d
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
                 char* paswad, int16_t handle) {
   const int16_t mode = delmod();
-  char idx[kDelPath];
+  char idx[kStorePathMax];
   int16_t idxlen = 0;
   if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen); r != 0) {
     return r;
@@ -99,9 +100,9 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
       delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
       continue;
     }
-    char dat[kDelPath];
-    int16_t datlen = 0;
-    if (!deldat(dos, dat, datlen)) return leave(5);
+    char dat[kStorePathMax];
+    const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
+    if (datlen < 0) return leave(5);
     // Without its record number the entry cannot be unlinked: keep the
     // drawing rather than leave an entry without its data file.
     if (found != 0) return leave(8);

@@ -12,6 +12,7 @@
 #include "store/index.h"
 #include "store/listing.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ void deldwg(const char* path, int16_t& status) {
 
 int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const char* dosnm,
               int16_t& recno) {
-  char p[kDelPath + 30];
-  int16_t h = static_cast<int16_t>(
-      std::snprintf(p, sizeof p, "%s:\\ZORVEN\\%s\\%s00.XXX", drivn, grpnm, usrnm));
+  char p[kStorePathMax];
+  int16_t h = indexFilePath(groupNamed(drivn, grpnm), usrnm, static_cast<int>(std::strlen(usrnm)), p);
+  if (h < 0) return 1;
   int16_t st = 0;
   dmufio(p, h, st);
   if (st != 0) return 1;
@@ -59,7 +60,7 @@ int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const cha
 int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
                int16_t handle) {
   const int16_t mode = delmod();
-  char idx[kDelPath];
+  char idx[kStorePathMax];
   int16_t idxlen = 0;
   if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen); r != 0) {
     return r;
@@ -96,9 +97,9 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
       delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
       continue;
     }
-    char dat[kDelPath];
-    int16_t datlen = 0;
-    if (!deldat(dos, dat, datlen)) return leave(5);
+    char dat[kStorePathMax];
+    const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
+    if (datlen < 0) return leave(5);
     deldwg(dat, st);
     if (st != 0) return leave(7);
     pnfnset(work, handle, mode, name);

@@ -13,6 +13,7 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
+#include "store/storepath.h"
 
 int16_t delmod() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
 
@@ -36,7 +37,7 @@ int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
   // Only a letter names a drive; drive number 0 would be the default drive.
   int16_t spc = -1, avail = 0, bps = 0, total = 0;
   if (drivn[0] >= 'A' && drivn[0] <= 'Z') {
-    dmugds(static_cast<int16_t>((drivn[0] & 0xDF) - 0x40), spc, avail, bps, total);
+    dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
   }
   if (spc == -1) {
     delmsg(handle, mode, DelMsg::kDriveError);
@@ -55,41 +56,8 @@ int16_t delnam(char* grpnm, char* usrnm) {
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, usrnm, u);
-  char pat[16];
-  std::snprintf(pat, sizeof pat, "%s00.XXX", usrnm);
-  std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
-  const int16_t p = static_cast<int16_t>(std::strlen(pat));
-  if (p > 12) return 2;
-  txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, p);
-  DRMCM.ipathl = p;
+  setIndexName(usrnm, u);
   return 0;
-}
-
-void delidx(char* path, int16_t& len) {
-  crtidx(len);
-  std::memcpy(path, DRMCM.drmwka, static_cast<size_t>(len));
-  path[len] = '\0';
-}
-
-namespace {
-
-// "d:\ZORVEN\G" of the drive and group in DRMCM.
-int grpdir(char* out, size_t cap) {
-  return std::snprintf(out, cap, "%c:\\ZORVEN\\%.*s", DRMCM.drivno[0], DRMCM.igrpln, DRMCM.grpnm);
-}
-
-}  // namespace
-
-bool deldat(const char* dosnm, char* path, int16_t& len) {
-  if (!dosnam(dosnm, 6)) return false;
-  const int g = grpdir(path, kDelPath);
-  len = static_cast<int16_t>(g + std::snprintf(path + g, kDelPath - g, "\\QX%.6s.XXX", dosnm));
-  return true;
-}
-
-void delgcp(char* gdir, int16_t& glen, char* ctl, int16_t& clen) {
-  glen = static_cast<int16_t>(grpdir(gdir, kDelPath));
-  clen = static_cast<int16_t>(std::snprintf(ctl, kDelPath, "%s\\GROUPCTL.XXX", gdir));
 }
 
 int16_t delusn(const char* dosnm) {
@@ -104,7 +72,7 @@ int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   if (delnam(grpnm, usrnm) != 0) return 2;
   if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
   if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
-  delidx(idx, idxlen);
+  idxlen = indexPathAtHand(idx);
   int16_t st = 0;
   drmgop(idx, idxlen, st);
   if (st != 0) {
@@ -119,9 +87,9 @@ int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) 
   drmgcl(st);
   dmufdl(idx, idxlen, st);
   if (st != 0) return 7;
-  char gdir[kDelPath], ctl[kDelPath];
-  int16_t glen = 0, clen = 0;
-  delgcp(gdir, glen, ctl, clen);
+  char gdir[kStorePathMax], ctl[kStorePathMax];
+  const int16_t glen = groupDirPath(groupAtHand(), gdir);
+  const int16_t clen = controlFilePath(groupAtHand(), ctl);
   drmsdl(glen, gdir, delusn(dosnm), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen, st);
   return st != 0 ? 10 : 0;
 }

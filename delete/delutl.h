@@ -1,15 +1,10 @@
 // Steps that the deletion routines delpnfn, delusr and delgrp share: the
 // output mode, the privilege check with its messages, the drive and the
-// group and user of DRMCM, and the paths of the store that they delete.
-// Every path lies below d:\ZORVEN and is built only from names that passed
-// the name checks of store/names.h.
+// group and user of DRMCM. Their paths are built by store/storepath.h, only
+// from names that passed the name checks of store/names.h.
 #pragma once
 
 #include <cstdint>
-
-// Room for any path of a deletion routine (the longest has 27 characters)
-// and the NUL that the file services put behind it.
-inline constexpr int kDelPath = 40;
 
 // Listing statuses of drmpnp that the deletion routines tell apart.
 inline constexpr int16_t kPnpMore = 0;
@@ -33,22 +28,9 @@ int16_t deldrv(char* drivn, int16_t handle, int16_t mode);
 
 // Upper-cases group and user and sets DRMCM.grpnm, igrpln, usernm, sgppat
 // (user + "00.XXX") and ipathl. 0; 2 when the group or the user is no name
-// that may become part of a path, or the index file name exceeds 12.
+// that may become part of a path (an index file name over 12 characters
+// included).
 int16_t delnam(char* grpnm, char* usrnm);
-
-// Builds the index path of the user in DRMCM (crtidx) into path, NUL
-// behind it; len receives its length.
-void delidx(char* path, int16_t& len);
-
-// The data file d:\ZORVEN\G\QX<dosnm>.XXX of the drive and group in DRMCM
-// into path (NUL-terminated); len receives its length. False, building
-// nothing, when the 6 characters of dosnm are no DOS name.
-bool deldat(const char* dosnm, char* path, int16_t& len);
-
-// The group directory d:\ZORVEN\G and its control file
-// d:\ZORVEN\G\GROUPCTL.XXX of the drive and group in DRMCM, each
-// NUL-terminated, with their lengths.
-void delgcp(char* gdir, int16_t& glen, char* ctl, int16_t& clen);
 
 // The user number of a drawing: the two decimal digits that begin its DOS
 // name.
@@ -58,7 +40,8 @@ int16_t delusn(const char* dosnm);
 // then checks the names (before the privilege check: a user of more than
 // six characters, which no privilege record can hold, cannot name an index
 // file), the privilege (level 0) and the drive, and opens the user's index
-// for the listing; idx receives its path, idxlen its length. 0 the listing
+// for the listing; idx (kStorePathMax characters) receives its path,
+// idxlen its length. 0 the listing
 // is open; otherwise the routine's result: 2 a bad name, -1 or 1 the
 // privilege check, 3 no such drive, 4 the index cannot be opened (message 4
 // written).

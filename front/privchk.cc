@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int prvlen(const char* field, int n) {
 }
 
 int16_t getdrv(char* drv) {
-  drv[0] = static_cast<char>('A' + host::current().defaultDrive() - 1);
+  drv[0] = driveLetter(static_cast<int16_t>(host::current().defaultDrive()));
   drv[1] = '\0';
   return 0;
 }

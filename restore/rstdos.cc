@@ -12,11 +12,11 @@
 #include "restore/restore.h"
 #include "store/dosfile.h"
 #include "store/index.h"
-#include "store/layout.h"
 #include "store/listing.h"
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -24,27 +24,6 @@ namespace {
 // the end of the twelve bytes behind the flags.
 constexpr int16_t kHdrPart = 64;
 constexpr int16_t kTail = kHdrPart - int16_t(offsetof(DrmcmRec, idxdos));
-
-// Paths of the target group (drive, group of DRMCM): the temporary drawing
-// file and the data file of a six-character DOS name. Length g + 23.
-int16_t rsttmp(char* out) {
-  return int16_t(std::snprintf(out, 40, "%c:\\ZORVEN\\%.*s\\QXTMPDRW.XXX", DRMCM.drivno[0],
-                               int(DRMCM.igrpln), DRMCM.grpnm));
-}
-int16_t rstdat(char* out, const char* dos6) {
-  return int16_t(std::snprintf(out, 40, "%c:\\ZORVEN\\%.*s\\QX%.6s.XXX", DRMCM.drivno[0],
-                               int(DRMCM.igrpln), DRMCM.grpnm, dos6));
-}
-
-// The index path of the user at hand, copied out of the work area (the
-// library's routines build their own paths there).
-int16_t rstidx(char* out) {
-  int16_t len = 0;
-  crtidx(len);
-  std::memcpy(out, DRMCM.drmwka, size_t(len));
-  out[len] = '\0';
-  return len;
-}
 
 // The n characters of a and b are equal, ignoring the case of single-byte
 // letters (n is at most a user name's 6).
@@ -115,13 +94,16 @@ void rstbak(char* idx, int16_t ilen, const char* name, char* tmp, int16_t tlen) 
 int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, char* tmp,
            int16_t tlen, int16_t handle) {
   int16_t st = 0;
-  char idx[72];
-  int16_t ilen = rstidx(idx);
+  char idx[kStorePathMax];
+  int16_t ilen = indexPathAtHand(idx);
   IxEntry ent{};
   drmfih(idx, ilen, name, flags, ent, st);
   if (st != 0) return 11;
-  char dat[40];
-  rstdat(dat, ent.idxdos);
+  char dat[kStorePathMax];
+  if (dataFilePath(groupAtHand(), ent.idxdos, dat) < 0) {
+    rstbak(idx, ilen, name, tmp, tlen);
+    return 14;
+  }
 
   int16_t th = tlen;
   dmufio(tmp, th, st);
@@ -190,8 +172,11 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   }
   // The old data file is not deleted first: the finished temporary file
   // takes its name in one rename, so the drawing never lacks its data.
-  char dat[40];
-  rstdat(dat, existing);
+  char dat[kStorePathMax];
+  if (dataFilePath(groupAtHand(), existing, dat) < 0) {
+    dmufdl(tmppath, tlen, st);
+    return 7;
+  }
 
   int16_t th = tlen;
   dmufio(tmppath, th, st);
@@ -241,8 +226,8 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   // The entry takes the restored drawing's flags only once its data is in
   // place: a replacement that fails leaves the drawing as it was, flags
   // included. What this step says does not undo the replacement.
-  char idx[72];
-  int16_t ilen = rstidx(idx);
+  char idx[kStorePathMax];
+  int16_t ilen = indexPathAtHand(idx);
   drmfid(idx, ilen, recno, flags, st);
   return 0;
 }
@@ -277,7 +262,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   std::memcpy(DRMCM.expnm, "XXX", 3);
 
   int16_t spc = -1, avail = 0, bps = 0, total = 0;
-  if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(int16_t(drivn[0] - 64), spc, avail, bps, total);
+  if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
   if (spc == -1) {
     oprmsg(handle, RST.flg2, OprMsg::kDriveError);
     return 3;
@@ -287,10 +272,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   // them.
   if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return 2;
   DRMCM.igrpln = int16_t(glen);
-  std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
-  std::memcpy(DRMCM.sgppat, usrnm, ulen);
-  std::memcpy(DRMCM.sgppat + ulen, "00.XXX", 6);
-  DRMCM.ipathl = int16_t(ulen + 6);
+  setIndexName(usrnm, int(ulen));
 
   int32_t offset = 0;
   int16_t count = 0;
@@ -299,10 +281,10 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   for (;;) {
     bool tested = false;
     RST.bflag = 0;
-    char tmp[40];
-    int16_t tlen = rsttmp(tmp);
-    char idx[72];
-    int16_t ilen = rstidx(idx);
+    char tmp[kStorePathMax];
+    int16_t tlen = tempFilePath(groupAtHand(), tmp);
+    char idx[kStorePathMax];
+    int16_t ilen = indexPathAtHand(idx);
     drmgop(idx, ilen, st);
     if (st != 0) {
       // The group or the user does not exist yet on this drive: made once
@@ -315,10 +297,10 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
       tested = true;
       drmfgu(st);
       if (st != 0) return 5;
-      ilen = rstidx(idx);
+      ilen = indexPathAtHand(idx);
       drmfiu(idx, ilen, usrnm, int16_t(ulen), st);
       if (st != 0) return 6;
-      ilen = rstidx(idx);
+      ilen = indexPathAtHand(idx);
       drmgop(idx, ilen, st);
       if (st != 0) {
         oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);

@@ -11,6 +11,7 @@
 #include "restore/restore.h"
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
 
   uint32_t need = 256u + 4u * (uint32_t(nunint) + uint32_t(ndatao));
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(int16_t((DRMCM.drivno[0] & 0xDF) - 64), spc, avail, bps, total);
+  dmugds(driveNumber(DRMCM.drivno[0]), spc, avail, bps, total);
   uint32_t free = 0;
   if (spc != -1)
     free = uint32_t(uint16_t(spc)) * uint32_t(uint16_t(avail)) * uint32_t(uint16_t(bps));
@@ -105,7 +106,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     // character that is no drive into the store's paths.
     int16_t dspc = -1, davail = 0, dbps = 0, dtotal = 0;
     if (letter >= 'A' && letter <= 'Z')
-      dmugds(int16_t(letter - 64), dspc, davail, dbps, dtotal);
+      dmugds(driveNumber(letter), dspc, davail, dbps, dtotal);
     if (dspc == -1) {
       oprmsg(handle, RST.flg2, OprMsg::kPromptInvalidDrive);
       continue;

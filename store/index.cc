@@ -4,9 +4,9 @@
 
 #include "host/host.h"
 #include "store/dosfile.h"
-#include "store/grppath.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -258,12 +258,8 @@ int16_t dodrmfih(const char* path, int16_t len, const char* pnfn, const char* fl
     // Record 1024 and above have no valid offset: the index is full.
     if (h.ixnext < 1 || h.ixnext > kIxMaxRec) return failed();
     recno = h.ixnext;
-    char usno[5], rec[5];
-    numdg5(h.ixusno, usno);
-    numdg5(recno, rec);
     entry = IxEntry{};
-    std::memcpy(entry.idxdos, usno + 3, 2);
-    std::memcpy(entry.idxdos + 2, rec + 1, 4);
+    newDosName(h.ixusno, recno, entry.idxdos);
     if (!dosnam(entry.idxdos, 6)) return failed();
   }
   std::memcpy(entry.idxpfn, pnfn, sizeof entry.idxpfn);

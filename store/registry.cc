@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "store/dosfile.h"
-#include "store/grppath.h"
 #include "store/index.h"
-#include "store/layout.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -17,8 +16,6 @@ namespace {
 // looked at, so every slot number fits in a 16-bit user number.
 constexpr int16_t kChunk = 16384;
 constexpr int32_t kGcMaxLen = kGcHdrLen + int32_t{kGcSlotLen} * 32767;
-
-constexpr char kGcName[] = "GROUPCTL.XXX";
 
 // The group control file as one call read it. Slots cut off by the end of
 // the file are not slots; nothing past the end is made up.
@@ -239,16 +236,10 @@ int16_t fiubody(char* path, int16_t len, const char* name, int16_t n) {
   char up[6];
   if (!usrnok(name, n) || !gcupname(name, n, up)) return -1;
 
-  // The group control file lies beside the index: the path up to and
-  // including its third backslash, then GROUPCTL.XXX.
-  char ctl[80];
-  int seen = 0, cut = -1;
-  for (int i = 0; i < len && cut < 0; ++i)
-    if (path[i] == '\\' && ++seen == 3) cut = i + 1;
-  if (cut < 0 || cut + 12 >= static_cast<int>(sizeof ctl)) return -1;
-  std::memcpy(ctl, path, cut);
-  std::memcpy(ctl + cut, kGcName, 12);
-  int16_t clen = static_cast<int16_t>(cut + 12);
+  // The group control file lies beside the index.
+  char ctl[kStorePathMax];
+  const int16_t clen = controlFileOfIndex(path, len, ctl);
+  if (clen < 0) return -1;
 
   int16_t usno = 0, st;
   drmfgd(ctl, clen, name, n, usno, st);
@@ -398,7 +389,7 @@ void drmfgu(int16_t& status) {
   note[1] = ':';
   note[2] = '\\';
   int16_t st;
-  dmusta(static_cast<int16_t>(note[0] & 0x1F), note + 3, st);
+  dmusta(driveNumber(note[0]), note + 3, st);
   if (st != 0) {
     status = 10;
     return;

@@ -13,6 +13,7 @@
 
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -142,9 +143,10 @@ std::string record(const Drawing& d, int recno) {
   blanks(h.passwd, sizeof h.passwd, d.password);
   blanks(h.idxpfn, 16, d.pn);
   blanks(h.idxpfn + 16, 4, d.fn);
-  char dos[8];
-  std::snprintf(dos, sizeof dos, "01%04d", recno % 10000);
-  blanks(h.idxdos, sizeof h.idxdos, d.dos.empty() ? std::string(dos) : d.dos);
+  // The DOS name that user 1 of the store it came from gave record recno.
+  char dos[6];
+  newDosName(1, static_cast<int16_t>(recno % 10000), dos);
+  blanks(h.idxdos, sizeof h.idxdos, d.dos.empty() ? std::string(dos, sizeof dos) : d.dos);
   blanks(h.idxflg, sizeof h.idxflg, d.flag);
   h.drmmy2[3] = d.mark;
   h.nunint = static_cast<int16_t>(uint16_t(d.nunint >= 0 ? d.nunint : d.a));

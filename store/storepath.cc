@@ -1,0 +1,146 @@
+#include "store/storepath.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "store/layout.h"
+#include "store/grppath.h"
+#include "store/names.h"
+#include "store/records.h"
+
+namespace {
+
+constexpr char kRoot[] = ":\\ZORVEN\\";
+constexpr char kControlFile[] = "GROUPCTL.XXX";
+constexpr char kTempFile[] = "QXTMPDRW.XXX";
+
+// The group and index file name lengths, kept within their fields so that no
+// path builder reads past grpnm or sgppat or writes past drmwka.
+int16_t grplng() {
+  int16_t g = DRMCM.igrpln;
+  return g < 0 ? 0 : g > 4 ? 4 : g;
+}
+int16_t patlng() {
+  int16_t p = DRMCM.ipathl;
+  return p < 0 ? 0 : p > 12 ? 12 : p;
+}
+
+// x:\ZORVEN\G followed by "\" and file (NUL-terminated) into out; -1 when
+// the group name breaks the name rule.
+int16_t inGroup(const StoreGroup& g, const char* file, char* out) {
+  if (!grpnok(g.name, g.len)) return -1;
+  int n = std::snprintf(out, kStorePathMax, "%c%s%.*s", g.drive, kRoot, g.len, g.name);
+  if (file != nullptr) n += std::snprintf(out + n, kStorePathMax - n, "\\%s", file);
+  return static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+int16_t driveNumber(char letter) { return static_cast<int16_t>((letter & 0xDF) - 0x40); }
+
+int16_t letterDrive(char c) {
+  const char u = static_cast<char>(c & 0xDF);
+  return (u >= 'A' && u <= 'Z') ? driveNumber(u) : 0;
+}
+
+char driveLetter(int16_t drive) { return static_cast<char>('A' + drive - 1); }
+
+StoreGroup groupAtHand() { return StoreGroup{DRMCM.drivno[0], DRMCM.grpnm, grplng()}; }
+
+StoreGroup groupNamed(const char* drivn, const char* grpnm) {
+  return StoreGroup{drivn[0], grpnm, static_cast<int>(std::strlen(grpnm))};
+}
+
+int16_t groupDirPath(const StoreGroup& g, char* out) { return inGroup(g, nullptr, out); }
+
+int16_t controlFilePath(const StoreGroup& g, char* out) { return inGroup(g, kControlFile, out); }
+
+int16_t indexFilePath(const StoreGroup& g, const char* user, int ulen, char* out) {
+  if (!usrnok(user, ulen)) return -1;
+  char file[16];
+  std::snprintf(file, sizeof file, "%.*s00.XXX", ulen, user);
+  return inGroup(g, file, out);
+}
+
+int16_t dataFilePath(const StoreGroup& g, const char* dosnm, char* out) {
+  if (!dosnam(dosnm, 6)) return -1;
+  char file[16];
+  std::snprintf(file, sizeof file, "QX%.6s.XXX", dosnm);
+  return inGroup(g, file, out);
+}
+
+int16_t tempFilePath(const StoreGroup& g, char* out) { return inGroup(g, kTempFile, out); }
+
+void newDosName(int16_t usno, int16_t recno, char* out) {
+  char u[5], r[5];
+  numdg5(usno, u);
+  numdg5(recno, r);
+  std::memcpy(out, u + 3, 2);
+  std::memcpy(out + 2, r + 1, 4);
+}
+
+int16_t controlFileOfIndex(const char* path, int16_t len, char* out) {
+  int seen = 0, cut = -1;
+  for (int i = 0; i < len && cut < 0; ++i)
+    if (path[i] == '\\' && ++seen == 3) cut = i + 1;
+  const int n = static_cast<int>(sizeof kControlFile - 1);
+  if (cut < 0 || cut + n >= kStorePathMax) return -1;
+  std::memcpy(out, path, static_cast<size_t>(cut));
+  std::memcpy(out + cut, kControlFile, sizeof kControlFile);
+  return static_cast<int16_t>(cut + n);
+}
+
+int16_t indexPathAtHand(char* out) {
+  int16_t len = 0;
+  crtidx(len);
+  std::memcpy(out, DRMCM.drmwka, static_cast<size_t>(len));
+  out[len] = '\0';
+  return len;
+}
+
+bool setIndexName(const char* user, int ulen) {
+  if (!usrnok(user, ulen)) return false;
+  char pat[16];
+  const int p = std::snprintf(pat, sizeof pat, "%.*s00.XXX", ulen, user);
+  txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, static_cast<int16_t>(p));
+  DRMCM.ipathl = static_cast<int16_t>(p);
+  return true;
+}
+
+void drmsdr() {
+  zmovec(DRMCM.drmwka, 1, 1, DRMCM.drivno, 1, 1);
+  zmovec(DRMCM.drmwka, 2, 10, kRoot, 1, 9);
+}
+
+void lenidx(int16_t& len) { len = static_cast<int16_t>(grplng() + patlng() + 11); }
+
+void crtidx(int16_t& len) {
+  int16_t g = grplng();
+  int16_t p = patlng();
+  drmsdr();
+  zmovec(DRMCM.drmwka, 11, static_cast<int16_t>(10 + g), DRMCM.grpnm, 1, g);
+  zmovec(DRMCM.drmwka, static_cast<int16_t>(11 + g), static_cast<int16_t>(11 + g), "\\", 1, 1);
+  // The blank behind the file name is where the file services put the NUL.
+  zmovec(DRMCM.drmwka, static_cast<int16_t>(12 + g), static_cast<int16_t>(12 + g + p),
+         DRMCM.sgppat, 1, p);
+  lenidx(len);
+}
+
+void grplen(int16_t& len) { len = static_cast<int16_t>(grplng() + 10); }
+
+void ctllen(int16_t& len) { len = static_cast<int16_t>(grplng() + 23); }
+
+void grppth(int16_t& len) {
+  int16_t g = grplng();
+  drmsdr();
+  zmovec(DRMCM.drmwka, 11, static_cast<int16_t>(10 + g), DRMCM.grpnm, 1, g);
+  grplen(len);
+}
+
+void ctlpth(int16_t& len) {
+  int16_t g = grplng();
+  grppth(len);
+  zmovec(DRMCM.drmwka, static_cast<int16_t>(11 + g), static_cast<int16_t>(20 + g), "\\GROUPCTL.", 1, 10);
+  zmovec(DRMCM.drmwka, static_cast<int16_t>(21 + g), static_cast<int16_t>(23 + g), DRMCM.expnm, 1, 3);
+  ctllen(len);
+}
