@@ -199,6 +199,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   if (!opt.lang.empty()) env.push_back("LANG=" + opt.lang);
   if (!opt.lcAll.empty()) env.push_back("LC_ALL=" + opt.lcAll);
   for (const auto& [k, v] : opt.env) env.push_back(k + "=" + v);
+  // A sanitized build's settings (where reports go, halt on the first)
+  // reach the programs the tests run, so a report there fails the run too.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  }
   std::string cwd = !opt.cwd.empty() ? opt.cwd : opt.drives ? opt.drives->root() : "";
 
   std::vector<char*> argv, envp;
