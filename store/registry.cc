@@ -45,7 +45,17 @@ struct GcImage {
   }
 };
 
-bool latched() { return DRMDK.dkerrc != 0; }
+// The error latch: while it is set, a registry routine ends at once with
+// its value, before the disk and after any DOS call that leaves it set.
+bool latchSet() { return DRMDK.dkerrc != 0; }
+
+// v, or the latch value when the latch is set.
+int16_t latchOr(int16_t v) { return latchSet() ? DRMDK.dkerrc : v; }
+
+// What a registry routine makes of the status st of the DOS call it just
+// made: the latch value when the latch is set, -1 for any other failure, 0
+// to go on.
+int16_t afterCall(int16_t st) { return latchOr(st != 0 ? -1 : 0); }
 
 // Reads the open file from its start to its end (or to a read error) in as
 // few reads as the chunk size allows. Returns 0, or the latch value.
@@ -57,7 +67,7 @@ int16_t gcread(int16_t h, GcImage& img) {
     img.bytes.resize(old + kChunk);
     int16_t st;
     dmufir(h, img.bytes.data() + old, kChunk, st);
-    if (latched()) return DRMDK.dkerrc;
+    if (latchSet()) return DRMDK.dkerrc;
     if (st == 0 && static_cast<int32_t>(img.bytes.size()) < kGcMaxLen) continue;
     if (st >= 100) {
       img.bytes.resize(old + (st - 100));
@@ -71,23 +81,49 @@ int16_t gcread(int16_t h, GcImage& img) {
   }
 }
 
-// Seeks to pos and writes count bytes. Returns 0, 1 on failure, or the
+// Opens the group control file path[0..len) and reads it whole into img;
+// h receives the handle. 0; -1 when it cannot be opened; or the latch value.
+int16_t gcload(char* path, int16_t len, int16_t& h, GcImage& img) {
+  int16_t st;
+  h = len;
+  dmufio(path, h, st);
+  if (int16_t r = afterCall(st)) return r;
+  return gcread(h, img);
+}
+
+// Seeks to pos and writes count bytes. Returns 0, -1 on failure, or the
 // latch value.
 int16_t gcput(int16_t h, int32_t pos, const void* buf, int16_t count) {
   int32_t at;
   int16_t st;
   dmulsk(h, 0, pos, at, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0 || at != pos) return 1;
+  if (int16_t r = afterCall(st)) return r;
+  if (at != pos) return -1;
   dmufiw(h, buf, count, st);
-  if (latched()) return DRMDK.dkerrc;
-  return st != 0 ? 1 : 0;
+  return afterCall(st);
+}
+
+// Closes h as the routine's last step: 0, -1 when the close fails, or the
+// latch value.
+int16_t gcclose(int16_t h) {
+  int16_t st;
+  dmufic(h, st);
+  return afterCall(st);
 }
 
 // Closes a handle on a way out that already failed.
 void gcdrop(int16_t h) {
   int16_t st;
   dmufic(h, st);
+}
+
+// Ends a routine whose step r failed while h is open: with the latch set,
+// its value as it is (the file is not touched again); else h is closed
+// (that close is not reported) and the result is -1.
+int16_t gcfail(int16_t h, int16_t r) {
+  if (latchSet()) return r;
+  gcdrop(h);
+  return -1;
 }
 
 // The upper-case form of a user name of 1 to 6 characters; false for any
@@ -120,15 +156,13 @@ int32_t gcfind(const GcImage& img, const char* up, int16_t n, bool upslot) {
 }
 
 int16_t fgdbody(char* path, int16_t len, const char* name, int16_t n, int16_t& usno) {
-  if (latched()) return DRMDK.dkerrc;
-  int16_t h = len, st;
-  dmufio(path, h, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  int16_t h;
   GcImage img;
-  if (int16_t r = gcread(h, img); r != 0) return r;
+  if (int16_t r = gcload(path, len, h, img)) return r;
+  // A failing close does not change what was read.
+  int16_t st;
   dmufic(h, st);
-  if (latched()) return DRMDK.dkerrc;
+  if (latchSet()) return DRMDK.dkerrc;
   char up[6];
   if (!gcupname(name, n, up)) return 0;
   if (int32_t k = gcfind(img, up, n, false); k != 0) usno = static_cast<int16_t>(k);
@@ -136,13 +170,9 @@ int16_t fgdbody(char* path, int16_t len, const char* name, int16_t n, int16_t& u
 }
 
 int16_t uarbody(char* path, int16_t len) {
-  if (latched()) return DRMDK.dkerrc;
-  int16_t h = len, st;
-  dmufio(path, h, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  int16_t h;
   GcImage img;
-  if (int16_t r = gcread(h, img); r != 0) return r;
+  if (int16_t r = gcload(path, len, h, img)) return r;
   int32_t count = 0;
   for (int32_t k = 1; k <= img.slots(); ++k)
     if (img.used(k).gcmark == kGcUsed) ++count;
@@ -151,31 +181,20 @@ int16_t uarbody(char* path, int16_t len) {
   if (img.hasHeader() && img.header().gcucnt != count) {
     GcHeader hd = img.header();
     hd.gcucnt = static_cast<int16_t>(count);
-    if (int16_t r = gcput(h, 0, &hd, sizeof hd); r != 0) {
-      if (latched()) return r;
-      gcdrop(h);
-      return -1;
-    }
+    if (int16_t r = gcput(h, 0, &hd, sizeof hd)) return gcfail(h, r);
   }
-  dmufic(h, st);
-  if (latched()) return DRMDK.dkerrc;
-  return st != 0 ? -1 : static_cast<int16_t>(count);
+  if (int16_t r = gcclose(h)) return r;
+  return static_cast<int16_t>(count);
 }
 
 // Registers up[0..n) in the group control file ctl[0..clen): gcucnt + 1,
 // then the slot (and, when the file grows, three never-used slots). Returns
 // 0, -1 or the latch value.
 int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
-  int16_t h = clen, st;
-  dmufio(ctl, h, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  int16_t h;
   GcImage img;
-  if (int16_t r = gcread(h, img); r != 0) return r;
-  if (!img.hasHeader()) {
-    gcdrop(h);
-    return -1;
-  }
+  if (int16_t r = gcload(ctl, clen, h, img)) return r;
+  if (!img.hasHeader()) return gcfail(h, -1);
   GcHeader hd = img.header();
   hd.gcucnt = static_cast<int16_t>(hd.gcucnt + 1);
 
@@ -193,20 +212,14 @@ int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
       k = j;
     }
     if (k == 0) {
-      if (img.err) {
-        gcdrop(h);
-        return -1;
-      }
+      if (img.err) return gcfail(h, -1);
       k = img.slots() + 1;
       grow = true;
     }
   }
   // Drawing DOS names carry two digits of the user number: a user above 99
   // would share the DOS names of another user's drawings.
-  if (k > kGcMaxUser) {
-    gcdrop(h);
-    return -1;
-  }
+  if (k > kGcMaxUser) return gcfail(h, -1);
 
   GcUsed slot;
   slot.gcmark = kGcUsed;
@@ -217,21 +230,15 @@ int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
   if (r == 0 && grow) {
     char blanks[3 * kGcSlotLen];
     std::memset(blanks, ' ', sizeof blanks);
+    int16_t st;
     dmufiw(h, blanks, sizeof blanks, st);
-    r = latched() ? DRMDK.dkerrc : (st != 0 ? 1 : 0);
+    r = afterCall(st);
   }
-  if (r != 0) {
-    if (latched()) return r;
-    gcdrop(h);
-    return -1;
-  }
-  dmufic(h, st);
-  if (latched()) return DRMDK.dkerrc;
-  return st != 0 ? -1 : 0;
+  if (r != 0) return gcfail(h, r);
+  return gcclose(h);
 }
 
 int16_t fiubody(char* path, int16_t len, const char* name, int16_t n) {
-  if (latched()) return DRMDK.dkerrc;
   // The name goes into the group control file and, from there, into paths.
   char up[6];
   if (!usrnok(name, n) || !gcupname(name, n, up)) return -1;
@@ -243,46 +250,31 @@ int16_t fiubody(char* path, int16_t len, const char* name, int16_t n) {
 
   int16_t usno = 0, st;
   drmfgd(ctl, clen, name, n, usno, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  if (int16_t r = afterCall(st)) return r;
   if (usno == 0) {
     if (int16_t r = gcadd(ctl, clen, up, n); r != 0) return r;
     drmfgd(ctl, clen, name, n, usno, st);
-    if (latched()) return DRMDK.dkerrc;
-    if (st != 0 || usno == 0) return -1;
+    if (int16_t r = afterCall(st)) return r;
+    if (usno == 0) return -1;
   }
 
   int16_t h = len;
   dmufih(path, h, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  if (int16_t r = afterCall(st)) return r;
   IxHeader ix = ixnewh(usno);
   dmufiw(h, &ix, sizeof ix, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) {
-    gcdrop(h);
-    return -1;
-  }
-  dmufic(h, st);
-  if (latched()) return DRMDK.dkerrc;
-  return st != 0 ? -1 : 0;
+  if (int16_t r = afterCall(st)) return gcfail(h, r);
+  return gcclose(h);
 }
 
 int16_t sdlbody(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
                 int16_t n, int16_t clen) {
-  if (latched()) return DRMDK.dkerrc;
-  int16_t h = clen, st;
-  dmufio(ctl, h, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  int16_t h;
   GcImage img;
-  if (int16_t r = gcread(h, img); r != 0) return r;
+  if (int16_t r = gcload(ctl, clen, h, img)) return r;
   char up[6];
   int32_t k = gcupname(name, n, up) ? gcfind(img, up, n, true) : 0;
-  if (k == 0) {
-    gcdrop(h);
-    return -1;
-  }
+  if (k == 0) return gcfail(h, -1);
   GcFree slot;
   slot.gcmark = kGcFree;
   slot.gcslot = usno;
@@ -291,26 +283,17 @@ int16_t sdlbody(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* n
   hd.gcucnt = static_cast<int16_t>(hd.gcucnt - 1);
   int16_t r = gcput(h, GcImage::offset(k), &slot, sizeof slot);
   if (r == 0) r = gcput(h, 0, &hd, sizeof hd);
-  if (r != 0) {
-    if (latched()) return r;
-    gcdrop(h);
-    return -1;
-  }
-  dmufic(h, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st != 0) return -1;
+  if (r != 0) return gcfail(h, r);
+  if (int16_t c = gcclose(h)) return c;
 
+  // The last user gone: the file, then the group directory.
+  int16_t st;
   drmuar(ctl, clen, st);
-  if (latched()) return DRMDK.dkerrc;
-  if (st == 0 && hd.gcucnt == 0) {
-    dmufdl(ctl, clen, st);
-    if (latched()) return DRMDK.dkerrc;
-    if (st == 0) {
-      dmurmd(gdir, glen, st);
-      if (latched()) return DRMDK.dkerrc;
-    }
-  }
-  return 0;
+  if (latchSet() || st != 0 || hd.gcucnt != 0) return latchOr(0);
+  dmufdl(ctl, clen, st);
+  if (latchSet() || st != 0) return latchOr(0);
+  dmurmd(gdir, glen, st);
+  return latchOr(0);
 }
 
 // drmfgu's status for a failing service: 11 for a drive-level failure,
@@ -399,23 +382,23 @@ void drmfgu(int16_t& status) {
 }
 
 void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status) {
-  status = fiubody(path, len, name, n);
+  status = latchSet() ? DRMDK.dkerrc : fiubody(path, len, name, n);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmfiu(*r)->%6d", status);
 }
 
 void drmfgd(char* path, int16_t len, const char* name, int16_t n, int16_t& usno,
             int16_t& status) {
-  status = fgdbody(path, len, name, n, usno);
+  status = latchSet() ? DRMDK.dkerrc : fgdbody(path, len, name, n, usno);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmfgd(*r)->%6d (*un)->%6d", status, usno);
 }
 
 void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
             int16_t n, int16_t clen, int16_t& status) {
-  status = sdlbody(glen, gdir, usno, ctl, name, n, clen);
+  status = latchSet() ? DRMDK.dkerrc : sdlbody(glen, gdir, usno, ctl, name, n, clen);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmsdl(*r)->%6d", status);
 }
 
 void drmuar(char* path, int16_t len, int16_t& status) {
-  status = uarbody(path, len);
+  status = latchSet() ? DRMDK.dkerrc : uarbody(path, len);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmusr(*r)->%6d", status);
 }
