@@ -52,10 +52,18 @@ inline constexpr int kCpyAnswer = 70;
 inline constexpr int kCpyBufMax = 32000;
 inline constexpr int kCpyBufStep = 1024;
 
+// Exit statuses of the command.
+struct CpyExit {
+  enum Code : int {
+    kRan = 0,     // a copy run, whether drawings were copied or refused
+    kOption = 1,  // bad "OPT=", or no parameter file
+    kDevice = 2,  // bad "BY=", or "MSG=" names a reserved device
+    kUsage = 5,   // usage text printed
+  };
+};
+
 // The program: language, parameters, message file and echo, dispatch on
-// BY=, the closing report. Returns the exit status: 0 after a copy run
-// (copied or refused), 1 bad OPT= or no parameter file, 2 bad BY= or a
-// device as message file, 5 after the usage text.
+// BY=, the closing report. Returns the exit status (CpyExit).
 int cpymai(int argc, char* argv[]);
 
 // Keyword parser over nslot filled slots of 81 characters; fills CPY.

@@ -114,12 +114,6 @@ constexpr const char* kUsage[] = {
     "[PARM(p)=parameter file name]\r\n",
 };
 
-// Exit statuses.
-constexpr int kExitRan = 0;
-constexpr int kExitOpt = 1;
-constexpr int kExitDev = 2;
-constexpr int kExitUsage = 5;
-
 // Set by the parser when FROM= or TO= named a drive alone.
 int16_t fonly = 0;
 int16_t tonly = 0;
@@ -127,7 +121,7 @@ int16_t tonly = 0;
 // A field of CPY for the keyword table.
 PrmFld fld(char* p, size_t n) { return {p, static_cast<int16_t>(n)}; }
 
-// Usage text through mode; the caller returns kExitUsage.
+// Usage text through mode; the caller returns CpyExit::kUsage.
 void cpyusg(int16_t handle, int16_t mode) {
   cpymsg(handle, mode, CpyMsg::kParamError);
   cpymsg(handle, mode, CpyMsg::kUsageKey);
@@ -230,31 +224,31 @@ int cpymai(int argc, char* argv[]) {
   int16_t handle = 0;
   if (prmarg(argc, argv, slots, nslot) != 0) {
     cpyusg(handle, kOutScreen);
-    return kExitUsage;
+    return CpyExit::kUsage;
   }
   const int r = cpysub(count, nslot, slots);
   if (r == kPrmDevice) {
     char line[200];
     std::snprintf(line, sizeof line, msgpick(kDevLine), CPY.flnm);
     chrprt(line, handle, kOutScreen);
-    return kExitDev;
+    return CpyExit::kDevice;
   }
-  if (r == kPrmNoFile) return kExitOpt;
+  if (r == kPrmNoFile) return CpyExit::kOption;
   if (r != kPrmOk || count != nslot - 1) {
     cpyusg(handle, kOutScreen);
-    return kExitUsage;
+    return CpyExit::kUsage;
   }
 
   // The message file.
   if (CPY.flnm[0] == '\0') {
     if (CPY.flag == 1) {
       cpyusg(handle, kOutScreen);
-      return kExitUsage;
+      return CpyExit::kUsage;
     }
   } else {
     if (CPY.msopt[0] != 'N' && CPY.msopt[0] != 'F') {
       cpyusg(handle, kOutScreen);
-      return kExitUsage;
+      return CpyExit::kUsage;
     }
     char name[sizeof CPY.flnm + 1];
     std::memcpy(name, CPY.flnm, sizeof CPY.flnm);
@@ -264,7 +258,7 @@ int cpymai(int argc, char* argv[]) {
     if (st != 0) {
       cpymsg(handle, kOutScreen, CpyMsg::kMsgFileError);
       cpyusg(handle, kOutScreen);
-      return kExitUsage;
+      return CpyExit::kUsage;
     }
     handle = len;
     CPY.flg2 = CPY.msopt[0] == 'F' ? kOutFile : kOutBoth;
@@ -288,17 +282,17 @@ int cpymai(int argc, char* argv[]) {
   if (std::strcmp(CPY.option2, "1") != 0 && std::strcmp(CPY.option2, "2") != 0 &&
       std::strcmp(CPY.option2, "3") != 0) {
     cpymsg(handle, CPY.flg2, CpyMsg::kOptionError);
-    return done(kExitOpt);
+    return done(CpyExit::kOption);
   }
 
   const char by = CPY.option[0];
   if (by != 'U' && by != 'D' && by != 'G') {
     cpymsg(handle, CPY.flg2, CpyMsg::kOptionError);
-    return done(kExitDev);
+    return done(CpyExit::kDevice);
   }
   if (CPY.fdrivn[0] == '\0' || CPY.tdrivn[0] == '\0' || (by == 'D' && CPY.pnfnm[0] == '\0')) {
     cpyusg(handle, CPY.flg2);
-    return done(kExitUsage);
+    return done(CpyExit::kUsage);
   }
   int out = kCpyFail;
   if (by == 'G') {
@@ -321,5 +315,5 @@ int cpymai(int argc, char* argv[]) {
   } else {
     cpymsg(handle, CPY.flg2, CpyMsg::kNotCopied);
   }
-  return done(kExitRan);
+  return done(CpyExit::kRan);
 }

@@ -32,10 +32,14 @@ struct DelRec {
 extern DelRec DEL;
 
 // Exit statuses of the command.
-inline constexpr int kDelRan = 0;    // the deletion routine ran
-inline constexpr int kDelOpt = 1;    // bad "BY=" letter, or no parameter file
-inline constexpr int kDelDev = 2;    // "MSG=" names a reserved device
-inline constexpr int kDelUsage = 3;  // usage text printed
+struct DelExit {
+  enum Code : int {
+    kRan = 0,     // the deletion routine ran
+    kOption = 1,  // bad "BY=" letter, or no parameter file
+    kDevice = 2,  // "MSG=" names a reserved device
+    kUsage = 3,   // usage text printed
+  };
+};
 
 // Keyword parser of the delete command over nslot filled slots of 81
 // characters; fills DEL. count receives the number of keywords recognised
@@ -54,6 +58,6 @@ int prmdel(int16_t handle);
 // the given mode.
 void delusg(int16_t handle, int16_t mode);
 
-// The program: returns the exit status (kDel*). Never ends the process
+// The program: returns the exit status (DelExit). Never ends the process
 // itself.
 int dgpurge_main(int argc, char* argv[]);

@@ -132,7 +132,7 @@ int dgpurge_main(int argc, char* argv[]) {
   int16_t nslot = 0;
   if (prmarg(argc, argv, save, nslot) != 0) {
     delusg(handle, kOutScreen);
-    return kDelUsage;
+    return DelExit::kUsage;
   }
 
   DEL.option[0] = 'D';
@@ -145,25 +145,25 @@ int dgpurge_main(int argc, char* argv[]) {
     char buf[200];
     std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, DEL.flnm);
     chrprt(buf, handle, kOutScreen);
-    return kDelDev;
+    return DelExit::kDevice;
   }
-  if (r == kPrmNoFile) return kDelOpt;
+  if (r == kPrmNoFile) return DelExit::kOption;
   if (r != kPrmOk || count != nslot - 1) {
     delusg(handle, kOutScreen);
-    return kDelUsage;
+    return DelExit::kUsage;
   }
 
   if (DEL.flnm[0] == '\0') {
     if (DEL.flag == 1) {
       delusg(handle, kOutScreen);
-      return kDelUsage;
+      return DelExit::kUsage;
     }
   } else {
     if (DEL.msopt[0] >= 'a' && DEL.msopt[0] <= 'z')
       DEL.msopt[0] = static_cast<char>(DEL.msopt[0] - 'a' + 'A');
     if (DEL.msopt[0] != 'N' && DEL.msopt[0] != 'F') {
       delusg(handle, kOutScreen);
-      return kDelUsage;
+      return DelExit::kUsage;
     }
     int16_t len = static_cast<int16_t>(std::strlen(DEL.flnm));
     int16_t st = 0;
@@ -171,7 +171,7 @@ int dgpurge_main(int argc, char* argv[]) {
     if (st != 0) {
       delmsg(handle, kOutScreen, DelMsg::kMsgFileError);
       delusg(handle, kOutScreen);
-      return kDelUsage;
+      return DelExit::kUsage;
     }
     handle = len;
     DEL.flg2 = DEL.msopt[0] == 'F' ? kOutFile : kOutBoth;
@@ -188,23 +188,23 @@ int dgpurge_main(int argc, char* argv[]) {
       if (DEL.drivn[0] == '\0') break;
       delusr(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.usrid, DEL.paswad, handle);
       closeMsg(handle);
-      return kDelRan;
+      return DelExit::kRan;
     case 'D':
       if (DEL.drivn[0] == '\0' || DEL.pnfnm[0] == '\0') break;
       delpnfn(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.pnfnm, DEL.usrid, DEL.paswad, handle);
       closeMsg(handle);
-      return kDelRan;
+      return DelExit::kRan;
     case 'G':
       if (DEL.drivn[0] == '\0') break;
       delgrp(DEL.drivn, DEL.grpnm, DEL.usrid, DEL.paswad, handle);
       closeMsg(handle);
-      return kDelRan;
+      return DelExit::kRan;
     default:
       delmsg(handle, DEL.flg2, DelMsg::kOptionError);
       closeMsg(handle);
-      return kDelOpt;
+      return DelExit::kOption;
   }
   delusg(handle, DEL.flg2);
   closeMsg(handle);
-  return kDelUsage;
+  return DelExit::kUsage;
 }

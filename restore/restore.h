@@ -35,8 +35,18 @@ extern RstRec RST;
 // Size of the answer buffer of the new-drive prompt.
 inline constexpr int kRstAnswer = 70;
 
+// Exit statuses of the command.
+struct RstExit {
+  enum Code : int {
+    kRan = 0,     // the restore loop ran, whatever its outcome
+    kOption = 1,  // bad "OPT=", or no parameter file
+    kUsage = 3,   // usage text printed
+    kDevice = 4,  // "MSG=" names a reserved device
+  };
+};
+
 // The program: language, parameters, message file and echo, the restore
-// loop, the closing report. Returns the exit status (0, 1, 3 or 4).
+// loop, the closing report. Returns the exit status (RstExit).
 int rstmai(int argc, char* argv[]);
 
 // Keyword parser over nslot filled slots of 81 characters. count receives
@@ -52,48 +62,96 @@ int rstsub(int16_t& count, int16_t& nslot, char slots[][81]);
 // password is never written. Result 0.
 int prmrst(int16_t handle);
 
+// Results of rstdos.
+struct RstdosResult {
+  enum Code : int {
+    kStopped = -1,           // the operator stopped, or no privilege file
+    kDone = 0,               // every drawing of the container handled
+    kRefused = 1,            // refused by the privilege check
+    kBadName = 2,            // a group or user name that cannot be stored
+    kNoDrive = 3,            // no such drive
+    kNoIndex = 4,            // the index or the temporary file cannot be opened
+    kNoGroup = 5,            // the group cannot be made
+    kNoUser = 6,             // the user cannot be registered
+    kNotExtracted = 7,       // a damaged record, or the container or the
+                             // temporary file failing
+    kCloseFailed = 8,        // a close failed
+    kReplaceFailed = 9,      // the replacement failed
+    kSearchFailed = 10,      // the index search failed
+    kNoEntry = 11,           // no new index entry
+    kHeaderWriteFailed = 12, // the temporary header cannot be rewritten
+    kRenameFailed = 14,      // the temporary file cannot be renamed
+    kHeaderReadFailed = 15,  // the temporary header cannot be read
+    kSpaceFailed = 16,       // the space check failed
+  };
+};
+
 // The restore loop: every drawing of the container dosnm into drive drivn,
-// group grpnm, user usrnm, under rule option. Results: -1 operator stop or
-// no privilege file; 0 done; 1 refused by the privilege check; 2 a group or
-// user name that cannot be stored; 3 no such drive; 4 index or temporary
-// file cannot be opened; 5 group cannot be made; 6 user cannot be
-// registered; 7 a drawing cannot be extracted (a damaged record, or the
-// container or the temporary file failing); 8 a
-// close failed; 9 the replacement failed; 10 the index search failed; 11 no
-// new index entry; 12 the temporary header cannot be rewritten; 14 the
-// temporary file cannot be renamed; 15 its header cannot be read; 16 the
-// space check failed.
+// group grpnm, user usrnm, under rule option. Result RstdosResult.
 int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
            char* usrid, char* paswad, int16_t handle);
+
+// Results of rstrep.
+struct RstrepResult {
+  enum Code : int {
+    kReplaced = 0,
+    kNoTemp = 2,          // the temporary file cannot be opened
+    kHeaderRead = 3,      // its header cannot be read
+    kSeekFailed = 4,      // a seek in it failed
+    kWriteFailed = 5,     // a write to it failed
+    kCloseFailed = 6,     // it cannot be closed
+    kRenameFailed = 7,    // the rename failed (also: the old data file is read-only)
+    kExists = 101,        // refused, the drawing exists (rule 1)
+    kProtected = 102,     // refused, the existing drawing is read-only or has a
+                          // password (rule 2)
+  };
+};
 
 // Puts the drawing in the temporary file tmppath (NUL-terminated) in place
 // of the user's existing drawing (entry, its record number recno; existing =
 // its DOS name and flag), or refuses it by rule. The finished file replaces
 // the old data file in one rename, so the drawing is never without data;
 // only then does the entry take the restored drawing's flags.
-// Results: 0 replaced; 2 temporary file cannot be opened; 3 its header
-// cannot be read; 4 a seek failed; 5 a write failed; 6 it cannot be closed;
-// 7 the rename failed (also when the old data file is read-only); 101
-// refused, the drawing exists (rule 1); 102 refused, the existing drawing is
-// read-only or has a password (rule 2).
+// Result RstrepResult.
 int rstrep(const char* option, char* tmppath, IxEntry& entry, const char* existing,
            const char* flags, int16_t recno, const char* usrnm, int16_t handle);
+
+// Results of rstext.
+struct RstextResult {
+  enum Code : int {
+    kDone = 0,
+    kNoContainer = 1,  // the container cannot be opened
+    kSeekFailed = 2,
+    kCloseFailed = 3,
+    kNoRecord = 4,     // no record at offset, or a record cut short or with a
+                       // body shorter than its own 8 leading bytes
+    kWriteFailed = 5,  // a write to the temporary file failed
+    kNoTemp = 6,       // the temporary file cannot be created
+  };
+};
 
 // Copies the drawing record at offset of the container dosnm (length dlen)
 // into the temporary file tmppath (length tlen), through one fixed buffer.
 // bodyln receives the body length less 8, name the upper-case PN,FN (21
 // bytes with the terminator), flags the two index flag characters ("BD" for
-// a drawing marked "B"). Results: 0 done; 1 container cannot be opened; 2
-// seek failed; 3 a close failed; 4 no record at offset, or a record cut
-// short or with a body shorter than its own 8 leading bytes; 5 a write to
-// the temporary file failed; 6 the temporary file cannot be created. The
-// temporary file is removed after a failed extraction.
+// a drawing marked "B"). Result RstextResult. The temporary file is removed
+// after a failed extraction.
 int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
            int32_t offset, char* name, char* flags, int16_t handle);
 
-// Space check for the drawing at offset of the container: 0 it fits on the
-// target drive (DRMCM.drivno) with 8000 bytes to spare; 1 container cannot
-// be opened; 2 a seek failed; 3 a close failed; 4 offset is the end of the
-// container; -1 the operator ended the run at the new-drive prompt; -2 the
-// operator named another drive, which is now the target.
+// Results of rstspc.
+struct RstspcResult {
+  enum Code : int {
+    kNewDrive = -2,    // the operator named another drive, now the target
+    kStopped = -1,     // the operator ended the run at the new-drive prompt
+    kFits = 0,         // it fits on the target drive with 8000 bytes to spare
+    kNoContainer = 1,  // the container cannot be opened
+    kSeekFailed = 2,
+    kCloseFailed = 3,
+    kEnd = 4,          // offset is the end of the container
+  };
+};
+
+// Space check for the drawing at offset of the container on the target
+// drive (DRMCM.drivno). Result RstspcResult.
 int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count);

@@ -90,7 +90,8 @@ void rstbak(char* idx, int16_t ilen, const char* name, char* tmp, int16_t tlen) 
 }
 
 // A drawing not yet in the index: a new entry, the temporary file's header
-// rewritten, the file renamed to the new data file. Result 0 or rstdos's.
+// rewritten, the file renamed to the new data file. Result kDone or
+// rstdos's failure.
 int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, char* tmp,
            int16_t tlen, int16_t handle) {
   int16_t st = 0;
@@ -98,11 +99,11 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   int16_t ilen = indexPathAtHand(idx);
   IxEntry ent{};
   drmfih(idx, ilen, name, flags, ent, st);
-  if (st != 0) return 11;
+  if (st != 0) return RstdosResult::kNoEntry;
   char dat[kStorePathMax];
   if (dataFilePath(groupAtHand(), ent.idxdos, dat) < 0) {
     rstbak(idx, ilen, name, tmp, tlen);
-    return 14;
+    return RstdosResult::kRenameFailed;
   }
 
   int16_t th = tlen;
@@ -110,7 +111,7 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
     rstbak(idx, ilen, name, tmp, tlen);
-    return 4;
+    return RstdosResult::kNoIndex;
   }
   DrmcmRec hdr{};
   dmufir(th, &hdr, kHdrPart, st);
@@ -118,7 +119,7 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
     oprmsg(handle, RST.flg2, OprMsg::kReadError);
     dmufic(th, st);
     rstbak(idx, ilen, name, tmp, tlen);
-    return 15;
+    return RstdosResult::kHeaderReadFailed;
   }
   // A drawing marked "B" keeps its own flags in its header; the index has
   // "BD".
@@ -130,14 +131,14 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
     oprmsg(handle, RST.flg2, OprMsg::kCreateError);
     dmufic(th, st);
     rstbak(idx, ilen, name, tmp, tlen);
-    return 12;
+    return RstdosResult::kHeaderWriteFailed;
   }
   int16_t cst = 0;
   dmufsy(th, st);
   dmufic(th, cst);
   if (st != 0 || cst != 0) {
     rstbak(idx, ilen, name, tmp, tlen);
-    return 8;
+    return RstdosResult::kCloseFailed;
   }
   // A DOS rename never replaces a file: a data file name that is taken
   // already (another drawing's data file) makes it fail, and that file
@@ -146,14 +147,14 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   dmuchm(dat, int16_t(std::strlen(dat)), 0, attr, st);
   if (st == 0) {
     rstbak(idx, ilen, name, tmp, tlen);
-    return 14;
+    return RstdosResult::kRenameFailed;
   }
   dmurnm(dat, tmp, st);
   if (st != 0) {
     rstbak(idx, ilen, name, tmp, tlen);
-    return 14;
+    return RstdosResult::kRenameFailed;
   }
-  return 0;
+  return RstdosResult::kDone;
 }
 
 }  // namespace
@@ -164,11 +165,11 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   int16_t tlen = int16_t(std::strlen(tmppath));
   if (option[0] == '1') {
     dmufdl(tmppath, tlen, st);
-    return 101;
+    return RstrepResult::kExists;
   }
   if (option[0] == '2' && (existing[7] == '2' || existing[7] == '3')) {
     dmufdl(tmppath, tlen, st);
-    return 102;
+    return RstrepResult::kProtected;
   }
   // The old data file is not deleted first: the finished temporary file
   // takes its name in one rename, so the drawing never lacks its data.
@@ -182,14 +183,14 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   dmufio(tmppath, th, st);
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
-    return 2;
+    return RstrepResult::kNoTemp;
   }
-  int res = 0;
+  int res = RstrepResult::kReplaced;
   DrmcmRec hdr{};
   dmufir(th, &hdr, kHdrPart, st);
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kReplaceReadError);
-    res = 3;
+    res = RstrepResult::kHeaderRead;
   } else {
     std::memcpy(ent.idxflg, flags, sizeof ent.idxflg);
     std::memcpy(hdr.idxdos, ent.idxdos, sizeof hdr.idxdos);
@@ -201,10 +202,10 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     int hr = rsthdr(th, hdr, owner, usrnm, ulen);
     if (hr != 0) {
       oprmsg(handle, RST.flg2, OprMsg::kReplaceCreateError);
-      res = hr == 1 ? 4 : 5;
+      res = hr == 1 ? RstrepResult::kSeekFailed : RstrepResult::kWriteFailed;
     }
   }
-  if (res != 0) {
+  if (res != RstrepResult::kReplaced) {
     dmufic(th, st);
     dmufdl(tmppath, tlen, st);
     return res;
@@ -214,14 +215,14 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   dmufic(th, cst);
   if (st != 0 || cst != 0) {
     dmufdl(tmppath, tlen, st);
-    return 6;
+    return RstrepResult::kCloseFailed;
   }
   // A read-only data file is not replaced: the rename fails as on DOS,
   // where its name stays taken.
   dmurnm(dat, tmppath, st);
   if (st != 0) {
     dmufdl(tmppath, tlen, st);
-    return 7;
+    return RstrepResult::kRenameFailed;
   }
   // The entry takes the restored drawing's flags only once its data is in
   // place: a replacement that fails leaves the drawing as it was, flags
@@ -229,7 +230,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   char idx[kStorePathMax];
   int16_t ilen = indexPathAtHand(idx);
   drmfid(idx, ilen, recno, flags, st);
-  return 0;
+  return RstrepResult::kReplaced;
 }
 
 int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
@@ -243,11 +244,11 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   int16_t prv = prpchk(0, usrid, paswad, grpnm, usrnm);
   if (prv == kPrvNoFile) {
     msgerr();
-    return -1;
+    return RstdosResult::kStopped;
   }
   if (prv != kPrvOk) {
     oprmsg(handle, RST.flg2, OprMsg::kNotPrivileged);
-    return 1;
+    return RstdosResult::kRefused;
   }
   size_t glen = std::strlen(grpnm);
   size_t ulen = std::strlen(usrnm);
@@ -265,12 +266,12 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
   if (spc == -1) {
     oprmsg(handle, RST.flg2, OprMsg::kDriveError);
-    return 3;
+    return RstdosResult::kNoDrive;
   }
   // Names that are joined into paths, the user's index file name among
   // them (at most 12 characters): checked before anything is built from
   // them.
-  if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return 2;
+  if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return RstdosResult::kBadName;
   DRMCM.igrpln = int16_t(glen);
   setIndexName(usrnm, int(ulen));
 
@@ -290,30 +291,30 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
       // The group or the user does not exist yet on this drive: made once
       // there is room for the first drawing.
       int r = rstspc(dosnm, offset, handle, count);
-      if (r == -2) continue;
-      if (r == -1) return -1;
-      if (r == 4) return 0;
-      if (r != 0) return 16;
+      if (r == RstspcResult::kNewDrive) continue;
+      if (r == RstspcResult::kStopped) return RstdosResult::kStopped;
+      if (r == RstspcResult::kEnd) return RstdosResult::kDone;
+      if (r != RstspcResult::kFits) return RstdosResult::kSpaceFailed;
       tested = true;
       drmfgu(st);
-      if (st != 0) return 5;
+      if (st != 0) return RstdosResult::kNoGroup;
       ilen = indexPathAtHand(idx);
       drmfiu(idx, ilen, usrnm, int16_t(ulen), st);
-      if (st != 0) return 6;
+      if (st != 0) return RstdosResult::kNoUser;
       ilen = indexPathAtHand(idx);
       drmgop(idx, ilen, st);
       if (st != 0) {
         oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
-        return 4;
+        return RstdosResult::kNoIndex;
       }
     }
     if (!tested) {
       int r = rstspc(dosnm, offset, handle, count);
-      if (r != 0) {
+      if (r != RstspcResult::kFits) {
         drmgcl(st);
-        if (r == -2) continue;
-        if (r == -1) return -1;
-        return r == 4 ? 0 : 16;
+        if (r == RstspcResult::kNewDrive) continue;
+        if (r == RstspcResult::kStopped) return RstdosResult::kStopped;
+        return r == RstspcResult::kEnd ? RstdosResult::kDone : RstdosResult::kSpaceFailed;
       }
     }
 
@@ -322,9 +323,9 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     char flags[2];
     int r = rstext(dosnm, int16_t(std::strlen(dosnm)), tmp, tlen, bodyln, offset, name, flags,
                    handle);
-    if (r != 0) {
+    if (r != RstextResult::kDone) {
       drmgcl(st);
-      return st != 0 ? 8 : 7;
+      return st != 0 ? RstdosResult::kCloseFailed : RstdosResult::kNotExtracted;
     }
     offset += bodyln + 264;
     if (count == 0) chrprt("\nDrawings being restored:\n", handle, RST.flg2);
@@ -336,24 +337,27 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     drmpsr(ent, name, exist, recno, st);
     if (st != 0 && st != 99) {
       drmgcl(st);
-      return 10;
+      return RstdosResult::kSearchFailed;
     }
     bool found = st == 0;
     drmgcl(st);
-    if (st != 0) return 8;
+    if (st != 0) return RstdosResult::kCloseFailed;
     int rr = 0;
     if (!found) {
       rr = rstnew(name, flags, usrnm, ulen, tmp, tlen, handle);
-      if (rr != 0) return rr;
+      if (rr != RstdosResult::kDone) return rr;
     } else {
       rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm,
                   handle);
-      if (rr >= 1 && rr <= 99) return 9;
+      if (rr != RstrepResult::kReplaced && rr != RstrepResult::kExists &&
+          rr != RstrepResult::kProtected) {
+        return RstdosResult::kReplaceFailed;
+      }
     }
     char buf[80];
     pnfnset(buf, handle, RST.flg2, name);
     ++count;
-    if (rr == 101) oprmsg(handle, RST.flg2, OprMsg::kExists);
-    if (rr == 102) oprmsg(handle, RST.flg2, OprMsg::kProtected);
+    if (rr == RstrepResult::kExists) oprmsg(handle, RST.flg2, OprMsg::kExists);
+    if (rr == RstrepResult::kProtected) oprmsg(handle, RST.flg2, OprMsg::kProtected);
   }
 }

@@ -37,28 +37,28 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   dmufro(dosnm, dosh, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kNotFound);
-    return 1;
+    return RstextResult::kNoContainer;
   }
   int32_t pos = 0;
   dmulsk(dosh, 0, offset, pos, st);
-  if (st != 0 || pos != offset) return rstfai(2, dosh, 0, tmppath, tlen);
+  if (st != 0 || pos != offset) return rstfai(RstextResult::kSeekFailed, dosh, 0, tmppath, tlen);
 
   int16_t tmph = tlen;
   dmufih(tmppath, tmph, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kCannotCreate);
     dmufic(dosh, st);
-    return st != 0 ? 3 : 6;
+    return st != 0 ? RstextResult::kCloseFailed : RstextResult::kNoTemp;
   }
 
   // The header. Nothing at all at the offset is the end of the container; a
   // header cut short is a damaged record.
   DrmcmRec hdr{};
   dmufir(dosh, &hdr, kHeaderSize, st);
-  if (st == 100) return rstfai(4, dosh, tmph, tmppath, tlen);
+  if (st == 100) return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(4, dosh, tmph, tmppath, tlen);
+    return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
 
   // The mark "B": the index gets "BD", the copy a blank in place of the
@@ -80,7 +80,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   dmufiw(tmph, &hdr, kHeaderSize, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
-    return rstfai(5, dosh, tmph, tmppath, tlen);
+    return rstfai(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
   }
 
   // The body's first 8 bytes hold the counts A and B; the body is
@@ -89,19 +89,19 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   dmufir(dosh, lead, sizeof lead, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(4, dosh, tmph, tmppath, tlen);
+    return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
   dmufiw(tmph, lead, sizeof lead, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(5, dosh, tmph, tmppath, tlen);
+    return rstfai(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
   }
   uint32_t cnta = lead[0] | (uint32_t(lead[1]) << 8);
   uint32_t cntb = lead[2] | (uint32_t(lead[3]) << 8);
   if (cnta + cntb < 2) {
     // A body shorter than its own leading bytes: not a drawing.
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(4, dosh, tmph, tmppath, tlen);
+    return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
   bodyln = int32_t(4 * (cnta + cntb) - 8);
 
@@ -111,19 +111,19 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     dmufir(dosh, blkbuf, n, st);
     if (st != 0) {
       drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-      return rstfai(4, dosh, tmph, tmppath, tlen);
+      return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
     }
     dmufiw(tmph, blkbuf, n, st);
     if (st != 0) {
       drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
-      return rstfai(5, dosh, tmph, tmppath, tlen);
+      return rstfai(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
     }
     left -= n;
   }
 
   dmufic(dosh, st);
-  if (st != 0) return rstfai(3, 0, tmph, tmppath, tlen);
+  if (st != 0) return rstfai(RstextResult::kCloseFailed, 0, tmph, tmppath, tlen);
   dmufic(tmph, st);
-  if (st != 0) return rstfai(3, 0, 0, tmppath, tlen);
-  return 0;
+  if (st != 0) return rstfai(RstextResult::kCloseFailed, 0, 0, tmppath, tlen);
+  return RstextResult::kDone;
 }

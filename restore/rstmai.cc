@@ -36,7 +36,7 @@ int rstusg(int16_t handle) {
   oprmsg(handle, RST.flg2, OprMsg::kParamError);
   oprmsg(handle, RST.flg2, OprMsg::kUsageKey);
   prmuse(handle, RST.flg2, kUsage, int(sizeof kUsage / sizeof kUsage[0]));
-  return 3;
+  return RstExit::kUsage;
 }
 
 }  // namespace
@@ -116,14 +116,14 @@ int rstmai(int argc, char* argv[]) {
   if (prmarg(argc, argv, slots, nslot) != 0) return rstusg(handle);
   int16_t count = 0;
   int res = rstsub(count, nslot, slots);
-  if (res == kPrmNoFile) return 1;
-  if (res == -1) {
+  if (res == kPrmNoFile) return RstExit::kOption;
+  if (res == kPrmDevice) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, RST.flnm);
     chrprt(buf, handle, kOutScreen);
-    return 4;
+    return RstExit::kDevice;
   }
-  if (res != 0 || count != nslot - 1) return rstusg(handle);
+  if (res != kPrmOk || count != nslot - 1) return rstusg(handle);
 
   if (RST.flnm[0] == '\0') {
     if (RST.flag == 1) return rstusg(handle);
@@ -147,18 +147,18 @@ int rstmai(int argc, char* argv[]) {
   if (RST.dosnm[0] == '\0') return rstusg(handle);
   if (RST.option[0] != '1' && RST.option[0] != '2' && RST.option[0] != '3') {
     oprmsg(handle, RST.flg2, OprMsg::kOptionError);
-    return 1;
+    return RstExit::kOption;
   }
 
   res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
                handle);
   oprmsg(handle, RST.flg2,
-         res == -1  ? OprMsg::kConvertStopped
-         : res == 0 ? OprMsg::kConverted
-                    : OprMsg::kNotConverted);
+         res == RstdosResult::kStopped ? OprMsg::kConvertStopped
+         : res == RstdosResult::kDone  ? OprMsg::kConverted
+                                       : OprMsg::kNotConverted);
   if (RST.flg2 != kOutScreen) {
     int16_t st = 0;
     dmufic(handle, st);
   }
-  return 0;
+  return RstExit::kRan;
 }

@@ -32,7 +32,7 @@ const char kDosJa[] =
 
 // The two counts of the drawing's header, read at offset + 190 of the
 // container. A record too short to hold them counts them as 0: its
-// extraction refuses it. Result as rstspc (0, 1, 2, 3, 4).
+// extraction refuses it. Result as rstspc (kFits to kEnd).
 int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
            uint16_t& ndatao) {
   int16_t st = 0;
@@ -40,25 +40,25 @@ int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
   dmufro(dosnm, h, st);
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kDosFileNotFound);
-    return 1;
+    return RstspcResult::kNoContainer;
   }
   // The drawings end only where the container ends.
   int32_t end = -1;
   dmulsk(h, 2, 0, end, st);
   if (st != 0 || end < 0) {
     dmufic(h, st);
-    return 2;
+    return RstspcResult::kSeekFailed;
   }
   if (offset >= end) {
     dmufic(h, st);
-    return st != 0 ? 3 : 4;
+    return st != 0 ? RstspcResult::kCloseFailed : RstspcResult::kEnd;
   }
   int32_t pos = -1;
   dmulsk(h, 0, offset, pos, st);
   if (st == 0 && pos >= 0) dmulsk(h, 1, offsetof(DrmcmRec, nunint), pos, st);
   if (st != 0 || pos < 0) {
     dmufic(h, st);
-    return 2;
+    return RstspcResult::kSeekFailed;
   }
   unsigned char cnt[4] = {0, 0, 0, 0};
   dmufir(h, cnt, 2, st);
@@ -66,7 +66,7 @@ int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
   nunint = uint16_t(cnt[0] | (cnt[1] << 8));
   ndatao = uint16_t(cnt[2] | (cnt[3] << 8));
   dmufic(h, st);
-  return st != 0 ? 3 : 0;
+  return st != 0 ? RstspcResult::kCloseFailed : RstspcResult::kFits;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   uint16_t nunint = 0;
   uint16_t ndatao = 0;
   int res = rstcnt(dosnm, offset, handle, nunint, ndatao);
-  if (res != 0) return res;
+  if (res != RstspcResult::kFits) return res;
 
   uint32_t need = 256u + 4u * (uint32_t(nunint) + uint32_t(ndatao));
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
@@ -83,7 +83,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   uint32_t free = 0;
   if (spc != -1)
     free = uint32_t(uint16_t(spc)) * uint32_t(uint16_t(avail)) * uint32_t(uint16_t(bps));
-  if (free >= kReserve && need <= free - kReserve) return 0;
+  if (free >= kReserve && need <= free - kReserve) return RstspcResult::kFits;
 
   if (count == 0) oprmsg(handle, RST.flg2, OprMsg::kCannotConvert);
   oprmsg(handle, RST.flg2, OprMsg::kNoSpace);
@@ -94,8 +94,8 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     std::memset(answer, ' ', sizeof answer);
     host::WordRead got = host::current().readWord(answer, sizeof answer);
     // End of input is the operator's "9": nobody is left to answer.
-    if (got == host::WordRead::kEnd) return -1;
-    if (got == host::WordRead::kOk && answer[0] == '9') return -1;
+    if (got == host::WordRead::kEnd) return RstspcResult::kStopped;
+    if (got == host::WordRead::kOk && answer[0] == '9') return RstspcResult::kStopped;
     if (got != host::WordRead::kOk || std::strlen(answer) != 1) {
       oprmsg(handle, RST.flg2, OprMsg::kPromptInputError);
       continue;
@@ -123,6 +123,6 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     std::snprintf(line, sizeof line, en ? kDosEn : kDosJa, RST.dosnm, letter, RST.grpnm,
                   RST.usrnm);
     chrprt(line, handle, RST.flg2);
-    return -2;
+    return RstspcResult::kNewDrive;
   }
 }
