@@ -176,7 +176,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   char dat[kStorePathMax];
   if (dataFilePath(groupAtHand(), existing, dat) < 0) {
     dmufdl(tmppath, tlen, st);
-    return 7;
+    return RstrepResult::kRenameFailed;
   }
 
   int16_t th = tlen;
