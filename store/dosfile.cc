@@ -33,63 +33,57 @@ int16_t pathDrive(const char* path) {
 // The hex fields of the trace lines show 16-bit registers.
 unsigned hex16(int16_t v) { return static_cast<uint16_t>(v); }
 
+bool latchSet() { return DRMDK.dkerrc != 0; }
+
+// Every service runs its DOS work under the error latch: with the latch set
+// the work is not done and status receives the latch value; a latch set
+// during the work (it may stop part-way by returning) replaces the status
+// it left.
+template <class Work>
+void underLatch(int16_t& status, Work work) {
+  if (!latchSet()) work();
+  if (latchSet()) status = DRMDK.dkerrc;
+}
+
 // Open with the given DOS access mode (dmufio, dmufro): NUL at len, drive
 // mapping, probe of a diskette drive, then the open itself.
 void openFile(char* path, int16_t& len, int16_t& status, int access) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-    return;
-  }
-  path[len] = 0;
-  if (int16_t d = pathDrive(path); d >= 0) {
-    dmu44f(d);
-    if (d == 1 || d == 2) {
-      int16_t spc = 0, avail = 0, bps = 0, total = 0;
-      dmugds(d, spc, avail, bps, total);
-      if (DRMDK.dkerrc != 0) {
-        status = DRMDK.dkerrc;
-        return;
+  underLatch(status, [&] {
+    path[len] = 0;
+    if (int16_t d = pathDrive(path); d >= 0) {
+      dmu44f(d);
+      if (d == 1 || d == 2) {
+        int16_t spc = 0, avail = 0, bps = 0, total = 0;
+        dmugds(d, spc, avail, bps, total);
+        if (latchSet()) return;
       }
     }
-  }
-  int16_t h = 0;
-  int e = host::current().open(path, access, h);
-  status = outcome(e);
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-    return;
-  }
-  if (e == 0) len = h;
+    int16_t h = 0;
+    int e = host::current().open(path, access, h);
+    status = outcome(e);
+    if (e == 0 && !latchSet()) len = h;
+  });
 }
 
 // Create with the given attribute (dmufig, dmufih).
 void createFile(char* path, int16_t& len, int16_t& status, int attr) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-    return;
-  }
-  if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
-  path[len] = 0;
-  int16_t h = 0;
-  int e = host::current().create(path, attr, h);
-  status = outcome(e);
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-    return;
-  }
-  if (e == 0) len = h;
+  underLatch(status, [&] {
+    if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
+    path[len] = 0;
+    int16_t h = 0;
+    int e = host::current().create(path, attr, h);
+    status = outcome(e);
+    if (e == 0 && !latchSet()) len = h;
+  });
 }
 
 // The services that only hand a NUL-terminated path to one DOS call.
 template <class Call>
 void pathCall(char* path, int16_t len, int16_t& status, Call call) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-    return;
-  }
-  path[len] = 0;
-  status = outcome(call(static_cast<const char*>(path)));
-  if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
+  underLatch(status, [&] {
+    path[len] = 0;
+    status = outcome(call(static_cast<const char*>(path)));
+  });
 }
 
 }  // namespace
@@ -117,72 +111,51 @@ void dmufih(char* path, int16_t& len, int16_t& status) {
 }
 
 void dmufic(int16_t handle, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
-    status = outcome(host::current().close(handle));
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  underLatch(status, [&] { status = outcome(host::current().close(handle)); });
   if (tracing()) dmuprt("\ndmufic cflag--> %6d ax--> %6d", carry, status);
 }
 
 void dmufir(int16_t handle, void* buf, int16_t count, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  underLatch(status, [&] {
     uint16_t asked = static_cast<uint16_t>(count), done = 0;
     int e = host::current().read(handle, buf, asked, done);
     status = outcome(e);
     if (e == 0 && done != asked) status = static_cast<int16_t>(100 + done);
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  });
   if (tracing()) dmuprt("\ndmufir cflag--> %6d iret--> %6d", carry, status);
 }
 
 void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  underLatch(status, [&] {
     uint16_t asked = static_cast<uint16_t>(count), done = 0;
     int e = host::current().write(handle, buf, asked, done);
     status = outcome(e);
     if (e == 0 && done != asked) status = 100;
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  });
   if (tracing()) dmuprt("\ndmufiw cflag--> %6d ax--> %6d", carry, status);
 }
 
 void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  underLatch(status, [&] {
     // The run time's seek: a failure shows only as the position -1.
     int32_t p = -1;
     host::current().seek(handle, origin, offset, p);
     pos = p;
     status = 0;
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  });
   if (tracing()) dmuprt("\ndmulsk rp--> %ld iret--> %6d", static_cast<long>(pos), status);
 }
 
 void dmufdl(char* path, int16_t len, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  underLatch(status, [&] {
     if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
     pathCall(path, len, status, [](const char* p) { return host::current().remove(p); });
-  }
+  });
   if (tracing()) dmuprt("\ndmufdl cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmurnm(const char* newp, const char* oldp, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
-    status = host::current().rename(oldp, newp) == 0 ? 0 : -1;
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  underLatch(status, [&] { status = host::current().rename(oldp, newp) == 0 ? 0 : -1; });
   if (tracing()) dmuprt("\ndmurnm (*r)-> %6d", status);
 }
 
@@ -216,19 +189,13 @@ void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& statu
 }
 
 void dmusta(int16_t drive, char* buf64, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
-    status = outcome(host::current().getCwd(drive, buf64));
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  underLatch(status, [&] { status = outcome(host::current().getCwd(drive, buf64)); });
   if (tracing()) dmuprt("\ndmusta cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total) {
-  if (DRMDK.dkerrc != 0) {
-    spc = DRMDK.dkerrc;
-  } else {
+  // The latch value, like the -1 of an invalid drive, arrives in spc.
+  underLatch(spc, [&] {
     dmu44f(drive);
     host::DiskFree f{};
     if (!host::current().diskFree(drive, f)) {
@@ -241,8 +208,7 @@ void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& 
       bps = static_cast<int16_t>(f.bytesPerSector);
       total = static_cast<int16_t>(f.totalClusters);
     }
-    if (DRMDK.dkerrc != 0) spc = DRMDK.dkerrc;
-  }
+  });
   if (tracing()) dmuprt("\ndmugds ax<dec>->%6dbx<dec>->%6dcx<dec>->%6ddx<dec>->%6d", spc, avail, bps, total);
 }
 
@@ -255,12 +221,7 @@ int16_t dmu44f(int16_t drive) {
 }
 
 void dmufsy(int16_t handle, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
-    status = outcome(host::current().flush(handle));
-    if (DRMDK.dkerrc != 0) status = DRMDK.dkerrc;
-  }
+  underLatch(status, [&] { status = outcome(host::current().flush(handle)); });
   if (tracing()) dmuprt("\ndmufsy cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
