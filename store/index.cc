@@ -85,24 +85,60 @@ void trace(const char* name, int16_t status) {
   if (DRMDK.dkerrd == 1) dmuprt("\n%s(*r)->%6d", name, status);
 }
 
-// Sets the forward (fwd) or backward link of record n to v: read, change,
-// write back.
-bool relink(Ixfile& f, int16_t n, bool fwd, int16_t v) {
-  IxEntry r{};
-  if (!f.read(n, &r)) return false;
+// Sets the forward (fwd) or backward link of record r, record number n, to
+// v and writes it back.
+bool relink(Ixfile& f, int16_t n, IxEntry r, bool fwd, int16_t v) {
   (fwd ? r.idxfor : r.idxbak) = v;
   return f.write(n, &r);
 }
 
+// The order of writes of every chain operation keeps two things true at each
+// point where a stop may fall: every record of a chain that the operation
+// does not take off is still reached from the chain's head along the forward
+// links (the listing follows nothing else), and no record is reached on both
+// chains. A record being taken off is unlinked before it is changed; a
+// record being put on is written before anything links to it, and the header
+// (which moves ixnext past a never-used record and counts it) before the old
+// tail links to it. A stop can so leave a record on neither chain, never a
+// drawing cut off. Before its first write every operation checks that the
+// links it is about to change agree with each other, and refuses with -2,
+// writing nothing, when they do not: a half-finished update that a stop left
+// behind is never built upon.
+
+// The tail of a chain as the header names it, checked before a record is
+// appended behind it: it must have no forward link, and the record before it
+// (or, for the chain's first record, the header's head) must name it. A stop
+// between the header and the old tail's link leaves a tail that nothing
+// reaches; appending behind it would put the new record out of reach too.
+// tail receives the tail record. 0, -1 or -2.
+int16_t tailok(Ixfile& f, const IxHeader& h, int16_t head, int16_t n, IxEntry& tail) {
+  if (!isrec(h, n)) return -2;
+  if (!f.read(n, &tail)) return failed();
+  if (tail.idxfor != 0) return -2;
+  if (tail.idxbak == 0) return head == n ? static_cast<int16_t>(0) : static_cast<int16_t>(-2);
+  IxEntry prev{};
+  if (!isrec(h, tail.idxbak)) return -2;
+  if (!f.read(tail.idxbak, &prev)) return failed();
+  return prev.idxfor == n ? static_cast<int16_t>(0) : static_cast<int16_t>(-2);
+}
+
+// Whether record n, read as r, is on no chain: no links, and no chain end
+// of the header names it.
+bool offchain(const IxHeader& h, int16_t n, const IxEntry& r) {
+  return r.idxfor == 0 && r.idxbak == 0 && n != h.ixhead && n != h.ixtail && n != h.idhead &&
+         n != h.idtail;
+}
+
 // Takes record recno off the live chain (live) or the free chain, as ixochn
-// and idochn share it: reads the header and the record (entry receives it),
-// writes the record (freed for the live chain, links 0 for the free chain),
-// then relinks the neighbour(s) one after the other and writes the header.
-// A record that claims no neighbours while it is not alone on the chain is
-// freed and then reported inconsistent (-2, header not written). A link
-// that must be followed and names no record of the index, or a record that
-// is not the single entry it would have to be, gives -2 before anything is
-// written.
+// and idochn share it: entry receives the record (as read for the live
+// chain, with both links 0 for the free chain). The checks come first: the
+// single record of a chain has no links; otherwise the record before it
+// must link forward to it, and the record after it must link back to it
+// (or already to the record before it, as an interrupted removal of this
+// record leaves it); the live count must stay above 0 while records remain.
+// Then the writes: the back link of the record after it, the forward link
+// of the record before it (or the header's head), the header, and last the
+// record itself (freed for the live chain, links 0 for the free chain).
 int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live) {
   if (recno <= 0) return -2;
   Ixfile f;
@@ -116,18 +152,41 @@ int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bo
   const int16_t next = r.idxfor;
   const int16_t prev = r.idxbak;
   if (live) entry = r;
-  bool alone = false, inconsistent = false, fnext = false, fprev = false;
-  if (head == tail) {
-    // One entry on the chain: recno must be that entry. Freeing any other
-    // record here would count the chain down and cut the record's own links.
-    if (recno != head) return -2;
-    alone = true;
+  const bool alone = head == tail;
+  const bool fnext = !alone && recno != tail;
+  const bool fprev = !alone && recno != head;
+  IxEntry pr{}, nx{};
+  if (alone) {
+    // One entry on the chain: recno must be that entry, without links.
+    // Freeing any other record here would count the chain down and cut
+    // the record's own links.
+    if (recno != head || next != 0 || prev != 0) return -2;
   } else {
-    fnext = recno != tail;
-    fprev = recno != head;
-    inconsistent = next == 0 && prev == 0;
-    if (!inconsistent && ((fnext && !isrec(h, next)) || (fprev && !isrec(h, prev)))) return -2;
+    if (fnext ? next == 0 : next != 0) return -2;
+    if (next == recno || prev == recno || (fnext && fprev && next == prev)) return -2;
+    if (fprev) {
+      if (!isrec(h, prev)) return -2;
+      if (!f.read(prev, &pr)) return failed();
+      if (pr.idxfor != recno) return -2;
+    }
+    if (fnext) {
+      if (!isrec(h, next)) return -2;
+      if (!f.read(next, &nx)) return failed();
+      if (nx.idxbak != recno && nx.idxbak != (fprev ? prev : 0)) return -2;
+    }
+    if (live && h.ixcont <= 1) return -2;
   }
+
+  if (fnext && !relink(f, next, nx, false, fprev ? prev : 0)) return failed();
+  if (fprev && !relink(f, prev, pr, true, fnext ? next : 0)) return failed();
+  if (alone) {
+    head = tail = 0;
+  } else {
+    if (!fprev) head = next;
+    if (!fnext) tail = prev;
+  }
+  if (live) --h.ixcont;
+  if (!f.write(0, &h)) return failed();
   if (live) {
     std::memset(r.idxpfn, ' ', sizeof r.idxpfn);
     r.idxflg[0] = 'N';
@@ -136,21 +195,7 @@ int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bo
   r.idxfor = 0;
   r.idxbak = 0;
   if (!live) entry = r;
-  if (!f.write(recno, &r)) return failed();
-  if (inconsistent) {
-    if (!f.close()) return failed();
-    return -2;
-  }
-  if (alone) {
-    head = tail = 0;
-  } else {
-    if (fprev && !relink(f, prev, true, fnext ? next : 0)) return failed();
-    if (fnext && !relink(f, next, false, fprev ? prev : 0)) return failed();
-    if (!fprev) head = next;
-    if (!fnext) tail = prev;
-  }
-  if (live) --h.ixcont;
-  if (!f.write(0, &h) || !f.close()) return failed();
+  if (!f.write(recno, &r) || !f.close()) return failed();
   return 0;
 }
 
@@ -160,45 +205,53 @@ int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& en
   IxHeader h{};
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
   IxEntry e = entry;
-  if (h.ixhead == 0 && h.ixtail == 0 && h.idhead == 0 && h.idtail == 0) {
-    // A new index: the entry becomes record 1.
+  if (h.ixhead == 0 && h.ixtail == 0 && h.idhead == 0 && h.idtail == 0 && h.ixnext == 1) {
+    // A new index: the entry becomes record 1, written before the header
+    // that counts it.
     e.idxfor = 0;
     e.idxbak = 0;
     h.ixhead = 1;
     h.ixtail = 1;
     h.ixnext = 2;
     h.ixcont = 1;
-    if (!f.write(0, &h) || !f.write(1, &e) || !f.close()) return failed();
+    if (!f.write(1, &e) || !f.write(0, &h) || !f.close()) return failed();
     return 0;
   }
-  // The live tail is followed, so it must be a record of the index. recno
-  // must be a record of the index (a reused free entry) or the next
-  // never-used one, and not the tail itself: anything else would chain a
-  // record past ixnext or write the new entry over the last live one.
+  // recno must be a record of the index (a reused free entry, on no chain
+  // now) or the next never-used one, and not the tail itself: anything else
+  // would chain a record past ixnext, put a record on both chains, or write
+  // the new entry over a live one.
   const int16_t oldtail = h.ixtail;
-  if (oldtail != 0 && !isrec(h, oldtail)) return -2;
+  if ((oldtail == 0) != (h.ixhead == 0)) return -2;
   const bool fresh = recno == h.ixnext && recno <= kIxMaxRec;
   if (!(isrec(h, recno) || fresh) || recno == oldtail) return -2;
-  // A never-used record goes right behind the records the file holds. An
-  // ixnext past the end of the file is a damaged header: writing there would
-  // put the entry outside the file, behind a gap of records never written.
+  IxEntry tl{};
+  if (oldtail != 0) {
+    if (int16_t r = tailok(f, h, h.ixhead, oldtail, tl); r != 0) return r;
+  }
   if (fresh) {
+    // A never-used record goes right behind the records the file holds. An
+    // ixnext past the end of the file is a damaged header: writing there
+    // would put the entry outside the file, behind a gap of records never
+    // written.
     int32_t end = -1;
     if (!f.length(end)) return failed();
     if (ixoff(recno) > end) return -2;
-  }
-  if (oldtail != 0) {
-    if (!relink(f, oldtail, true, recno)) return failed();
   } else {
-    h.ixhead = recno;
+    IxEntry cur{};
+    if (!f.read(recno, &cur)) return failed();
+    if (!offchain(h, recno, cur)) return -2;
   }
   e.idxfor = 0;
   e.idxbak = oldtail;
   if (!f.write(recno, &e)) return failed();
+  if (oldtail == 0) h.ixhead = recno;
   h.ixtail = recno;
   ++h.ixcont;
   if (recno == h.ixnext) h.ixnext = static_cast<int16_t>(recno + 1);
-  if (!f.write(0, &h) || !f.close()) return failed();
+  if (!f.write(0, &h)) return failed();
+  if (oldtail != 0 && !relink(f, oldtail, tl, true, recno)) return failed();
+  if (!f.close()) return failed();
   return 0;
 }
 
@@ -209,28 +262,26 @@ int16_t doidichn(const char* path, int16_t len, int16_t recno) {
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
   // Only a record of the index goes on the free chain: the old tail would
   // otherwise be linked to a record that is not there. A record past the
-  // end of the file is a failed read, as the steps would find it.
+  // end of the file is a failed read, as the steps would find it. The
+  // record must be on no chain (ixochn has taken it off the live chain).
   IxEntry r{};
   if (!isrec(h, recno)) return f.read(recno, &r) ? static_cast<int16_t>(-2) : failed();
-  if (h.idhead == 0 && h.idtail == 0) {
-    if (!f.read(recno, &r)) return failed();
-    r.idxfor = 0;
-    r.idxbak = 0;
-    h.idhead = recno;
-    h.idtail = recno;
-    if (!f.write(0, &h) || !f.write(recno, &r) || !f.close()) return failed();
-    return 0;
-  }
-  // The free tail is followed, so it must be a record of the index.
-  const int16_t oldtail = h.idtail;
-  if (!isrec(h, oldtail)) return -2;
-  if (!relink(f, oldtail, true, recno)) return failed();
   if (!f.read(recno, &r)) return failed();
+  if (!offchain(h, recno, r)) return -2;
+  const int16_t oldtail = h.idtail;
+  if ((oldtail == 0) != (h.idhead == 0)) return -2;
+  IxEntry tl{};
+  if (oldtail != 0) {
+    if (int16_t st = tailok(f, h, h.idhead, oldtail, tl); st != 0) return st;
+  }
   r.idxfor = 0;
   r.idxbak = oldtail;
   if (!f.write(recno, &r)) return failed();
+  if (oldtail == 0) h.idhead = recno;
   h.idtail = recno;
-  if (!f.write(0, &h) || !f.close()) return failed();
+  if (!f.write(0, &h)) return failed();
+  if (oldtail != 0 && !relink(f, oldtail, tl, true, recno)) return failed();
+  if (!f.close()) return failed();
   return 0;
 }
 

@@ -81,31 +81,37 @@ inline IxHeader ixnewh(int16_t usno) {
 // Chain operations on the index path[0..len) (copied into a work buffer, so
 // the caller's path is left as it is; len must be 1..69). Status 0; -1 a
 // file operation failed (also a truncated header or record, a record past
-// the end of the file or past 1023); -2 recno not positive, or the chain
-// inconsistent; -3 the chain is empty. A link that the operation has to
-// follow and that names no record 1 .. ixnext - 1 gives -2 before anything
-// is written; a record that claims no neighbours while it is not alone on
-// its chain is freed first and then gives -2 (header not written).
-// The error latch DRMDK.dkerrc overrides every status.
+// the end of the file or past 1023); -2 recno not positive, or the links
+// the operation is about to change do not agree; -3 the chain is empty.
+// Every -2 is given before anything is written. The writes are ordered so
+// that a failure or a stop between any two of them leaves every record that
+// stays on a chain reached from that chain's head along the forward links,
+// and no record on both chains; a record being moved may be left on
+// neither. The error latch DRMDK.dkerrc overrides every status.
 
-// Appends entry as record recno to the live chain. Writes the old tail's
-// link, the record, the header. A new index (all four chain ends 0) takes
-// the entry as record 1 whatever recno says, and writes the header first.
-// -2, writing nothing, unless recno is a record of the index other than the
-// live tail, or ixnext (whose record must not lie past the end of the file).
+// Appends entry as record recno to the live chain. Writes the record, the
+// header, then the old tail's link. A new index (all four chain ends 0 and
+// ixnext 1) takes the entry as record 1 whatever recno says. -2 unless
+// recno is a record of the index on no chain, or ixnext (whose record must
+// not lie past the end of the file); -2 also when the tail has a forward
+// link or nothing links to it.
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status);
 // Takes record recno off the live chain and frees it (20 blank name, "N1",
 // links 0, DOS name kept); entry receives the record as it was. Writes the
-// freed record, the neighbour(s), the header. -2, writing nothing, when the
-// chain holds one entry and recno is another record (as for idochn).
+// back link of the record after it, the forward link of the record before
+// it, the header, then the freed record. -2 when recno is not where its
+// links say: the single entry of the chain with links, or a record whose
+// neighbours do not link to it (the record after it may already link back
+// past it, as an interrupted removal of recno leaves it), or a removal that
+// would count the live chain down to 0 while records remain on it.
 void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);
 // Appends record recno to the free chain, its other bytes as they are.
-// Writes the old tail's link, the record, the header (an empty free chain:
-// the header, then the record). -2, writing nothing, when recno is not a
-// record of the index (-1 when it lies past the end of the file).
+// Writes the record, the header, then the old tail's link. -2 when recno is
+// not a record of the index on no chain (-1 when it lies past the end of
+// the file), or the free tail has a forward link or nothing links to it.
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status);
 // Takes record recno off the free chain; entry receives it with both links
-// 0. Writes the record, the neighbour(s), the header.
+// 0. Writes and checks as ixochn (no count).
 void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);
 
 // Adds drawing pnfn (20 characters) with flag (2 characters): reuses the

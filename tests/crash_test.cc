@@ -62,20 +62,13 @@ struct CrashRun {
   int (*main)(int, char*[]);
   std::vector<std::string> args;
   std::function<void(dgt::Drives&)> store;
-  const char* loss = nullptr;  // a loss the run is known to show: skipped
 };
 
 const CrashRun kRuns[] = {
-    {"PurgeByPattern", dgpurge_main, {"FROM=C:AB,JOE", "DWG=P*"}, purgeStore,
-     "taking an entry off the live chain writes the freed record before its neighbours: a stop "
-     "in between ends the listing at the freed record and leaves A1 and B1 unlisted"},
-    {"PurgeByUser", dgpurge_main, {"FROM=C:AB,ANN", "BY=U"}, purgeStore,
-     "taking an entry off the live chain writes the freed record before the header: a stop in "
-     "between lists the freed record as a drawing"},
+    {"PurgeByPattern", dgpurge_main, {"FROM=C:AB,JOE", "DWG=P*"}, purgeStore},
+    {"PurgeByUser", dgpurge_main, {"FROM=C:AB,ANN", "BY=U"}, purgeStore},
     {"XferReplacing", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=2"}, xferStore},
-    {"XferAdding", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}, xferStore,
-     "appending to the live chain links the old tail to the new record before the header counts "
-     "that record: a stop in between makes the listing fail at P1"},
+    {"XferAdding", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}, xferStore},
     {"XferNewUser", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=P*", "OPT=2"}, xferStore},
     {"LoadReplacing", rstmai, {"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore},
     {"LoadNewUser", rstmai, {"TO=C:AB,ANN", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore},
@@ -135,7 +128,6 @@ class Crash : public ::testing::TestWithParam<CrashRun> {};
 
 TEST_P(Crash, NoDrawingLost) {
   const CrashRun& r = GetParam();
-  if (r.loss != nullptr) GTEST_SKIP() << r.loss;
   dgt::Drives d("C");
   r.store(d);
   const dgt::Tree before = dgt::snap(d.dir('C'));

@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "store/records.h"
+#include "tests/support/crashfix.h"
 #include "tests/support/ixfile.h"
 #include "tests/support/support.h"
 
@@ -255,6 +256,57 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
       {"free tail past ixnext", hdr(1, 1, 2, 700, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"),
        1, 2},
       {"ixichn beyond ixnext", three(), 3, 6},
+      // A record that claims no neighbours while it is not alone on its
+      // chain.
+      {"middle entry without neighbours", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                              ixEntry(0, 0, dwg("P2"), "050002", "A2") +
+                                              ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 2},
+      {"head without a next", hdr(1, 3, 0, 0, 4, 3) + ixEntry(0, 0, dwg("P1"), "050001", "A1") +
+                                  ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 1},
+      {"tail without a previous", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                      ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 0, dwg("P3"), "050003", "A3"),
+       0, 3},
+      // Neighbours that do not agree with the record, as a stop part-way
+      // through an update can leave them.
+      {"previous entry no longer links to it", hdr(1, 3, 0, 0, 4, 3) + ixEntry(3, 0, dwg("P1"), "050001") +
+                                                   ixEntry(3, 1, dwg("P2"), "050002") +
+                                                   ixEntry(0, 1, dwg("P3"), "050003"),
+       0, 2},
+      {"next entry links back elsewhere", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                              ixEntry(3, 1, dwg("P2"), "050002") +
+                                              ixEntry(0, 3, dwg("P3"), "050003"),
+       0, 2},
+      {"tail that still links forward", hdr(1, 2, 0, 0, 4, 3) + three().substr(32), 0, 2},
+      {"single entry that still links forward", hdr(1, 1, 0, 0, 4, 1) + three().substr(32), 0, 1},
+      {"count that would drop to 0 with entries left", hdr(1, 3, 0, 0, 4, 1) + three().substr(32), 0, 1},
+      {"self link", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") + ixEntry(2, 2, dwg("P2"), "050002") +
+                        ixEntry(0, 2, dwg("P3"), "050003"),
+       0, 2},
+      // The header's tail is a record that nothing links to: a stop between
+      // the header and the old tail's link left it; appending behind it
+      // would leave the new record out of reach too.
+      {"live tail that nothing reaches", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                             ixEntry(0, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       3, 4},
+      {"live tail without a previous that is not the head", hdr(1, 2, 0, 0, 3, 2) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                                                ixEntry(0, 0, dwg("P2"), "050002"),
+       3, 3},
+      {"free tail that nothing reaches", hdr(0, 0, 1, 2, 4, 0) + ixFree(0, 0, "050001") + ixFree(0, 1, "050002") +
+                                             ixFree(0, 0, "050003"),
+       2, 3},
+      // A record that is on a chain is not put on another one.
+      {"idichn of a live record", three(), 2, 2},
+      {"idichn of the single live record", hdr(1, 1, 0, 0, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") +
+                                               ixFree(0, 0, "050002"),
+       2, 1},
+      {"idichn of the free tail", hdr(0, 0, 1, 1, 2, 0) + ixFree(0, 0, "050001"), 2, 1},
+      {"ixichn of a free record", hdr(1, 1, 2, 3, 4, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(3, 0, "050002") +
+                                      ixFree(0, 2, "050003"),
+       3, 3},
+      {"ixichn of a live record", three(), 3, 2},
+      {"live head without a tail", hdr(1, 0, 0, 0, 4, 3) + three().substr(32), 3, 4},
   };
   for (const Row& r : rows) {
     put(r.file);
@@ -268,40 +320,6 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
     }
     EXPECT_EQ(st, -2) << r.what;
     EXPECT_EQ(file(), r.file) << r.what;
-  }
-}
-
-// A record that claims no neighbours while it is not alone on the chain:
-// the record is freed first, then the chain is found inconsistent (-2) and
-// the header is left as it was; entry receives the record as it was read.
-TEST_F(IndexTest, InconsistentChainFreesTheRecordFirst) {
-  auto hdr = [](int h, int t, int fh, int ft, int next, int cont) { return ixHeader(h, t, fh, ft, next, cont, 5); };
-  struct Row {
-    const char* what;
-    std::string before;
-    int16_t recno;
-  } rows[] = {
-      {"middle entry without neighbours", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
-                                              ixEntry(0, 0, dwg("P2"), "050002", "A2") +
-                                              ixEntry(0, 2, dwg("P3"), "050003"),
-       2},
-      {"head without a next", hdr(1, 3, 0, 0, 4, 3) + ixEntry(0, 0, dwg("P1"), "050001", "A1") +
-                                  ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
-       1},
-      {"tail without a previous", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
-                                      ixEntry(3, 1, dwg("P2"), "050002") + ixEntry(0, 0, dwg("P3"), "050003", "A3"),
-       3},
-  };
-  for (const Row& r : rows) {
-    put(r.before);
-    IxEntry e{};
-    int16_t st = 9;
-    ixochn(path, len, r.recno, e, st);
-    EXPECT_EQ(st, -2) << r.what;
-    std::string after = r.before;
-    dgt::ixPut(after, r.recno, ixFree(0, 0, r.before.substr(r.recno * 32u + 24, 6)));
-    EXPECT_EQ(file(), after) << r.what;
-    EXPECT_EQ(bytesOf(e), r.before.substr(r.recno * 32u, 32)) << r.what;
   }
 }
 
@@ -331,9 +349,19 @@ TEST_F(IndexTest, UnusualCallsGiveWhatTheStepsGive) {
       {"ixochn of the tail with no head", hdr(0, 3, 0, 0, 4, 3) + three().substr(32), 0, 3, 0,
        hdr(0, 2, 0, 0, 4, 2) + ixEntry(2, 0, dwg("P1"), "050001", "A1") + ixEntry(0, 1, dwg("P2"), "050002", "A2") +
            ixFree(0, 0, "050003")},
-      // The free tail put on the free chain again links back to itself.
-      {"idichn of the free tail", hdr(0, 0, 1, 1, 2, 0) + ixFree(0, 0, "050001"), 2, 1, 0,
-       hdr(0, 0, 1, 1, 2, 0) + ixFree(0, 1, "050001")},
+      // A stop after the first write of taking record 2 off: the record
+      // after it already links back past it. Taking it off again finishes
+      // the job.
+      {"ixochn finishing an interrupted removal", hdr(1, 3, 0, 0, 4, 3) + three().substr(32, 64) +
+                                                      ixEntry(0, 1, dwg("P3"), "050003", "A3"),
+       0, 2, 0,
+       hdr(1, 3, 0, 0, 4, 2) + ixEntry(3, 0, dwg("P1"), "050001", "A1") + ixFree(0, 0, "050002") +
+           ixEntry(0, 1, dwg("P3"), "050003", "A3")},
+      // A stop between taking the last live entry off and putting it on the
+      // free chain leaves all four chain ends 0 in an index that has
+      // records: a new entry goes to the record ixnext, not over record 1.
+      {"ixichn with no chain at all", hdr(0, 0, 0, 0, 3, 0) + ixFree(0, 0, "050001") + ixFree(0, 0, "050002"), 3, 3,
+       0, hdr(3, 3, 0, 0, 4, 1) + ixFree(0, 0, "050001") + ixFree(0, 0, "050002") + ixEntry(0, 0, dwg("NEW"), "050009")},
   };
   for (const Row& r : rows) {
     put(r.before);
@@ -350,19 +378,16 @@ TEST_F(IndexTest, UnusualCallsGiveWhatTheStepsGive) {
   }
 }
 
-// A read that fails part-way leaves the writes made before it: ixochn frees
-// the record and relinks the previous entry before it reads the next one.
-TEST_F(IndexTest, ReadFailingPartWayKeepsEarlierWrites) {
+// The neighbours are read and checked before the first write: a read of one
+// that fails leaves the file as it was.
+TEST_F(IndexTest, NeighbourReadFailingWritesNothing) {
   std::string before = three().substr(0, 3 * 32 + 5);  // record 3 cut short
   put(before);
   IxEntry e{};
   int16_t st = 9;
   ixochn(path, len, 2, e, st);
   EXPECT_EQ(st, -1);
-  std::string after = before;
-  dgt::ixPut(after, 2, ixFree(0, 0, "050002"));
-  dgt::ixPut(after, 1, ixEntry(3, 0, dwg("P1"), "050001", "A1"));
-  EXPECT_EQ(file(), after);
+  EXPECT_EQ(file(), before);
   EXPECT_EQ(bytesOf(e), three().substr(64, 32));
 }
 
@@ -396,47 +421,58 @@ TEST_F(IndexTest, TruncatedFilesAreFailedReads) {
 }
 
 // What a failure part-way leaves behind: each operation's writes in order,
-// with every write after the k-th failing.
+// with every write after the k-th failing. A record taken off a chain is
+// unlinked before it is changed, a record put on a chain is written before
+// anything links to it, and the header goes before the old tail's link, so
+// at every k each record that stays is reached from its chain's head.
 TEST_F(IndexTest, OrderOfWrites) {
   struct Step {
     int recno;
     std::string bytes;
   };
+  enum Op { kIxochn, kIxichn, kIdichn, kIdochn, kDrmfih };
   struct Row {
     const char* what;
     std::string before;
-    // 0 ixochn 2, 1 ixichn 4 (new record), 2 idichn 1 (empty free chain), 3 idichn 3,
-    // 4 idochn 3, 5 drmfih of drawing NEW
-    int op;
+    Op op;
+    int16_t recno;
     std::vector<Step> writes;
   } rows[] = {
-      {"ixichn new index", ixHeader(0, 0, 0, 0, 1, 0, 5), 1,
-       {{0, ixHeader(1, 1, 0, 0, 2, 1, 5)}, {1, ixEntry(0, 0, dwg("NEW"), "050004")}}},
+      {"ixichn new index", ixHeader(0, 0, 0, 0, 1, 0, 5), kIxichn, 4,
+       {{1, ixEntry(0, 0, dwg("NEW"), "050004")}, {0, ixHeader(1, 1, 0, 0, 2, 1, 5)}}},
+      {"ixichn appended", three(), kIxichn, 4,
+       {{4, ixEntry(0, 3, dwg("NEW"), "050004")}, {0, ixHeader(1, 4, 0, 0, 5, 4, 5)},
+        {3, ixEntry(4, 2, dwg("P3"), "050003", "A3")}}},
+      {"ixochn only entry", ixHeader(1, 1, 0, 0, 2, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001", "A1"), kIxochn, 1,
+       {{0, ixHeader(0, 0, 0, 0, 2, 0, 5)}, {1, ixFree(0, 0, "050001")}}},
+      {"ixochn head", three(), kIxochn, 1,
+       {{2, ixEntry(3, 0, dwg("P2"), "050002", "A2")}, {0, ixHeader(2, 3, 0, 0, 4, 2, 5)},
+        {1, ixFree(0, 0, "050001")}}},
+      {"ixochn middle", three(), kIxochn, 2,
+       {{3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
+        {0, ixHeader(1, 3, 0, 0, 4, 2, 5)}, {2, ixFree(0, 0, "050002")}}},
+      {"ixochn tail", three(), kIxochn, 3,
+       {{2, ixEntry(0, 1, dwg("P2"), "050002", "A2")}, {0, ixHeader(1, 2, 0, 0, 4, 2, 5)},
+        {3, ixFree(0, 0, "050003")}}},
+      {"idichn empty free chain", ixHeader(2, 3, 0, 0, 4, 2, 5) + ixFree(0, 0, "050001") + three().substr(64), kIdichn,
+       1, {{1, ixFree(0, 0, "050001")}, {0, ixHeader(2, 3, 1, 1, 4, 2, 5)}}},
+      {"idichn appended", ixHeader(1, 2, 4, 4, 5, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001", "A1") +
+                              ixEntry(0, 1, dwg("P2"), "050002", "A2") + ixFree(0, 0, "050003") + ixFree(0, 0, "050004"),
+       kIdichn, 3,
+       {{3, ixFree(0, 4, "050003")}, {0, ixHeader(1, 2, 4, 3, 5, 2, 5)}, {4, ixFree(3, 0, "050004")}}},
       {"idochn middle", ixHeader(0, 0, 1, 2, 4, 0, 5) + ixFree(3, 0, "050001") + ixFree(0, 3, "050002") +
                             ixFree(2, 1, "050003"),
-       4,
-       {{3, ixFree(0, 0, "050003")}, {1, ixFree(2, 0, "050001")}, {2, ixFree(0, 1, "050002")},
-        {0, ixHeader(0, 0, 1, 2, 4, 0, 5)}}},
+       kIdochn, 3,
+       {{2, ixFree(0, 1, "050002")}, {1, ixFree(2, 0, "050001")}, {0, ixHeader(0, 0, 1, 2, 4, 0, 5)},
+        {3, ixFree(0, 0, "050003")}}},
       // Reusing a free entry: idochn's writes, then ixichn's; a failure
       // between them leaves record 2 on neither chain.
       {"drmfih reusing a free entry", ixHeader(1, 1, 2, 3, 4, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001") +
                                           ixFree(3, 0, "050002") + ixFree(0, 2, "050003"),
-       5,
-       {{2, ixFree(0, 0, "050002")}, {3, ixFree(0, 0, "050003")}, {0, ixHeader(1, 1, 3, 3, 4, 1, 5)},
-        {1, ixEntry(2, 0, dwg("P1"), "050001")}, {2, ixEntry(0, 1, dwg("NEW"), "050002")},
-        {0, ixHeader(1, 2, 3, 3, 4, 2, 5)}}},
-      {"ixochn middle", three(), 0,
-       {{2, ixFree(0, 0, "050002")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
-        {3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {0, ixHeader(1, 3, 0, 0, 4, 2, 5)}}},
-      {"ixichn appended", three(), 1,
-       {{3, ixEntry(4, 2, dwg("P3"), "050003", "A3")}, {4, ixEntry(0, 3, dwg("NEW"), "050004")},
-        {0, ixHeader(1, 4, 0, 0, 5, 4, 5)}}},
-      {"idichn empty free chain", ixHeader(2, 3, 0, 0, 4, 2, 5) + ixFree(0, 0, "050001") + three().substr(64), 2,
-       {{0, ixHeader(2, 3, 1, 1, 4, 2, 5)}, {1, ixFree(0, 0, "050001")}}},
-      {"idichn appended", ixHeader(1, 2, 4, 4, 5, 2, 5) + three().substr(32, 64) + ixFree(0, 0, "050003") +
-                              ixFree(0, 0, "050004"),
-       3,
-       {{4, ixFree(3, 0, "050004")}, {3, ixFree(0, 4, "050003")}, {0, ixHeader(1, 2, 4, 3, 5, 2, 5)}}},
+       kDrmfih, 0,
+       {{3, ixFree(0, 0, "050003")}, {0, ixHeader(1, 1, 3, 3, 4, 1, 5)}, {2, ixFree(0, 0, "050002")},
+        {2, ixEntry(0, 1, dwg("NEW"), "050002")}, {0, ixHeader(1, 2, 3, 3, 4, 2, 5)},
+        {1, ixEntry(2, 0, dwg("P1"), "050001")}}},
   };
   for (const Row& r : rows) {
     for (size_t k = 0; k <= r.writes.size(); ++k) {
@@ -446,12 +482,11 @@ TEST_F(IndexTest, OrderOfWrites) {
         FailWrites fail(static_cast<int>(k));
         IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050004"));
         switch (r.op) {
-          case 0: ixochn(path, len, 2, e, st); break;
-          case 1: ixichn(path, len, 4, e, st); break;
-          case 2: idichn(path, len, 1, st); break;
-          case 3: idichn(path, len, 3, st); break;
-          case 4: idochn(path, len, 3, e, st); break;
-          default: drmfih(path, len, dwg("NEW").c_str(), "  ", e, st); break;
+          case kIxochn: ixochn(path, len, r.recno, e, st); break;
+          case kIxichn: ixichn(path, len, r.recno, e, st); break;
+          case kIdichn: idichn(path, len, r.recno, st); break;
+          case kIdochn: idochn(path, len, r.recno, e, st); break;
+          case kDrmfih: drmfih(path, len, dwg("NEW").c_str(), "  ", e, st); break;
         }
       }
       std::string want = r.before;
@@ -461,6 +496,10 @@ TEST_F(IndexTest, OrderOfWrites) {
       }
       EXPECT_EQ(st, k == r.writes.size() ? 0 : -1) << r.what << " after " << k;
       EXPECT_EQ(file(), want) << r.what << " after " << k << " writes";
+      // Whatever the failure left, the records that stay are listed.
+      for (const dgt::Found& f : dgt::ixCheck(file())) {
+        EXPECT_NE(f.kind, dgt::Fault::kIndex) << r.what << " after " << k << ": " << f.text;
+      }
     }
   }
 }
