@@ -120,21 +120,50 @@ int message(const PrmKey& k, const char* v) {
   return kPrmOk;
 }
 
+// True when the argument begins with the identity keyword, in either form
+// and any case, as the scan that upper-cases its slot would find it.
+bool idarg(const char* a) {
+  auto is = [a](const char* key) {
+    size_t i = 0;
+    for (; key[i] != '\0'; ++i) {
+      char c = a[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != key[i]) return false;
+    }
+    return true;
+  };
+  return is("ID=") || is("I=");
+}
+
+// Overwrites the password of an identity argument, everything after its
+// first ",", with NULs in the process's own argument strings, so that the
+// process table no longer shows it once the slots hold their copy.
+void hidepw(char* a) {
+  if (a == nullptr || !idarg(a)) return;
+  char* comma = std::strchr(a, ',');
+  if (comma == nullptr) return;
+  std::memset(comma + 1, 0, std::strlen(comma + 1));
+}
+
 }  // namespace
 
 int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot) {
   std::memset(slots, 0, sizeof(char[kPrmSlots][kPrmSlotLen]));
   nslot = 1;
-  if (argc > kPrmSlots) return 1;
-  if (argc >= 1 && argv[0] != nullptr) {
+  int r = argc > kPrmSlots ? 1 : 0;
+  if (r == 0 && argc >= 1 && argv[0] != nullptr) {
     std::strncpy(slots[0], argv[0], kPrmSlotLen - 1);
   }
-  for (int i = 1; i < argc; ++i) {
-    if (std::strlen(argv[i]) > kPrmSlotLen - 1) return 1;
-    std::memcpy(slots[i], argv[i], std::strlen(argv[i]));
+  for (int i = 1; i < argc && r == 0; ++i) {
+    if (std::strlen(argv[i]) > kPrmSlotLen - 1) {
+      r = 1;
+    } else {
+      std::memcpy(slots[i], argv[i], std::strlen(argv[i]));
+    }
   }
-  if (argc > 1) nslot = static_cast<int16_t>(argc);
-  return 0;
+  for (int i = 1; i < argc; ++i) hidepw(argv[i]);
+  if (r == 0 && argc > 1) nslot = static_cast<int16_t>(argc);
+  return r;
 }
 
 int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,

@@ -64,7 +64,10 @@ struct PrmKey {
 // Copies the program path and the arguments into the slots and sets nslot
 // to their number. Result 0; 1 (nothing usable) when there are more than 19
 // arguments or an argument is longer than 80 characters. The program path
-// is cut to 80 characters: it is never a keyword.
+// is cut to 80 characters: it is never a keyword. Every argument that begins
+// with "ID=" or "I=" (any case) then has its password, the characters after
+// its first ",", overwritten with NULs in argv itself, whatever the result:
+// the slots hold the only copy, and the process table shows none.
 int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot);
 
 // The keyword scan over nslot filled slots with the table keys[0..nkeys),

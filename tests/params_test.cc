@@ -347,3 +347,47 @@ TEST_F(ParamsTest, ArgumentSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The password of an identity argument leaves the process's own argument
+// strings once the slots hold it; every other argument stays as it is.
+TEST_F(ParamsTest, ArgumentSlotsHideThePassword) {
+  struct Case {
+    std::string arg, after;  // the argument before and after (every byte)
+  } cases[] = {
+      {"ID=JOE,SECRET", std::string("ID=JOE,") + std::string(6, '\0')},
+      {"I=JOE,SECRET", std::string("I=JOE,") + std::string(6, '\0')},
+      {"id=joe,secret", std::string("id=joe,") + std::string(6, '\0')},
+      {"iD=,A,B", std::string("iD=,") + std::string(3, '\0')},  // from the first ","
+      {"ID=JOE", "ID=JOE"},                                         // no password
+      {"ID=JOE,", "ID=JOE,"},
+      {"IDX=JOE,SECRET", "IDX=JOE,SECRET"},  // another word
+      {"DWG=ID=A,B", "DWG=ID=A,B"},
+      {"FROM=C:AB,JOE", "FROM=C:AB,JOE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::string prog = "dgpurge", arg = c.arg;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    int16_t n = 0;
+    ASSERT_EQ(prmarg(2, argv, slots, n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(std::string(slots[1]), c.arg);
+    EXPECT_EQ(arg, c.after);
+  }
+  // Also when the arguments are refused: too many, or one too long.
+  std::vector<std::string> many(21, "ID=JOE,SECRET");
+  std::vector<char*> argv;
+  for (std::string& s : many) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int16_t n = 0;
+  EXPECT_EQ(prmarg(21, argv.data(), slots, n), 1);
+  EXPECT_EQ(many[20], std::string("ID=JOE,") + std::string(6, '\0'));
+  std::string prog = "dgload", id = "ID=JOE,PW", big(81, 'A');
+  char* two[] = {prog.data(), big.data(), id.data(), nullptr};
+  EXPECT_EQ(prmarg(3, two, slots, n), 1);
+  EXPECT_EQ(id, std::string("ID=JOE,") + std::string(2, '\0'));
+}
+
+}  // namespace

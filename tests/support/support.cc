@@ -242,7 +242,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   RunResult r;
   size_t fed = 0;
   int inFd = in[1];
-  if (opt.input.empty()) {
+  bool waiting = static_cast<bool>(opt.whileRunning);
+  if (opt.input.empty() && !waiting) {
     close(inFd);
     inFd = -1;
   }
@@ -253,7 +254,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     int n = 0;
     if (outFd >= 0) p[n++] = {outFd, POLLIN, 0};
     if (errFd >= 0) p[n++] = {errFd, POLLIN, 0};
-    if (inFd >= 0) p[n++] = {inFd, POLLOUT, 0};
+    if (inFd >= 0 && !waiting) p[n++] = {inFd, POLLOUT, 0};
     int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     deadline - std::chrono::steady_clock::now())
                                     .count());
@@ -284,6 +285,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
           (p[i].fd == outFd ? outFd : errFd) = -1;
         } else {
           (p[i].fd == outFd ? r.out : r.err).append(buf, static_cast<size_t>(k));
+          if (waiting && r.out.find(opt.whileOut) != std::string::npos) {
+            waiting = false;
+            opt.whileRunning(pid);
+            if (opt.input.empty()) {
+              close(inFd);
+              inFd = -1;
+            }
+          }
         }
       }
     }

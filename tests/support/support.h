@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ struct RunOptions {
   int timeoutSeconds = 60;          // the program is killed after this long
   bool stdoutGone = false;          // standard output is a pipe nobody reads (closed,
                                     // SIGPIPE at its default, as after "| head")
+  // Called once with the running program's process id as soon as its
+  // standard output holds whileOut (e.g. a prompt the program now waits at);
+  // standard input stays open, and `input` unfed, until then.
+  std::string whileOut{};
+  std::function<void(int pid)> whileRunning{};
 };
 struct RunResult {
   int status = -1;  // exit status; 128 + signal when killed by a signal
