@@ -8,6 +8,7 @@
 #include "front/msgtab.h"
 #include "front/params.h"
 #include "front/report.h"
+#include "front/version.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 
@@ -222,6 +223,11 @@ int cpymai(int argc, char* argv[]) {
   int16_t nslot = 0;
   int16_t count = 0;
   int16_t handle = 0;
+  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
+    if (ask == GnuAsk::kVersion) return prtver("dgxfer");
+    cpyusg(handle, kOutScreen);
+    return 0;
+  }
   if (prmarg(argc, argv, slots, nslot) != 0) {
     cpyusg(handle, kOutScreen);
     return CpyExit::kUsage;

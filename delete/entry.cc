@@ -8,6 +8,7 @@
 #include "delete/delwork.h"
 #include "front/params.h"
 #include "front/report.h"
+#include "front/version.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 
@@ -127,6 +128,11 @@ int dgpurge_main(int argc, char* argv[]) {
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   std::memset(&DEL, 0, sizeof DEL);
   DEL.flg2 = kOutScreen;
+  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
+    if (ask == GnuAsk::kVersion) return prtver("dgpurge");
+    delusg(handle, kOutScreen);
+    return 0;
+  }
 
   // Too many arguments, or one longer than a slot: nothing to parse.
   int16_t nslot = 0;

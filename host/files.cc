@@ -167,7 +167,7 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
   return true;
 }
 
-int LinuxHost::writeOwnerOnly(const char* path, const void* bytes, size_t n) {
+int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
   std::string tmpl = r.host + ".XXXXXX";
@@ -176,7 +176,8 @@ int LinuxHost::writeOwnerOnly(const char* path, const void* bytes, size_t n) {
   int fd = mkostemp(tmp.data(), O_CLOEXEC);  // a new file, owner-only
   if (fd < 0) return dosError(errno);
   int e = 0;
-  if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) e = dosError(errno);
+  // The mode is set outright, whatever the umask says.
+  if (fchmod(fd, S_IRUSR | S_IWUSR | (groupRead ? S_IRGRP : 0)) != 0) e = dosError(errno);
   const char* p = static_cast<const char*>(bytes);
   while (e == 0 && n > 0) {
     ssize_t w = retry([&] { return ::write(fd, p, n); });

@@ -81,12 +81,12 @@ class Host {
   // far more than 20 lines need. false when it cannot be opened.
   virtual bool readTextFile(const char* path, std::string& text) = 0;
 
-  // Write a whole file that only its owner may read and write (the privilege
-  // file's writer): the bytes go into a new owner-only file beside it, which
-  // then replaces the file (a read-only one too), so a failure leaves the old
-  // file as it was and nothing beside it. 0, a DOS error code, or 100 when
-  // the disk is full.
-  virtual int writeOwnerOnly(const char* path, const void* bytes, size_t n) = 0;
+  // Write a whole file that only its owner may read and write, or with
+  // groupRead that its group may read too (the privilege file's writer): the
+  // bytes go into a new file of that mode beside it, which then replaces the
+  // file (a read-only one too), so a failure leaves the old file as it was
+  // and nothing beside it. 0, a DOS error code, or 100 when the disk is full.
+  virtual int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) = 0;
 
   // --- country, console, keyboard ---
   // The system's country code (81 = Japan).
@@ -138,7 +138,9 @@ class HostWrapper : public Host {
   bool driveExists(int d) override { return base_.driveExists(d); }
   int crtRemove(const char* p) override { return base_.crtRemove(p); }
   bool readTextFile(const char* p, std::string& t) override { return base_.readTextFile(p, t); }
-  int writeOwnerOnly(const char* p, const void* b, size_t n) override { return base_.writeOwnerOnly(p, b, n); }
+  int writePrivate(const char* p, const void* b, size_t n, bool g) override {
+    return base_.writePrivate(p, b, n, g);
+  }
   int country() override { return base_.country(); }
   void screen(const char* b, size_t n, bool s) override { base_.screen(b, n, s); }
   WordRead readWord(char* b, size_t c) override { return base_.readWord(b, c); }

@@ -71,7 +71,7 @@ class LinuxHost final : public Host {
   int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) override;
   int flush(int16_t handle) override;
   bool readTextFile(const char* path, std::string& text) override;
-  int writeOwnerOnly(const char* path, const void* bytes, size_t n) override;
+  int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;
 
   // directory entries and current directories (directories.cc)
   int remove(const char* path) override;

@@ -8,6 +8,7 @@
 #include "front/oprmsg.h"
 #include "front/params.h"
 #include "front/report.h"
+#include "front/version.h"
 #include "restore/restore.h"
 #include "store/dosfile.h"
 #include "store/records.h"
@@ -109,6 +110,11 @@ int rstmai(int argc, char* argv[]) {
   RST.flg2 = kOutScreen;
   RST.flag = 0;
   int16_t handle = 0;
+  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
+    if (ask == GnuAsk::kVersion) return prtver("dgload");
+    rstusg(handle);
+    return 0;
+  }
 
   // More arguments than slots, or an argument longer than a slot: refused
   // before anything is parsed.

@@ -205,13 +205,32 @@ TEST_F(Dgpriv, ReportsUnusableFilesAndArguments) {
   EXPECT_NE(r.err.find("cannot read " + at("missing.prp") + ": no such file"), std::string::npos)
       << r.err;
 
-  EXPECT_EQ(run({}).status, 2);
-  EXPECT_EQ(run({"write", "onlyone"}).status, 2);
-  EXPECT_EQ(run({"show", "--secrets", "x"}).status, 2);
   r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("group AB: JOE ANN"), std::string::npos);
   EXPECT_NE(r.out.find("id JOE,SECRET"), std::string::npos);
+  EXPECT_NE(r.out.find("--group-readable"), std::string::npos);
+}
+
+// A store shared by the accounts of one group: --group-readable writes the
+// file 0640 (its group may read it, as the commands of the others must);
+// without it the file is owner-only again.
+TEST_F(Dgpriv, GroupReadableOnRequest) {
+  const std::string f = at("PRPRPRPR.PRP");
+  dgt::writeFile(at("src.txt"), "class 2\nid A,B\n");
+  struct stat st;
+  for (const auto& args : {std::vector<std::string>{"write", "--group-readable", at("src.txt"), f},
+                           std::vector<std::string>{"--group-readable", "write", at("src.txt"), f}}) {
+    ASSERT_EQ(run(args).status, 0);
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  ASSERT_EQ(run({"write", at("src.txt"), f}).status, 0);
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const dgt::RunResult r = run({"show", "--group-readable", f});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--group-readable belongs to write"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -457,7 +457,7 @@ TEST_F(HostTest, ReadWordTakesBlankDelimitedWords) {
   });
 }
 
-TEST_F(HostTest, OwnerOnlyFilesAreReplacedWholeOrNotAtAll) {
+TEST_F(HostTest, PrivateFilesAreReplacedWholeOrNotAtAll) {
   auto mode = [](const std::string& f) {
     struct stat st;
     return ::stat(f.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0u;
@@ -478,7 +478,7 @@ TEST_F(HostTest, OwnerOnlyFilesAreReplacedWholeOrNotAtAll) {
       {"C:\\NONE\\P.PRP", 3, "NONE", nullptr},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(H().writeOwnerOnly(c.path.c_str(), "secret", 6), c.code) << c.path;
+    EXPECT_EQ(H().writePrivate(c.path.c_str(), "secret", 6, false), c.code) << c.path;
     std::string f = d.path('C', c.file);
     if (c.content) {
       EXPECT_EQ(dgt::readFile(f), c.content) << c.path;
@@ -487,6 +487,15 @@ TEST_F(HostTest, OwnerOnlyFilesAreReplacedWholeOrNotAtAll) {
       EXPECT_EQ(dgt::exists(f), c.code == 5) << c.path;
     }
   }
+  // Readable by the group on request, whatever the umask; owner-only again
+  // when written without.
+  const mode_t mask = ::umask(077);
+  EXPECT_EQ(H().writePrivate("C:\\ZORVEN\\NEW.PRP", "shared", 6, true), 0);
+  ::umask(mask);
+  EXPECT_EQ(mode(d.path('C', "ZORVEN/NEW.PRP")), 0640u);
+  EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/NEW.PRP")), "shared");
+  EXPECT_EQ(H().writePrivate("C:\\ZORVEN\\NEW.PRP", "secret", 6, false), 0);
+  EXPECT_EQ(mode(d.path('C', "ZORVEN/NEW.PRP")), 0600u);
   // Nothing is left beside the files.
   EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN")),
             (std::vector<std::string>{"AB", "HOST.PRP", "NEW.PRP", "SUB.PRP", "old.prp"}));

@@ -1,11 +1,13 @@
 // dgmkbox: writes drawing containers for dgload from a short description of
 // each drawing, and lists the drawings of a container.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "tools/cli.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ const char kHelp[] =
     "Usage: dgmkbox OUTPUT DRAWING...\n"
     "       dgmkbox OUTPUT -f DESCRIPTION\n"
     "       dgmkbox --show CONTAINER\n"
+    "       dgmkbox --help | --version\n"
     "\n"
     "Writes a drawing container for dgload (DOS=): the drawings one after\n"
     "another, each a 256-byte drawing header followed by its body, with no\n"
@@ -50,9 +54,14 @@ const char kHelp[] =
     "  cut=N          writes only the first N bytes of this record, for a\n"
     "                 damaged container\n"
     "\n"
+    "Exit status: 0 done, 1 the container cannot be read or written or is\n"
+    "damaged (--show), 2 usage or a DRAWING that is no description.\n"
+    "\n"
     "Example:\n"
     "  dgmkbox save.dat 'PART-001,A1 a=30 b=6' 'PART-002,B1 flag=N2 mark=B'\n"
     "  dgload TO=C:AB,JOE DOS=save.dat\n";
+
+const char kName[] = "dgmkbox";
 
 struct Drawing {
   std::string pn, fn;
@@ -166,16 +175,17 @@ std::string record(const Drawing& d, int recno) {
   return out;
 }
 
+// A file that cannot be read or written: the reason on standard error.
 int fail(const std::string& why) {
-  dmuprt("dgmkbox: %s\n(dgmkbox --help shows the usage)\n", why.c_str());
-  return 2;
+  std::cerr << kName << ": " << why << "\n";
+  return 1;
 }
 
 uint16_t word16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 int show(const char* path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::string("cannot open ") + path);
+  if (!in) return fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t off = 0;
   int n = 0;
@@ -185,7 +195,7 @@ int show(const char* path) {
     if (all.size() - off < size_t(kHeaderSize) + 8) {
       dmuprt("%-8zu damaged: %zu bytes left, no complete header and body start\n", off,
              all.size() - off);
-      return 1;
+      return fail("damaged container");
     }
     DrmcmRec h;
     std::memcpy(&h, all.data() + off, kHeaderSize);
@@ -197,7 +207,7 @@ int show(const char* path) {
     ++n;
     if (a + b < 2 || off + len > all.size()) {
       dmuprt("%-8zu damaged: the body is cut short or shorter than 8 bytes\n", off);
-      return 1;
+      return fail("damaged container");
     }
     off += len;
   }
@@ -209,19 +219,45 @@ int show(const char* path) {
 
 int main(int argc, char* argv[]) {
   dmuini();
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    dmuprt("%s", kHelp);
-    return argc < 2 ? 2 : 0;
+  // Options anywhere; the words are OUTPUT and the drawings (or, with
+  // --show, the container). "--" ends the options.
+  bool help = false, version = false, showing = false, options = true;
+  const char* descr = nullptr;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (options && std::strcmp(a, "--") == 0) {
+      options = false;
+    } else if (!options || !cli::isOption(a)) {
+      words.push_back(a);
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      help = true;
+    } else if (std::strcmp(a, "--version") == 0) {
+      version = true;
+    } else if (std::strcmp(a, "--show") == 0) {
+      showing = true;
+    } else if (std::strcmp(a, "-f") == 0) {
+      if (i + 1 == argc) return cli::usageError(kName, "-f takes a description file");
+      descr = argv[++i];
+    } else {
+      return cli::unknownOption(kName, a);
+    }
   }
-  if (std::strcmp(argv[1], "--show") == 0) {
-    if (argc != 3) return fail("--show takes one container");
-    return show(argv[2]);
+  if (help) {
+    std::cout << kHelp;
+    return 0;
   }
-  std::vector<std::string> texts;
-  if (argc >= 3 && std::strcmp(argv[2], "-f") == 0) {
-    if (argc != 4) return fail("-f takes one description file");
-    std::ifstream in(argv[3]);
-    if (!in) return fail(std::string("cannot open ") + argv[3]);
+  if (version) return cli::version(kName);
+  if (showing) {
+    if (words.size() != 1 || descr != nullptr) return cli::usageError(kName, "--show takes one container");
+    return show(words[0].c_str());
+  }
+  if (words.empty()) return cli::usageError(kName, "OUTPUT is missing");
+  std::vector<std::string> texts(words.begin() + 1, words.end());
+  if (descr != nullptr) {
+    if (!texts.empty()) return cli::usageError(kName, "-f and DRAWING arguments exclude each other");
+    std::ifstream in(descr);
+    if (!in) return fail(std::string("cannot open ") + descr + ": " + std::strerror(errno));
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -229,19 +265,17 @@ int main(int argc, char* argv[]) {
       if (first == std::string::npos || line[first] == '#') continue;
       texts.push_back(line);
     }
-  } else {
-    for (int i = 2; i < argc; ++i) texts.push_back(argv[i]);
   }
   std::string out;
   int recno = 0;
   for (const std::string& t : texts) {
     Drawing d;
     std::string err = parse(t, d);
-    if (!err.empty()) return fail(err);
+    if (!err.empty()) return cli::usageError(kName, err);
     out += record(d, ++recno);
   }
-  std::ofstream of(argv[1], std::ios::binary | std::ios::trunc);
+  std::ofstream of(words[0], std::ios::binary | std::ios::trunc);
   if (!of || !of.write(out.data(), std::streamsize(out.size())) || !of.flush())
-    return fail(std::string("cannot write ") + argv[1]);
+    return fail("cannot write " + words[0] + ": " + std::strerror(errno));
   return 0;
 }

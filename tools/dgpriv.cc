@@ -21,18 +21,23 @@
 #include "host/host.h"
 #include "store/dosfile.h"
 #include "store/names.h"
+#include "tools/cli.h"
 
 namespace {
 
 const char kHelp[] =
-    "Usage: dgpriv write SOURCE FILE\n"
+    "Usage: dgpriv write [--group-readable] SOURCE FILE\n"
     "       dgpriv show [--passwords] FILE\n"
+    "       dgpriv --help | --version\n"
     "\n"
     "Writes the privilege file FILE (the store's ZORVEN\\PRPRPRPR.PRP) from the\n"
     "text description SOURCE (\"-\" reads standard input), or shows FILE in the\n"
     "same text form. FILE is a Linux path or a DOS path of a mapped drive\n"
     "(C:\\ZORVEN\\PRPRPRPR.PRP with DG_DRIVE_C set, as for the commands).\n"
-    "The file is written readable by its owner only (0600).\n"
+    "The file is written readable by its owner only (0600); with\n"
+    "--group-readable its group may read it too (0640), for a store that the\n"
+    "accounts of one group share (the file holds the passwords: give that\n"
+    "group to the store's operators only).\n"
     "show hides the passwords; with --passwords it prints them too, and its\n"
     "output then writes back the same file.\n"
     "\n"
@@ -60,6 +65,8 @@ const char kHelp[] =
     "group and user names are file names (no . \\ / : * ? and the like).\n"
     "\n"
     "Exit status: 0 done, 1 refused (the message says why), 2 usage.\n";
+
+const char kName[] = "dgpriv";
 
 struct Group {
   std::string name;
@@ -357,15 +364,16 @@ std::string whynot(int e) {
   }
 }
 
-// Writes the file through a new owner-only file beside it that then replaces
-// it, so that a failure leaves the old privilege file as it was.
-int writefile(const std::string& path, const std::string& bytes) {
-  const int e = host::current().writeOwnerOnly(path.c_str(), bytes.data(), bytes.size());
+// Writes the file through a new owner-only (or group-readable) file beside
+// it that then replaces it, so that a failure leaves the old privilege file
+// as it was.
+int writefile(const std::string& path, const std::string& bytes, bool groupRead) {
+  const int e = host::current().writePrivate(path.c_str(), bytes.data(), bytes.size(), groupRead);
   if (e != 0) return refuse("cannot create " + path + ": " + whynot(e));
   return 0;
 }
 
-int cmdwrite(const std::string& src, const std::string& path) {
+int cmdwrite(const std::string& src, const std::string& path, bool groupRead) {
   PrivText t;
   std::optional<Refusal> r;
   if (src == "-") {
@@ -379,7 +387,7 @@ int cmdwrite(const std::string& src, const std::string& path) {
     return refuse((src == "-" ? std::string("<stdin>") : src) + ":" + std::to_string(r->line) +
                   ": " + r->text + "; nothing written");
   }
-  return writefile(path, encode(t));
+  return writefile(path, encode(t), groupRead);
 }
 
 // Reads the whole file through the host, read-only, as the check opens it:
@@ -420,23 +428,51 @@ int cmdshow(const std::string& path, bool passwords) {
   return std::cout ? 0 : 1;
 }
 
-int usage() {
-  std::cerr << "Usage: dgpriv write SOURCE FILE | dgpriv show [--passwords] FILE | dgpriv --help\n";
-  return 2;
-}
+// The command line: the options anywhere, then the words.
+struct Options {
+  bool help = false, version = false, passwords = false, groupRead = false;
+  std::vector<std::string> words;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+  Options o;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (options && std::strcmp(a, "--") == 0) {
+      options = false;
+    } else if (!options || !cli::isOption(a)) {
+      o.words.push_back(a);
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      o.help = true;
+    } else if (std::strcmp(a, "--version") == 0) {
+      o.version = true;
+    } else if (std::strcmp(a, "--passwords") == 0) {
+      o.passwords = true;
+    } else if (std::strcmp(a, "--group-readable") == 0) {
+      o.groupRead = true;
+    } else {
+      return cli::unknownOption(kName, a);
+    }
+  }
+  if (o.help) {
     std::cout << kHelp;
     return 0;
   }
-  if (args.size() == 3 && args[0] == "write") return cmdwrite(args[1], args[2]);
-  if (args.size() == 2 && args[0] == "show") return cmdshow(args[1], false);
-  if (args.size() == 3 && args[0] == "show" && args[1] == "--passwords") {
-    return cmdshow(args[2], true);
+  if (o.version) return cli::version(kName);
+  const std::vector<std::string>& w = o.words;
+  if (w.empty()) return cli::usageError(kName, "write or show is missing");
+  if (w[0] == "write") {
+    if (o.passwords) return cli::usageError(kName, "--passwords belongs to show");
+    if (w.size() != 3) return cli::usageError(kName, "write takes SOURCE and FILE");
+    return cmdwrite(w[1], w[2], o.groupRead);
   }
-  return usage();
+  if (w[0] == "show") {
+    if (o.groupRead) return cli::usageError(kName, "--group-readable belongs to write");
+    if (w.size() != 2) return cli::usageError(kName, "show takes FILE");
+    return cmdshow(w[1], o.passwords);
+  }
+  return cli::usageError(kName, "unknown command '" + w[0] + "' (write or show)");
 }

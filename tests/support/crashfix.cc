@@ -134,9 +134,9 @@ bool CrashHost::readTextFile(const char* p, std::string& t) {
   return base_.readTextFile(p, t);
 }
 
-int CrashHost::writeOwnerOnly(const char* p, const void* b, size_t n) {
-  if (down("writeowner", p)) return 31;
-  return base_.writeOwnerOnly(p, b, n);
+int CrashHost::writePrivate(const char* p, const void* b, size_t n, bool g) {
+  if (down("writeprivate", p)) return 31;
+  return base_.writePrivate(p, b, n, g);
 }
 
 void CrashHost::screen(const char* b, size_t n, bool) { screenBytes.append(b, n); }

@@ -51,7 +51,7 @@ class CrashHost : public host::HostWrapper {
   int setDriveMap(int d) override;
   int crtRemove(const char* p) override;
   bool readTextFile(const char* p, std::string& t) override;
-  int writeOwnerOnly(const char* p, const void* b, size_t n) override;
+  int writePrivate(const char* p, const void* b, size_t n, bool g) override;
   void screen(const char* b, size_t n, bool sjis) override;
   host::WordRead readWord(char* b, size_t cap) override;
 
