@@ -24,7 +24,7 @@ constexpr int64_t kReserve = 8000;
 int64_t freeof(int16_t drive) {
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
   dmugds(drive, spc, avail, bps, total);
-  if (spc == -1) return 0;
+  if (spc == kNoSuchDrive) return 0;
   return static_cast<int64_t>(static_cast<uint16_t>(spc)) * static_cast<uint16_t>(avail) *
          static_cast<uint16_t>(bps);
 }
@@ -32,7 +32,7 @@ int64_t freeof(int16_t drive) {
 bool exists(int16_t drive) {
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
   dmugds(drive, spc, avail, bps, total);
-  return spc != -1;
+  return spc != kNoSuchDrive;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
 #include "store/names.h"
@@ -69,7 +70,7 @@ Slot nxtusr(int16_t& slot, char* name) {
 int cpygrp(char* usrid, char* paswad, int16_t handle) {
   const int16_t dest = cpymod();
   CPY.cpycnt = 0;
-  if (int r = cpyprv(2, usrid, paswad, "", "", handle, dest); r != 0) return r;
+  if (int r = cpyprv(kPrvLevelGroup, usrid, paswad, "", "", handle, dest); r != 0) return r;
 
   if (!letter(CPY.tdrivn)) return kCpyFail;
   if (!cpydrv(CPY.tdrivn)) {

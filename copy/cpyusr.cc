@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/privchk.h"
 #include "front/report.h"
 #include "front/wildcard.h"
 #include "store/dosfile.h"
@@ -162,7 +163,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   cpyfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
   if (cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest) != 0) return kCpySame;
 
-  if (int r = cpyprv(0, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
+  if (int r = cpyprv(kPrvLevelUser, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
 
   if (!cpydrv(CPY.fdrivn)) {
     if (std::strlen(CPY.fdrivn) == 1 && letterDrive(CPY.fdrivn[0]) != 0) {

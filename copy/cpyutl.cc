@@ -21,7 +21,7 @@ bool cpydrv(const char* drv) {
   if (std::strlen(drv) != 1 || letterDrive(drv[0]) == 0) return false;
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
   dmugds(letterDrive(drv[0]), spc, avail, bps, total);
-  return spc != -1;
+  return spc != kNoSuchDrive;
 }
 
 int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,

@@ -20,11 +20,14 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   // before the privilege check, as it does for the deletion of one user.
   upcaseText(grpnm);
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
-  if (!grpnok(grpnm, g)) return 2;
-  // Level 2 does not compare the user.
+  if (!grpnok(grpnm, g)) return DelgrpResult::kBadName;
+  // The group level does not compare the user.
   char blanks[9] = "        ";
-  if (int16_t r = delprv(2, usrid, paswad, grpnm, blanks, handle, mode); r != 0) return r;
-  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
+  if (int16_t r = delprv(kPrvLevelGroup, usrid, paswad, grpnm, blanks, handle, mode);
+      r != DelResult::kDone) {
+    return r;
+  }
+  if (int16_t r = deldrv(drivn, handle, mode); r != DelResult::kDone) return r;
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   char ctl[kStorePathMax];
@@ -38,22 +41,22 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
     int16_t st = 0;
     dmufio(ctl, h, st);
     if (st != 0) {
-      if (n != 0) return 0;
+      if (n != 0) return DelgrpResult::kDone;
       delmsg(handle, mode, DelMsg::kGroupNotFound);
-      return 4;
+      return DelgrpResult::kNoControlFile;
     }
     GcHeader hdr{};
     dmufir(h, &hdr, sizeof hdr, st);
     if (st != 0) {
       dmufic(h, st);
-      return 5;
+      return DelgrpResult::kHeaderUnreadable;
     }
     if (n > 0) {
       int32_t pos = 0;
       dmulsk(h, 1, n * kGcSlotLen, pos, st);
       if (st != 0 || pos == -1) {
         dmufic(h, st);
-        return 6;
+        return DelgrpResult::kSeekFailed;
       }
     }
     GcUsed slot{};
@@ -61,7 +64,7 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
       dmufir(h, &slot, sizeof slot, st);
       if (st != 0) {
         dmufic(h, st);
-        return 0;
+        return DelgrpResult::kDone;
       }
       // Either byte of the mark marks a used slot.
       if ((slot.gcmark & 0xFF) == 0xAA || (slot.gcmark >> 8) == 0xAA) break;
@@ -71,9 +74,9 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
     const int u = prvlen(slot.gcuser, sizeof slot.gcuser);
     std::memcpy(user, slot.gcuser, static_cast<size_t>(u));
     dmufic(h, st);
-    if (st != 0) return 7;
+    if (st != 0) return DelgrpResult::kCloseFailed;
     // Every used slot goes to delusr, which refuses a name that could not be
-    // part of a path (result 2) as it refuses any other failing user; its
+    // part of a path (kBadName) as it refuses any other failing user; its
     // result is not examined.
     char drv[2] = {drivn[0], '\0'};
     char grp[5] = {};

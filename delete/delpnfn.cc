@@ -50,7 +50,8 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
   const int16_t mode = delmod();
   char idx[kStorePathMax];
   int16_t idxlen = 0;
-  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen); r != 0) {
+  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen);
+      r != DelResult::kDone) {
     return r;
   }
   int16_t st = 0;
@@ -75,16 +76,16 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     drmpnp(counter, name, DRMCM.sgpnm, st);
     if (st == kPnpEnd) {
       drmgcl(st);
-      if (st != 0) return 6;
+      if (st != 0) return DelResult::kCloseFailed;
       if (matched == 0) {
         delmsg(handle, mode, DelMsg::kNoMatch);
-        return 12;
+        return DelResult::kNoMatch;
       }
-      return 0;
+      return DelResult::kDone;
     }
     if (st != kPnpMore && st != kPnpLast) {
       drmgcl(st);
-      return st != 0 ? 6 : 5;
+      return st != 0 ? DelResult::kCloseFailed : DelResult::kListFailed;
     }
     ++counter;
     if (wilchk(name, image, pnlen, fnlen) != 1) continue;
@@ -102,17 +103,17 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     }
     char dat[kStorePathMax];
     const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
-    if (datlen < 0) return leave(5);
+    if (datlen < 0) return leave(DelResult::kListFailed);
     // Without its record number the entry cannot be unlinked: keep the
     // drawing rather than leave an entry without its data file.
-    if (found != 0) return leave(8);
+    if (found != 0) return leave(DelResult::kUnlinkFailed);
     dmufdl(dat, datlen, st);
-    if (st != 0) return leave(7);
+    if (st != 0) return leave(DelResult::kRemoveFailed);
     IxEntry old{};
     ixochn(idx, idxlen, recno, old, st);
-    if (st != 0) return leave(8);
+    if (st != 0) return leave(DelResult::kUnlinkFailed);
     idichn(idx, idxlen, recno, st);
-    if (st != 0) return leave(9);
+    if (st != 0) return leave(DelResult::kFreeFailed);
     pnfnset(work, handle, mode, name);
     delmsg(handle, mode, DelMsg::kDeleted);
 

@@ -62,7 +62,8 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   const int16_t mode = delmod();
   char idx[kStorePathMax];
   int16_t idxlen = 0;
-  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen); r != 0) {
+  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen);
+      r != DelResult::kDone) {
     return r;
   }
   int16_t st = 0;
@@ -82,10 +83,10 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   int16_t counter = 0;
   for (;;) {
     drmpnp(counter, name, DRMCM.sgpnm, st);
-    if (st == kPnpEnd) return leave(0);
+    if (st == kPnpEnd) return leave(DelResult::kDone);
     if (st != kPnpMore && st != kPnpLast) {
       drmgcl(st);
-      return st != 0 ? 6 : 5;
+      return st != 0 ? DelResult::kCloseFailed : DelResult::kListFailed;
     }
     ++counter;
 
@@ -99,18 +100,18 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     }
     char dat[kStorePathMax];
     const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
-    if (datlen < 0) return leave(5);
+    if (datlen < 0) return leave(DelResult::kListFailed);
     deldwg(dat, st);
-    if (st != 0) return leave(7);
+    if (st != 0) return leave(DelResult::kRemoveFailed);
     pnfnset(work, handle, mode, name);
     delmsg(handle, mode, DelMsg::kDeleted);
     int16_t recno = 0;
-    if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return leave(11);
+    if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return leave(DelResult::kRecordUnknown);
     IxEntry old{};
     ixochn(idx, idxlen, recno, old, st);
-    if (st != 0) return leave(8);
+    if (st != 0) return leave(DelResult::kUnlinkFailed);
     idichn(idx, idxlen, recno, st);
-    if (st != 0) return leave(9);
+    if (st != 0) return leave(DelResult::kFreeFailed);
 
     if (old.idxfor == 0 && old.idxbak == 0) {
       // The user's last drawing: the index and the user's slot go with it.

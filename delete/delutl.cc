@@ -5,6 +5,7 @@
 
 #include "delete/delcmd.h"
 #include "delete/delmsg.h"
+#include "delete/delwork.h"
 #include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
@@ -20,18 +21,18 @@ int16_t delmod() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
 int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
                int16_t handle, int16_t mode) {
   const int16_t r = prpchk(level, usrid, paswad, grpnm, usrnm);
-  if (r == kPrvOk) return 0;
+  if (r == kPrvOk) return DelResult::kDone;
   if (r == kPrvNoFile) {
     msgerr();
-    return -1;
+    return DelResult::kNoPrivFile;
   }
   delmsg(handle, mode, DelMsg::kNotPrivileged);
-  return 1;
+  return DelResult::kRefused;
 }
 
 int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
   upcaseText(drivn);
-  if (std::strlen(drivn) != 1) return 2;
+  if (std::strlen(drivn) != 1) return DelResult::kBadName;
   DRMCM.drivno[0] = drivn[0];
   DRMCM.drivno[1] = ' ';
   // Only a letter names a drive; drive number 0 would be the default drive.
@@ -39,11 +40,11 @@ int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
   if (drivn[0] >= 'A' && drivn[0] <= 'Z') {
     dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
   }
-  if (spc == -1) {
+  if (spc == kNoSuchDrive) {
     delmsg(handle, mode, DelMsg::kDriveError);
-    return 3;
+    return DelResult::kNoDrive;
   }
-  return 0;
+  return DelResult::kDone;
 }
 
 int16_t delnam(char* grpnm, char* usrnm) {
@@ -52,12 +53,12 @@ int16_t delnam(char* grpnm, char* usrnm) {
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
   const int16_t u = static_cast<int16_t>(std::strlen(usrnm));
   // An index file name of more than 12 characters is a user of more than 6.
-  if (!grpnok(grpnm, g) || !usrnok(usrnm, u)) return 2;
+  if (!grpnok(grpnm, g) || !usrnok(usrnm, u)) return DelResult::kBadName;
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, usrnm, u);
   setIndexName(usrnm, u);
-  return 0;
+  return DelResult::kDone;
 }
 
 int16_t delusn(const char* dosnm) {
@@ -69,27 +70,30 @@ int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   char line[128];
   std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
   chrprt(line, handle, mode);
-  if (delnam(grpnm, usrnm) != 0) return 2;
-  if (int16_t r = delprv(0, usrid, paswad, grpnm, usrnm, handle, mode); r != 0) return r;
-  if (int16_t r = deldrv(drivn, handle, mode); r != 0) return r;
+  if (delnam(grpnm, usrnm) != DelResult::kDone) return DelResult::kBadName;
+  if (int16_t r = delprv(kPrvLevelUser, usrid, paswad, grpnm, usrnm, handle, mode);
+      r != DelResult::kDone) {
+    return r;
+  }
+  if (int16_t r = deldrv(drivn, handle, mode); r != DelResult::kDone) return r;
   idxlen = indexPathAtHand(idx);
   int16_t st = 0;
   drmgop(idx, idxlen, st);
   if (st != 0) {
     delmsg(handle, mode, DelMsg::kUserNotFound);
-    return 4;
+    return DelResult::kNoIndex;
   }
-  return 0;
+  return DelResult::kDone;
 }
 
 int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) {
   int16_t st = 0;
   drmgcl(st);
   dmufdl(idx, idxlen, st);
-  if (st != 0) return 7;
+  if (st != 0) return DelResult::kRemoveFailed;
   char gdir[kStorePathMax], ctl[kStorePathMax];
   const int16_t glen = groupDirPath(groupAtHand(), gdir);
   const int16_t clen = controlFilePath(groupAtHand(), ctl);
   drmsdl(glen, gdir, delusn(dosnm), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen, st);
-  return st != 0 ? 10 : 0;
+  return st != 0 ? DelResult::kSlotFailed : DelResult::kDone;
 }

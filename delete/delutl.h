@@ -1,4 +1,5 @@
-// Steps that the deletion routines delpnfn, delusr and delgrp share: the
+// Steps that the deletion routines delpnfn, delusr and delgrp share; their
+// results are those of DelResult (delete/delwork.h): the
 // output mode, the privilege check with its messages, the drive and the
 // group and user of DRMCM. Their paths are built by store/storepath.h, only
 // from names that passed the name checks of store/names.h.
@@ -6,30 +7,25 @@
 
 #include <cstdint>
 
-// Listing statuses of drmpnp that the deletion routines tell apart.
-inline constexpr int16_t kPnpMore = 0;
-inline constexpr int16_t kPnpLast = 1;
-inline constexpr int16_t kPnpEnd = 2;
-
 // The output mode of a deletion routine: DEL.flg2 when a message file was
 // named, else 0 (screen only).
 int16_t delmod();
 
-// The privilege check of level with its reports: 0 allowed; -1 the
-// privilege file cannot be opened (msgerr's message shown); 1 refused
-// (message 1 written in mode).
+// The privilege check of level with its reports: kDone allowed;
+// kNoPrivFile (msgerr's message shown); kRefused (DelMsg::kNotPrivileged
+// written in mode).
 int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
                int16_t handle, int16_t mode);
 
 // Upper-cases the drive, which must be one character, and sets
-// DRMCM.drivno. 0; 2 not one character; 3 no such drive (message 2 written
-// in mode).
+// DRMCM.drivno. kDone; kBadName not one character; kNoDrive no such drive
+// (DelMsg::kDriveError written in mode).
 int16_t deldrv(char* drivn, int16_t handle, int16_t mode);
 
 // Upper-cases group and user and sets DRMCM.grpnm, igrpln, usernm, sgppat
-// (user + "00.XXX") and ipathl. 0; 2 when the group or the user is no name
-// that may become part of a path (an index file name over 12 characters
-// included).
+// (user + "00.XXX") and ipathl. kDone; kBadName when the group or the user
+// is no name that may become part of a path (an index file name over 12
+// characters included).
 int16_t delnam(char* grpnm, char* usrnm);
 
 // The user number of a drawing: the two decimal digits that begin its DOS
@@ -41,14 +37,14 @@ int16_t delusn(const char* dosnm);
 // six characters, which no privilege record can hold, cannot name an index
 // file), the privilege (level 0) and the drive, and opens the user's index
 // for the listing; idx (kStorePathMax characters) receives its path,
-// idxlen its length. 0 the listing
-// is open; otherwise the routine's result: 2 a bad name, -1 or 1 the
-// privilege check, 3 no such drive, 4 the index cannot be opened (message 4
-// written).
+// idxlen its length. kDone the listing is open; otherwise the routine's
+// result: kBadName, kNoPrivFile or kRefused of the privilege check, kNoDrive,
+// kNoIndex the index cannot be opened (DelMsg::kUserNotFound written).
 int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad, int16_t handle,
                int16_t mode, char* idx, int16_t& idxlen);
 
 // After the user's last drawing went: closes the listing, removes the index
 // idx and the user's slot (user number from the drawing's DOS name dosnm).
-// 0; 7 the index cannot be removed; 10 the slot cannot be removed.
+// kDone; kRemoveFailed the index cannot be removed; kSlotFailed the slot
+// cannot be removed.
 int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen);

@@ -8,12 +8,44 @@
 
 #include <cstdint>
 
+// Results of delpnfn and delusr, and of the steps they share.
+struct DelResult {
+  enum Code : int16_t {
+    kNoPrivFile = -1,    // the privilege file cannot be opened
+    kDone = 0,
+    kRefused = 1,        // refused by the privilege check
+    kBadName = 2,        // bad drive, group or user
+    kNoDrive = 3,        // no such drive
+    kNoIndex = 4,        // the user's index cannot be opened
+    kListFailed = 5,     // the listing failed
+    kCloseFailed = 6,    // closing the listing failed
+    kRemoveFailed = 7,   // deleting a data file or the index failed
+    kUnlinkFailed = 8,   // taking the entry off the live chain failed
+    kFreeFailed = 9,     // putting the entry on the free chain failed
+    kSlotFailed = 10,    // removing the user from the group control file failed
+    kRecordUnknown = 11, // finding an entry's record number failed (delusr)
+    kNoMatch = 12,       // no drawing matched the pattern (delpnfn)
+  };
+};
+
+// Results of delgrp.
+struct DelgrpResult {
+  enum Code : int16_t {
+    kNoPrivFile = DelResult::kNoPrivFile,
+    kDone = 0,
+    kRefused = DelResult::kRefused,
+    kBadName = DelResult::kBadName,  // bad drive or group
+    kNoDrive = DelResult::kNoDrive,
+    kNoControlFile = 4,              // the group control file cannot be opened
+    kHeaderUnreadable = 5,           // its header cannot be read
+    kSeekFailed = 6,
+    kCloseFailed = 7,
+  };
+};
+
 // Deletes the drawings of user usrnm (group grpnm, drive drivn) whose PN,FN
 // matches the pattern pnfnm, after the privilege check of usrid/paswad.
-// Result 0 done; -1 no privilege file; 1 refused; 2 bad drive, group or user;
-// 3 no such drive; 4 no index; 5 listing failed; 6 close failed; 7 deleting a
-// data file or the index failed; 8 unlinking failed; 9 freeing failed;
-// 10 removing the user from the group control file failed; 12 no match.
+// Result DelResult, any but kRecordUnknown.
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
                 char* paswad, int16_t handle);
 
@@ -25,15 +57,12 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
 int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm = nullptr);
 
 // Deletes every drawing of user usrnm that is not protected; an emptied user
-// loses its index and its slot. Results as delpnfn, without 12; 11 finding
-// an entry's record number failed.
+// loses its index and its slot. Result DelResult, any but kNoMatch.
 int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
                int16_t handle);
 
-// Runs delusr for every user registered in group grpnm. Result 0 done;
-// -1, 1 privilege as delusr; 2 bad drive or group; 3 no such drive; 4 no
-// group control file; 5 its header unreadable; 6 a seek failed; 7 a close
-// failed.
+// Runs delusr for every user registered in group grpnm. Result
+// DelgrpResult.
 int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle);
 
 // Removes the drawing data file at the NUL-terminated DOS path with the run

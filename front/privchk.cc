@@ -18,9 +18,9 @@ bool fldeq(const char* s, const char* field, int n) {
 enum class Scan { kMatch, kNone, kRead, kSeek };
 
 // Scans the 10 group entries that follow the identity record just read:
-// level 2 asks for the group, level 0 (any level but 2) also for the user.
-// An empty group or user name matches nothing: unused records are blanks,
-// whose value is the empty string too.
+// kPrvLevelGroup asks for the group, kPrvLevelUser (any level but the group
+// level) also for the user. An empty group or user name matches nothing:
+// unused records are blanks, whose value is the empty string too.
 Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
   int16_t st = 0;
   for (int e = 0; e < kPrvGroups; ++e) {
@@ -35,7 +35,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
       if (st != 0 || pos < 0) return Scan::kSeek;
       continue;
     }
-    if (level == 2) return Scan::kMatch;
+    if (level == kPrvLevelGroup) return Scan::kMatch;
     for (int u = 0; u < kPrvUsers; ++u) {
       char usr[6];
       dmufir(hdl, usr, sizeof usr, st);
@@ -83,7 +83,7 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
   // The class byte; an empty file reads as class 2 (and holds no identity).
   char cls = 0;
   dmufir(hdl, &cls, 1, st);
-  if (st != 0 && st != 100) return fin(kPrvRead);
+  if (st != 0 && st != kDosEof) return fin(kPrvRead);
   const bool class1 = st == 0 && cls == kPrvClass1;
 
   int32_t pos = 0;
@@ -103,7 +103,7 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     PrvIdRec id;
     dmufir(hdl, &id, sizeof id, st);
     if (st != 0) return fin(kPrvRead);
-    if (level == 1) return fin(kPrvOk);
+    if (level == kPrvLevelKnown) return fin(kPrvOk);
     return scanned(scan(hdl, level, grpnm, usrnm));
   }
 
@@ -123,7 +123,7 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     const bool match = fldeq(usrid, id.usrid, sizeof id.usrid) &&
                        fldeq(paswad, id.paswad, sizeof id.paswad);
     if (!match) continue;
-    if (level == 1) return fin(kPrvOk);
+    if (level == kPrvLevelKnown) return fin(kPrvOk);
     const Scan s = scan(hdl, level, grpnm, usrnm);
     if (s != Scan::kNone) return scanned(s);
   }

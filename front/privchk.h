@@ -65,8 +65,14 @@ inline constexpr int16_t kPrvSeek = 3;     // a seek failed
 inline constexpr int16_t kPrvClose = 4;    // closing failed (replaces 0 and 5)
 inline constexpr int16_t kPrvDenied = 5;   // no matching identity, group or user
 
-// May the identity usrid/paswad work on group grpnm (level 2), on user usrnm
-// of that group (level 0), or is it merely known (level 1)? All four are
+// Levels of prpchk.
+inline constexpr int16_t kPrvLevelUser = 0;   // the group and the user of it
+inline constexpr int16_t kPrvLevelKnown = 1;  // the identity alone
+inline constexpr int16_t kPrvLevelGroup = 2;  // the group, whatever the user
+
+// May the identity usrid/paswad work on group grpnm (kPrvLevelGroup), on
+// user usrnm of that group (kPrvLevelUser), or is it merely known
+// (kPrvLevelKnown)? All four are
 // NUL-terminated strings; each is upper-cased in place when it is compared.
 // Reads the privilege file of the default drive (opened read-only) and
 // returns one of the results above. An empty group name (levels 0 and 2) or

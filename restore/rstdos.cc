@@ -241,7 +241,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
                   dosnm, drivn[0], grpnm, usrnm);
     chrprt(line, handle, RST.flg2);
   }
-  int16_t prv = prpchk(0, usrid, paswad, grpnm, usrnm);
+  int16_t prv = prpchk(kPrvLevelUser, usrid, paswad, grpnm, usrnm);
   if (prv == kPrvNoFile) {
     msgerr();
     return RstdosResult::kStopped;
@@ -264,7 +264,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
 
   int16_t spc = -1, avail = 0, bps = 0, total = 0;
   if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
-  if (spc == -1) {
+  if (spc == kNoSuchDrive) {
     oprmsg(handle, RST.flg2, OprMsg::kDriveError);
     return RstdosResult::kNoDrive;
   }
@@ -335,7 +335,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     char exist[9];
     int16_t recno = 0;
     drmpsr(ent, name, exist, recno, st);
-    if (st != 0 && st != 99) {
+    if (st != 0 && st != kPsrNotFound) {
       drmgcl(st);
       return RstdosResult::kSearchFailed;
     }

@@ -55,7 +55,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   // header cut short is a damaged record.
   DrmcmRec hdr{};
   dmufir(dosh, &hdr, kHeaderSize, st);
-  if (st == 100) return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
+  if (st == kDosEof) return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);

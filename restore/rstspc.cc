@@ -81,7 +81,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
   dmugds(driveNumber(DRMCM.drivno[0]), spc, avail, bps, total);
   uint32_t free = 0;
-  if (spc != -1)
+  if (spc != kNoSuchDrive)
     free = uint32_t(uint16_t(spc)) * uint32_t(uint16_t(avail)) * uint32_t(uint16_t(bps));
   if (free >= kReserve && need <= free - kReserve) return RstspcResult::kFits;
 
@@ -107,7 +107,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
     int16_t dspc = -1, davail = 0, dbps = 0, dtotal = 0;
     if (letter >= 'A' && letter <= 'Z')
       dmugds(driveNumber(letter), dspc, davail, dbps, dtotal);
-    if (dspc == -1) {
+    if (dspc == kNoSuchDrive) {
       oprmsg(handle, RST.flg2, OprMsg::kPromptInvalidDrive);
       continue;
     }

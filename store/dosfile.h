@@ -10,6 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// A short read's status is kDosEof + the bytes it moved, so kDosEof alone is
+// the end of the file; a short write's status is kDosEof too.
+inline constexpr int16_t kDosEof = 100;
+// The first output of dmugds for a drive that does not exist.
+inline constexpr int16_t kNoSuchDrive = -1;
+
 // Start of every program: the trace switch DRMDK.dkerrd := 1 when the host
 // says tracing is on (DG_TRACE=1), else 0. Each main calls it first.
 void dmuini();

@@ -12,8 +12,8 @@ namespace {
 // Bound of the listing under way, taken from the header when it starts: the
 // number of records in use (ixnext - 1), and the entries delivered so far. A
 // listing that would deliver more entries than that runs in a cycle.
-int16_t lsmax = kIxMaxRec;
-int16_t lscnt = 0;
+int16_t listBound = kIxMaxRec;
+int16_t listDelivered = 0;
 
 // A link: 0 (none) or one of the records 1..most in use.
 bool inuse(int16_t link, int16_t most) { return link >= 0 && link <= most; }
@@ -21,65 +21,66 @@ bool inuse(int16_t link, int16_t most) { return link >= 0 && link <= most; }
 bool tracing() { return DRMDK.dkerrd == 1; }
 
 // The latch, when a service call has set it, replaces the routine's status.
-int16_t latched(int16_t status) { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : status; }
+int16_t latchOr(int16_t status) { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : status; }
 
-// drmpnp without its latch test and trace line.
-int16_t pnp(int16_t& counter, char* name, char* dosname) {
+// One step of drmpnp, without its latch test and trace line: the next live
+// entry of the listing.
+int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
   int16_t st = 0;
   int32_t pos = -1;
   if (DRMDK.indexpt == -1) {
     DRMDK.indexpt = 0;
     counter = static_cast<int16_t>(-counter);
-    return 2;
+    return kPnpEnd;
   }
   if (DRMDK.indexpt == 0) {
     IxHeader h{};
     drmlsk(0, 0, pos, st);
-    if (st != 0 || pos != 0) return latched(5);
+    if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
     drmred(&h, kIxRecLen, st);
-    if (st != 0) return latched(6);
+    if (st != 0) return latchOr(kLstReadFailed);
     if (h.ixcont == 0 || h.ixtail == 0) {
       DRMDK.indexpt = 0;
       counter = static_cast<int16_t>(-counter);
-      return h.ixcont == 0 ? 10 : 2;
+      return h.ixcont == 0 ? kPnpNoEntries : kPnpEnd;
     }
     int16_t most = h.ixnext < 1 ? 0 : h.ixnext > kIxMaxRec ? kIxMaxRec : static_cast<int16_t>(h.ixnext - 1);
-    if (!inuse(h.ixhead, most)) return 6;
-    lsmax = most;
-    lscnt = 0;
+    if (!inuse(h.ixhead, most)) return kLstReadFailed;
+    listBound = most;
+    listDelivered = 0;
     DRMDK.indexpt = h.ixhead;
     if (DRMDK.indexpt == 0) {
       counter = static_cast<int16_t>(-counter);
-      return 2;
+      return kPnpEnd;
     }
   }
   // A link outside the records in use, one entry more than the index holds
   // (a cycle) or a DOS name that is no DOS name means the index is damaged:
   // the listing ends as a failed read and the cursor stays.
   int16_t n = DRMDK.indexpt;
-  if (n < 1 || n > lsmax || lscnt >= lsmax) return 6;
+  if (n < 1 || n > listBound || listDelivered >= listBound) return kLstReadFailed;
   IxEntry e{};
   drmlsk(0, ixoff(n), pos, st);
-  if (st != 0 || pos != ixoff(n)) return latched(5);
+  if (st != 0 || pos != ixoff(n)) return latchOr(kLstSeekFailed);
   drmred(&e, kIxRecLen, st);
-  if (st != 0) return latched(6);
-  if (!inuse(e.idxfor, lsmax) || !dosnam(e.idxdos, 6)) return 6;
+  if (st != 0) return latchOr(kLstReadFailed);
+  if (!inuse(e.idxfor, listBound) || !dosnam(e.idxdos, 6)) return kLstReadFailed;
   std::memcpy(name, e.idxpfn, sizeof e.idxpfn);
   std::memcpy(dosname, e.idxdos, sizeof e.idxdos);
   std::memcpy(dosname + sizeof e.idxdos, e.idxflg, sizeof e.idxflg);
-  ++lscnt;
+  ++listDelivered;
   DRMDK.indexpt = e.idxfor;
   if (e.idxfor == 0) {
     DRMDK.indexpt = -1;
-    return 1;
+    return kPnpLast;
   }
-  return 0;
+  return kPnpMore;
 }
 
 // The whole index as one read may hold it: the header, records 1..1023 and
 // one byte more, which shows a file longer than an index can be.
 constexpr uint16_t kRecs = kIxMaxRec * kIxRecLen + 1;
-char whole[kIxRecLen + kRecs];
+char indexImage[kIxRecLen + kRecs];
 
 // Whether the 20-character name is all blanks: the name of every freed
 // entry as well, so a search for it passes over the free chain.
@@ -115,63 +116,64 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
              int16_t& recno) {
   static bool freed[kIxMaxRec + 1];
   const bool live = blank(name);
-  if (live && !freeset(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) return 6;
+  if (live && !freeset(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) return kLstReadFailed;
   for (int n = 1;; ++n) {
     size_t off = static_cast<size_t>(n - 1) * kIxRecLen;
-    if (off == done) return 99;
-    if (off + kIxRecLen > done || n > kIxMaxRec) return 6;
+    if (off == done) return kPsrNotFound;
+    if (off + kIxRecLen > done || n > kIxMaxRec) return kLstReadFailed;
     const char* rec = recs + off;
     if (live && freed[n]) continue;
     if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
-      if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return 6;
+      if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return kLstReadFailed;
       std::memcpy(&entry, rec, sizeof entry);
       recno = static_cast<int16_t>(n);
       int32_t pos = -1;
       host::current().seek(handle, 0, static_cast<int32_t>(n + 1) * kIxRecLen, pos);
-      return latched(0);
+      return latchOr(0);
     }
   }
 }
 
-// Reads up to count bytes at the handle's position in one call: 0 or 6 (a
-// read error), or the latch value; done receives the bytes read.
+// Reads up to count bytes at the handle's position in one call: 0 or
+// kLstReadFailed, or the latch value; done receives the bytes read.
 int16_t readall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
   done = 0;
   int e = host::current().read(handle, buf, count, done);
   if (DRMDK.dkerrc != 0) return DRMDK.dkerrc;
-  return e != 0 ? 6 : 0;
+  return e != 0 ? kLstReadFailed : 0;
 }
 
+// One step of ixfind, without its latch test.
 int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
   int16_t st = 0;
   dmulsk(handle, 0, 0, pos, st);
-  if (st != 0 || pos != 0) return latched(5);
+  if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
   uint16_t done = 0;
-  if (int16_t r = readall(handle, whole, sizeof whole, done); r != 0) return r;
-  if (done < kIxRecLen) return 6;
-  return scan(handle, whole + kIxRecLen, done - kIxRecLen, name, entry, recno);
+  if (int16_t r = readall(handle, indexImage, sizeof indexImage, done); r != 0) return r;
+  if (done < kIxRecLen) return kLstReadFailed;
+  return scan(handle, indexImage + kIxRecLen, done - kIxRecLen, name, entry, recno);
 }
 
-// drmpsr without its latch test and trace line: the header through drmlsk
-// and drmred, then every record after it in one read.
-int16_t psr(const char* name, IxEntry& entry, int16_t& recno) {
+// One step of drmpsr, without its latch test and trace line: the header
+// through drmlsk and drmred, then every record after it in one read.
+int16_t searchListedIndex(const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
   int16_t st = 0;
   drmlsk(0, 0, pos, st);
-  if (st != 0 || pos != 0) return latched(5);
-  drmred(whole, kIxRecLen, st);
-  if (st != 0) return latched(6);
+  if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
+  drmred(indexImage, kIxRecLen, st);
+  if (st != 0) return latchOr(kLstReadFailed);
   uint16_t done = 0;
-  if (int16_t r = readall(DRMDK.drmhdl, whole + kIxRecLen, kRecs, done); r != 0) return r;
-  return scan(DRMDK.drmhdl, whole + kIxRecLen, done, name, entry, recno);
+  if (int16_t r = readall(DRMDK.drmhdl, indexImage + kIxRecLen, kRecs, done); r != 0) return r;
+  return scan(DRMDK.drmhdl, indexImage + kIxRecLen, done, name, entry, recno);
 }
 
 }  // namespace
 
 void drmgop(char* path, int16_t len, int16_t& status) {
   if (DRMDK.drmhdl != 0) {
-    status = 88;
+    status = kLstNotOpen;
   } else if (DRMDK.dkerrc != 0) {
     status = DRMDK.dkerrc;
   } else {
@@ -183,8 +185,8 @@ void drmgop(char* path, int16_t len, int16_t& status) {
       DRMDK.drmhdl = h;
       DRMDK.indexpt = 0;
       DRMDK.dkerrc = 0;
-      lsmax = kIxMaxRec;
-      lscnt = 0;
+      listBound = kIxMaxRec;
+      listDelivered = 0;
     }
   }
   if (tracing()) dmuprt("\ndrmgop->%4d hdl->%4d", status, DRMDK.drmhdl);
@@ -192,7 +194,7 @@ void drmgop(char* path, int16_t len, int16_t& status) {
 
 void drmgcl(int16_t& status) {
   if (DRMDK.drmhdl == 0) {
-    status = 88;
+    status = kLstNotOpen;
   } else if (DRMDK.dkerrc != 0) {
     status = DRMDK.dkerrc;
   } else {
@@ -206,33 +208,34 @@ void drmgcl(int16_t& status) {
 
 void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
   if (DRMDK.drmhdl == 0) {
-    status = 88;
+    status = kLstNotOpen;
   } else if (DRMDK.dkerrc != 0) {
     status = DRMDK.dkerrc;
   } else {
     int16_t st = 0;
     dmulsk(DRMDK.drmhdl, origin, offset, pos, st);
-    status = latched(0);
+    status = latchOr(0);
   }
   if (tracing()) dmuprt("\ndrmlsk->%4d rp->%8ld", status, static_cast<long>(pos));
 }
 
 void drmred(void* buf, int16_t count, int16_t& status) {
   if (DRMDK.drmhdl == 0) {
-    status = 88;
+    status = kLstNotOpen;
   } else if (DRMDK.dkerrc != 0) {
     status = DRMDK.dkerrc;
   } else {
     int16_t st = 0;
     dmufir(DRMDK.drmhdl, buf, count, st);
-    // A DOS error of the read shows as 99; short reads keep 100 + n.
-    status = latched(st > 0 && st < 100 ? static_cast<int16_t>(99) : st);
+    // A DOS error of the read shows as kRedFailed; short reads keep
+    // kDosEof + n.
+    status = latchOr(st > 0 && st < kDosEof ? kRedFailed : st);
   }
   if (tracing()) dmuprt("\ndrmred->%4d", status);
 }
 
 void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : pnp(counter, name, dosname);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : nextListedEntry(counter, name, dosname);
   if (tracing()) dmuprt("\ndrmpnp(*r)->%6d", status);
 }
 
@@ -247,7 +250,7 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
     status = DRMDK.dkerrc;
   } else {
     recno = 0;
-    status = psr(name, entry, recno);
+    status = searchListedIndex(name, entry, recno);
     if (status == 0) {
       std::memcpy(dosname, entry.idxdos, sizeof entry.idxdos);
       std::memcpy(dosname + sizeof entry.idxdos, entry.idxflg, sizeof entry.idxflg);

@@ -9,32 +9,44 @@
 
 #include "store/index.h"
 
+// Statuses of the listing and search routines, beside 0, DOS error codes and
+// the error latch's value.
+inline constexpr int16_t kPnpMore = 0;        // drmpnp: an entry, more follow
+inline constexpr int16_t kPnpLast = 1;        // drmpnp: the last entry
+inline constexpr int16_t kPnpEnd = 2;         // drmpnp: the end of the list
+inline constexpr int16_t kLstSeekFailed = 5;  // positioning failed
+inline constexpr int16_t kLstReadFailed = 6;  // reading failed, or a damaged index
+inline constexpr int16_t kPnpNoEntries = 10;  // drmpnp: the index has no live entries
+inline constexpr int16_t kLstNotOpen = 88;    // no index open (drmgop: one is open already)
+inline constexpr int16_t kRedFailed = 99;     // drmred: a DOS error of the read
+inline constexpr int16_t kPsrNotFound = 99;   // drmpsr, ixfind: no entry of that name
+
 // Opens the index path[0..len) (as dmufio does) for listing. Status 0
 // (drmhdl = the handle, indexpt = 0, dkerrc = 0), the DOS error code of the
-// open (DRMDK unchanged), or 88 when an index is already open.
+// open (DRMDK unchanged), or kLstNotOpen when an index is already open.
 void drmgop(char* path, int16_t len, int16_t& status);
-// Closes the listing index (a failing close is not reported); 0, or 88 when
-// none is open.
+// Closes the listing index (a failing close is not reported); 0, or
+// kLstNotOpen when none is open.
 void drmgcl(int16_t& status);
 // Moves the listing handle's file pointer (origin 0 start, 1 current, 2 end);
 // pos receives the new position, -1 when the seek failed (status stays 0).
-// Status 0, or 88 when no index is open.
+// Status 0, or kLstNotOpen when no index is open.
 void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status);
-// Reads count bytes from the listing handle: 0, 100 + the bytes read when
-// fewer came (100 = end of file), 99 a read error, 88 no index open.
+// Reads count bytes from the listing handle: 0, kDosEof + the bytes read
+// when fewer came, kRedFailed a read error, kLstNotOpen no index open.
 void drmred(void* buf, int16_t count, int16_t& status);
 // Delivers the next live entry: name (20 characters) and dosname (DOS name
-// and flag, 8 characters). Status 0 an entry, more follow; 1 the last entry;
-// 2 end of the list; 10 the index has no live entries; 5 positioning failed;
-// 6 reading failed - also for a damaged index: a link outside the records in
-// use, more entries than the index holds (a cycle), a DOS name that is not a
-// DOS name. counter is the caller's; it is negated with statuses 2 and 10.
+// and flag, 8 characters). Status kPnpMore, kPnpLast, kPnpEnd, kPnpNoEntries,
+// kLstSeekFailed, kLstReadFailed - also for a damaged index: a link outside
+// the records in use, more entries than the index holds (a cycle), a DOS name
+// that is not a DOS name. counter is the caller's; it is negated with
+// kPnpEnd and kPnpNoEntries.
 void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status);
 // Finds the first record after the header, in file order, live or free, whose
 // name equals name[0..20): entry receives it, dosname its DOS name and flag,
 // recno its number. A blank name, which is also the name of every freed
-// entry, passes over the records of the free chain. Status 0 found; 99 not
-// found (recno 0); 5 positioning failed; 6 reading failed (also a record cut
+// entry, passes over the records of the free chain. Status 0 found;
+// kPsrNotFound (recno 0); kLstSeekFailed; kLstReadFailed (also a record cut
 // short, a file longer than an index can be, a found entry whose DOS name is
 // not a DOS name, and for a blank name a free chain that leaves the file's
 // records or runs in a cycle). The header is positioned and read with drmlsk
