@@ -510,36 +510,12 @@ TEST(DgpurgeByGroup, PrivilegeClassOne) {
 
 // --- failures inside a user, in process ---
 
-// Fails the nth opening (from 1) of the file whose name ends with `name`:
-// the index's own openings by the listing, the record search and the chain
-// routines, or the group control file's by the registry.
-class FailOpen : public host::HostWrapper {
- public:
-  FailOpen(std::string name, int nth)
-      : HostWrapper(host::current()), name_(std::move(name)), nth_(nth) {
-    host::install(this);
-  }
-  ~FailOpen() override { host::install(&base_); }
-  int open(const char* p, int a, int16_t& h) override {
-    if (endsWith(p) && ++seen_ == nth_) return 5;
-    return base_.open(p, a, h);
-  }
-
- private:
-  // The path ends with the name (case blind, the way the store finds files).
-  bool endsWith(const char* p) const {
-    const size_t n = std::strlen(p);
-    if (n < name_.size()) return false;
-    for (size_t i = 0; i < name_.size(); ++i) {
-      if (std::toupper(static_cast<unsigned char>(p[n - name_.size() + i])) != name_[i]) return false;
-    }
-    return true;
-  }
-
-  std::string name_;  // upper case
-  int nth_;
-  int seen_ = 0;
-};
+// Fails the nth opening (from 1) of the file named `name`: the index's own
+// openings by the listing, the record search and the chain routines, or the
+// group control file's by the registry.
+void failOpen(dgt::FaultHost& f, const std::string& name, int nth) {
+  f.fail(dgt::FaultHost::kOpen, nth, 5).onPath("\\" + name);
+}
 
 // The deletion routines called directly (screen only, no message file), so
 // that their results can be seen: what a failure in the middle of a user
@@ -597,7 +573,8 @@ TEST_F(DgpurgeFailures, ResultsAndWhatTheyLeave) {
     std::string screen;
     {
       dgt::CaptureHost cap;
-      FailOpen fail(c.file, c.nth);
+      dgt::FaultHost fail;
+      failOpen(fail, c.file, c.nth);
       r = c.byUser ? byUser("JOE") : byPattern("JOE", "A1");
       screen = cap.screenBytes;
     }
@@ -623,7 +600,8 @@ TEST_F(DgpurgeFailures, SlotThatCannotBeFreed) {
     std::string screen;
     {
       dgt::CaptureHost cap;
-      FailOpen fail("GROUPCTL.XXX", 1);
+      dgt::FaultHost fail;
+      failOpen(fail, "GROUPCTL.XXX", 1);
       r = user ? byUser("ANN") : byPattern("ANN", "*");
       screen = cap.screenBytes;
     }
@@ -643,7 +621,8 @@ TEST_F(DgpurgeFailures, GroupGoesOnAfterAFailingUnlink) {
   std::string screen;
   {
     dgt::CaptureHost cap;
-    FailOpen fail("JOE00.XXX", 3);
+    dgt::FaultHost fail;
+    failOpen(fail, "JOE00.XXX", 3);
     char drv[] = "C", grp[] = "AB", id[] = "ADM", pw[] = "PW";
     r = delgrp(drv, grp, id, pw, 0);
     screen = cap.screenBytes;

@@ -55,17 +55,6 @@ TEST_F(Filcpy, Failures) {
   EXPECT_EQ(copy("SRC", "NODIR\\DST"), 2);
 }
 
-// A host that fails the rename of the temporary drawing file.
-class NoTmpRename : public host::HostWrapper {
- public:
-  NoTmpRename() : host::HostWrapper(host::current()) { host::install(this); }
-  ~NoTmpRename() override { host::install(&base_); }
-  int rename(const char* o, const char* n) override {
-    if (std::strstr(o, "QXTMPDRW") != nullptr) return 5;
-    return base_.rename(o, n);
-  }
-};
-
 // A new drawing whose temporary file cannot be renamed: its fresh index
 // entry goes back onto the free chain, so no entry is left without data.
 TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
@@ -75,7 +64,8 @@ TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
   dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
   const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
   d.useInProcess();
-  NoTmpRename fail;
+  dgt::FaultHost fail;  // every rename of the temporary drawing file
+  fail.fail(dgt::FaultHost::kRename, 1, 5, true).onPath("QXTMPDRW");
   dgt::CaptureHost cap;
   char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
   char* argv[] = {prog, a1, a2, a3};

@@ -22,24 +22,6 @@ using dgt::ixEntry;
 using dgt::ixFree;
 using dgt::ixHeader;
 
-// Fails every write after the first `allow`, as a full disk or a failing
-// drive would, so that a test sees what the order of writes leaves behind.
-class FailWrites : public host::HostWrapper {
- public:
-  explicit FailWrites(int allow) : HostWrapper(host::current()), allow_(allow) { host::install(this); }
-  ~FailWrites() override { host::install(nullptr); }
-  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override {
-    if (allow_-- <= 0) {
-      d = 0;
-      return 31;
-    }
-    return HostWrapper::write(h, b, c, d);
-  }
-
- private:
-  int allow_;
-};
-
 class IndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -479,7 +461,9 @@ TEST_F(IndexTest, OrderOfWrites) {
       put(r.before);
       int16_t st = 9;
       {
-        FailWrites fail(static_cast<int>(k));
+        // Every write after the first k fails, as on a failing drive.
+        dgt::FaultHost fail;
+        fail.fail(dgt::FaultHost::kWrite, static_cast<int>(k) + 1, 31, true);
         IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050004"));
         switch (r.op) {
           case kIxochn: ixochn(path, len, r.recno, e, st); break;

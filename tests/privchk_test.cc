@@ -210,34 +210,6 @@ TEST_F(PrivCheck, ReadOnlyFileServes) {
   EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "JOE"), 0);
 }
 
-// Fails the chosen call of the privilege check.
-class Failing : public host::HostWrapper {
- public:
-  using HostWrapper::HostWrapper;
-  int failClose = 0;   // DOS error of every close
-  int failSeekNo = 0;  // the n-th seek fails (1 = the first)
-  int failReadNo = 0;  // the n-th read fails
-  int seeks = 0, reads = 0;
-  int close(int16_t h) override {
-    const int r = base_.close(h);
-    return failClose ? failClose : r;
-  }
-  int seek(int16_t h, int o, int32_t off, int32_t& pos) override {
-    if (++seeks == failSeekNo) {
-      pos = -1;
-      return 25;
-    }
-    return base_.seek(h, o, off, pos);
-  }
-  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override {
-    if (++reads == failReadNo) {
-      d = 0;
-      return 30;
-    }
-    return base_.read(h, b, c, d);
-  }
-};
-
 TEST_F(PrivCheck, FailingCallsGiveTheirResults) {
   put(twoBlocks());
   struct Case {
@@ -259,13 +231,12 @@ TEST_F(PrivCheck, FailingCallsGiveTheirResults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Failing f(host::current());
-    f.failClose = c.close;
-    f.failSeekNo = c.seekNo;
-    f.failReadNo = c.readNo;
-    host::install(&f);
+    using F = dgt::FaultHost;
+    F f;
+    if (c.close) f.fail(F::kClose, 1, c.close, true);  // every close
+    if (c.seekNo) f.fail(F::kSeek, c.seekNo, 25);
+    if (c.readNo) f.fail(F::kRead, c.readNo, 30);
     EXPECT_EQ(check(c.level, "JOE", c.pw, c.grp, "JOE"), c.want);
-    host::install(nullptr);
   }
 }
 

@@ -72,26 +72,6 @@ std::string newIndex(int usno) {
   return b;
 }
 
-// Fails the nth write (counted from 1) as a full disk does: nothing moved.
-class FailNthWrite : public host::HostWrapper {
- public:
-  explicit FailNthWrite(int nth) : host::HostWrapper(host::current()), nth_(nth) {
-    host::install(this);
-  }
-  ~FailNthWrite() override { host::install(&base_); }
-  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override {
-    if (++seen_ == nth_) {
-      d = 0;
-      return 0;
-    }
-    return base_.write(h, b, c, d);
-  }
-
- private:
-  int nth_;
-  int seen_ = 0;
-};
-
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -378,7 +358,8 @@ TEST_F(Registry, FiuRefusesWithoutWriting) {
 TEST_F(Registry, FiuCountIsWrittenBeforeTheSlot) {
   putCtl(newCtl());
   {
-    FailNthWrite fail(2);  // the header goes through, the slot does not
+    dgt::FaultHost fail;  // the header goes through, the slot does not, as on a full disk
+    fail.fail(dgt::FaultHost::kWrite, 2).fullDisk();
     EXPECT_EQ(fiu("JOE"), -1);
   }
   EXPECT_EQ(ctlBytes(), ctlFile(1, freeSlots(1, 96)));

@@ -13,130 +13,23 @@ namespace dgt {
 
 // --- the host that stops ---
 
-CrashHost::CrashHost() : host::HostWrapper(host::current()) { host::install(this); }
-
-CrashHost::~CrashHost() { host::install(&base_); }
-
-bool CrashHost::down(const char* op, const std::string& what) {
-  ++calls;
-  if (keepLog) log.push_back(std::string(op) + " " + what);
-  return stopAt > 0 && calls >= stopAt;
-}
-
-std::string CrashHost::name(int16_t h) const {
-  auto it = names_.find(h);
-  return it != names_.end() ? it->second : "handle " + std::to_string(h);
-}
-
-int CrashHost::open(const char* p, int a, int16_t& h) {
-  if (down("open", p)) return 31;
-  int e = base_.open(p, a, h);
-  if (e == 0) names_[h] = p;
-  return e;
-}
-
-int CrashHost::create(const char* p, int a, int16_t& h) {
-  if (down("create", p)) return 31;
-  int e = base_.create(p, a, h);
-  if (e == 0) names_[h] = p;
-  return e;
-}
-
-int CrashHost::close(int16_t h) {
-  const bool stopped = down("close", name(h));
-  int e = base_.close(h);  // the handle goes back either way
-  names_.erase(h);
-  return stopped ? 31 : e;
-}
-
-int CrashHost::read(int16_t h, void* b, uint16_t c, uint16_t& d) {
-  d = 0;
-  if (down("read", name(h) + " " + std::to_string(c))) return 31;
-  return base_.read(h, b, c, d);
-}
-
-int CrashHost::write(int16_t h, const void* b, uint16_t c, uint16_t& d) {
-  d = 0;
-  if (down("write", name(h) + " " + std::to_string(c))) return 31;
-  return base_.write(h, b, c, d);
-}
-
-int CrashHost::seek(int16_t h, int o, int32_t off, int32_t& pos) {
-  if (down("seek", name(h) + " " + std::to_string(o) + "," + std::to_string(off))) {
-    pos = -1;
-    return 31;
+int CrashHost::onCall(const Call& c) {
+  switch (c.op) {
+    // What the machine is, not what it does: not counted, never failed.
+    case kDefaultDrive:
+    case kDriveExists:
+    case kCountry:
+    case kTraceOn:
+    case kScreen:
+    case kReadWord:
+      return 0;
+    default:
+      break;
   }
-  return base_.seek(h, o, off, pos);
-}
-
-int CrashHost::flush(int16_t h) {
-  if (down("flush", name(h))) return 31;
-  return base_.flush(h);
-}
-
-int CrashHost::remove(const char* p) {
-  if (down("remove", p)) return 31;
-  return base_.remove(p);
-}
-
-int CrashHost::rename(const char* o, const char* n) {
-  if (down("rename", std::string(o) + " -> " + n)) return 31;
-  return base_.rename(o, n);
-}
-
-int CrashHost::chdir(const char* p) {
-  if (down("chdir", p)) return 31;
-  return base_.chdir(p);
-}
-
-int CrashHost::mkdir(const char* p) {
-  if (down("mkdir", p)) return 31;
-  return base_.mkdir(p);
-}
-
-int CrashHost::rmdir(const char* p) {
-  if (down("rmdir", p)) return 31;
-  return base_.rmdir(p);
-}
-
-int CrashHost::getAttr(const char* p, uint16_t& a) {
-  if (down("getattr", p)) return 31;
-  return base_.getAttr(p, a);
-}
-
-int CrashHost::setAttr(const char* p, uint16_t a) {
-  if (down("setattr", p)) return 31;
-  return base_.setAttr(p, a);
-}
-
-int CrashHost::getCwd(int d, char* b) {
-  if (down("getcwd", std::to_string(d))) return 31;
-  return base_.getCwd(d, b);
-}
-
-bool CrashHost::diskFree(int d, host::DiskFree& o) {
-  if (down("diskfree", std::to_string(d))) return false;
-  return base_.diskFree(d, o);
-}
-
-int CrashHost::setDriveMap(int d) {
-  if (down("drivemap", std::to_string(d))) return 31;
-  return base_.setDriveMap(d);
-}
-
-int CrashHost::crtRemove(const char* p) {
-  if (down("crtremove", p)) return 13;
-  return base_.crtRemove(p);
-}
-
-bool CrashHost::readTextFile(const char* p, std::string& t) {
-  if (down("readtext", p)) return false;
-  return base_.readTextFile(p, t);
-}
-
-int CrashHost::writePrivate(const char* p, const void* b, size_t n, bool g) {
-  if (down("writeprivate", p)) return 31;
-  return base_.writePrivate(p, b, n, g);
+  ++calls;
+  if (keepLog) log.push_back(c.text());
+  if (stopAt <= 0 || calls < stopAt) return 0;
+  return c.op == kCrtRemove ? 13 : 31;
 }
 
 void CrashHost::screen(const char* b, size_t n, bool) { screenBytes.append(b, n); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/hostcalls.h"
 
 namespace dgt {
 
@@ -21,45 +22,20 @@ namespace dgt {
 // that stopped there: whatever the program does afterwards reaches nothing.
 // A failed close still gives the handle back. Screen output is kept in
 // screenBytes; a prompt reads end of input.
-class CrashHost : public host::HostWrapper {
+class CrashHost : public InterceptHost {
  public:
-  CrashHost();
-  ~CrashHost() override;
-
   int stopAt = 0;
   int calls = 0;                  // counted calls so far
   bool keepLog = false;           // fill log with one line per counted call
   std::vector<std::string> log;   // "write C:\ZORVEN\XY\ANN00.XXX 32"
   std::string screenBytes;
 
-  int open(const char* p, int a, int16_t& h) override;
-  int create(const char* p, int a, int16_t& h) override;
-  int close(int16_t h) override;
-  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
-  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
-  int seek(int16_t h, int o, int32_t off, int32_t& pos) override;
-  int flush(int16_t h) override;
-  int remove(const char* p) override;
-  int rename(const char* o, const char* n) override;
-  int chdir(const char* p) override;
-  int mkdir(const char* p) override;
-  int rmdir(const char* p) override;
-  int getAttr(const char* p, uint16_t& a) override;
-  int setAttr(const char* p, uint16_t a) override;
-  int getCwd(int d, char* b) override;
-  bool diskFree(int d, host::DiskFree& o) override;
-  int setDriveMap(int d) override;
-  int crtRemove(const char* p) override;
-  bool readTextFile(const char* p, std::string& t) override;
-  int writePrivate(const char* p, const void* b, size_t n, bool g) override;
   void screen(const char* b, size_t n, bool sjis) override;
   host::WordRead readWord(char* b, size_t cap) override;
 
- private:
-  // Counts the call; true when the machine has stopped.
-  bool down(const char* op, const std::string& what);
-  std::string name(int16_t h) const;
-  std::map<int16_t, std::string> names_;  // path of each open handle
+ protected:
+  // Counts the call; once the machine has stopped, its failure.
+  int onCall(const Call& c) override;
 };
 
 // Every file below a directory: path relative to it ("/" separated) ->

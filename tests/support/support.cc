@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -337,16 +338,42 @@ host::WordRead CaptureHost::readWord(char* b, size_t cap) {
   return tooLong ? host::WordRead::kTooLong : host::WordRead::kOk;
 }
 
-FaultHost::FaultHost() : host::HostWrapper(host::current()) { host::install(this); }
-
-FaultHost::~FaultHost() { host::install(&base_); }
-
-void FaultHost::fail(Op op, int nth, int code, bool forGood) {
-  failOp_ = op;
-  failAt_ = calls[op] + nth;
-  failCode_ = code;
-  forGood_ = forGood;
+FaultHost::Rule& FaultHost::Rule::onPath(const std::string& part) {
+  path_.clear();
+  for (char ch : part) path_ += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return *this;
 }
+
+FaultHost::Rule& FaultHost::Rule::fullDisk() {
+  code_ = kFullDisk;
+  return *this;
+}
+
+bool FaultHost::Rule::matches(const Call& c) const {
+  if (c.op != op_) return false;
+  if (path_.empty()) return true;
+  auto has = [&](const std::string& p) {
+    std::string up;
+    for (char ch : p) up += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return up.find(path_) != std::string::npos;
+  };
+  return has(c.path) || has(c.target);
+}
+
+FaultHost::FaultHost() = default;
+
+FaultHost::~FaultHost() = default;
+
+FaultHost::Rule& FaultHost::fail(Op op, int nth, int code, bool forGood) {
+  Rule& r = rules_.emplace_back();
+  r.op_ = op;
+  r.nth_ = nth;
+  r.code_ = code;
+  r.forGood_ = forGood;
+  return r;
+}
+
+void FaultHost::clear() { rules_.clear(); }
 
 int FaultHost::total() const {
   int n = 0;
@@ -354,113 +381,47 @@ int FaultHost::total() const {
   return n;
 }
 
-int FaultHost::check(Op op) {
-  int n = ++calls[op];
-  if (op != failOp_) return 0;
-  return (n == failAt_ || (forGood_ && n > failAt_)) ? failCode_ : 0;
+int FaultHost::onCall(const Call& c) {
+  ++calls[c.op];
+  if (!c.path.empty() && c.op != kClose && c.op != kRead && c.op != kWrite && c.op != kSeek &&
+      c.op != kFlush)
+    lastPath = c.target.empty() ? c.path : c.target;
+  int outcome = 0;
+  for (Rule& r : rules_) {
+    if (!r.matches(c)) continue;
+    const int n = ++r.seen_;
+    if (outcome == 0 && (n == r.nth_ || (r.forGood_ && n > r.nth_))) outcome = r.code_;
+  }
+  return outcome;
 }
 
 int FaultHost::open(const char* p, int a, int16_t& h) {
-  lastPath = p;
   lastAccess = a;
-  if (int e = check(kOpen)) return e;
-  return base_.open(p, a, h);
+  return InterceptHost::open(p, a, h);
 }
 
 int FaultHost::create(const char* p, int a, int16_t& h) {
-  lastPath = p;
   lastAttr = a;
-  if (int e = check(kCreate)) return e;
-  return base_.create(p, a, h);
-}
-
-int FaultHost::close(int16_t h) {
-  if (int e = check(kClose)) {
-    base_.close(h);  // the handle is gone all the same
-    return e;
-  }
-  return base_.close(h);
-}
-
-int FaultHost::read(int16_t h, void* b, uint16_t c, uint16_t& d) {
-  d = 0;
-  if (int e = check(kRead)) return e;
-  return base_.read(h, b, c, d);
+  return InterceptHost::create(p, a, h);
 }
 
 int FaultHost::write(int16_t h, const void* b, uint16_t c, uint16_t& d) {
-  d = 0;
-  if (int e = check(kWrite)) return e;
-  if (diskRoom < 0) return base_.write(h, b, c, d);
-  uint16_t n = static_cast<uint16_t>(c < diskRoom ? c : diskRoom);
-  int e = base_.write(h, b, n, d);
+  if (diskRoom < 0) return InterceptHost::write(h, b, c, d);
+  const uint16_t n = static_cast<uint16_t>(c < diskRoom ? c : diskRoom);
+  const int e = InterceptHost::write(h, b, n, d);
   diskRoom -= d;
   return e;
 }
 
-int FaultHost::seek(int16_t h, int o, int32_t off, int32_t& pos) {
-  if (int e = check(kSeek)) {
-    pos = -1;
-    return e;
-  }
-  return base_.seek(h, o, off, pos);
-}
-
-int FaultHost::flush(int16_t h) {
-  if (int e = check(kFlush)) return e;
-  return base_.flush(h);
-}
-
-int FaultHost::remove(const char* p) {
-  lastPath = p;
-  if (int e = check(kRemove)) return e;
-  return base_.remove(p);
-}
-
-int FaultHost::rename(const char* o, const char* n) {
-  lastPath = n;
-  if (int e = check(kRename)) return e;
-  return base_.rename(o, n);
-}
-
-int FaultHost::chdir(const char* p) {
-  lastPath = p;
-  if (int e = check(kChdir)) return e;
-  return base_.chdir(p);
-}
-
-int FaultHost::mkdir(const char* p) {
-  lastPath = p;
-  if (int e = check(kMkdir)) return e;
-  return base_.mkdir(p);
-}
-
-int FaultHost::rmdir(const char* p) {
-  lastPath = p;
-  if (int e = check(kRmdir)) return e;
-  return base_.rmdir(p);
-}
-
-int FaultHost::getAttr(const char* p, uint16_t& a) {
-  lastPath = p;
-  if (int e = check(kAttr)) return e;
-  return base_.getAttr(p, a);
-}
-
-int FaultHost::setAttr(const char* p, uint16_t a) {
-  lastPath = p;
-  if (int e = check(kAttr)) return e;
-  return base_.setAttr(p, a);
-}
-
 bool FaultHost::diskFree(int d, host::DiskFree& o) {
   freeSpaceDrives.push_back(d);
-  return base_.diskFree(d, o);
+  return InterceptHost::diskFree(d, o);
 }
 
 int FaultHost::setDriveMap(int d) {
   driveMaps.push_back(d);
-  return driveMapAnswer;
+  const int e = InterceptHost::setDriveMap(d);
+  return e != 0 ? e : driveMapAnswer;
 }
 
 }  // namespace dgt

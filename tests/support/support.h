@@ -22,11 +22,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/hostcalls.h"
 
 namespace dgt {
 
@@ -149,53 +151,69 @@ class CaptureHost : public host::HostWrapper {
   size_t inputPos = 0;
 };
 
-// Installed for its lifetime over the current host: counts the calls and
-// fails the chosen ones, so a test can show what a failing DOS call at any
-// point leaves behind.
+// Installed for its lifetime over the current host: counts the calls of
+// each kind and fails the chosen ones, so a test can show what a failing
+// DOS call at any point leaves behind. Any call of the host interface can
+// fail (the outcomes are InterceptHost's); a rule picks it by kind, by
+// count (the nth matching call from now, once or from then on) and by path.
 //   dgt::FaultHost f;
-//   f.fail(dgt::FaultHost::kWrite, 3);   // the third write fails with 31
-//   f.diskRoom = 100;                    // or: writes stop after 100 bytes
-class FaultHost : public host::HostWrapper {
+//   f.fail(dgt::FaultHost::kWrite, 3);             // the third write fails with 31
+//   f.fail(dgt::FaultHost::kOpen, 2, 5).onPath("GROUPCTL.XXX");
+//   f.fail(dgt::FaultHost::kWrite, 4).fullDisk();  // the fourth write moves nothing
+//   f.fail(dgt::FaultHost::kClose, 1, 6, true);    // every close fails with 6
+//   f.diskRoom = 100;                              // or: writes stop after 100 bytes
+class FaultHost : public InterceptHost {
  public:
-  enum Op { kOpen, kCreate, kClose, kRead, kWrite, kSeek, kRemove, kRename, kChdir, kMkdir, kRmdir,
-            kAttr, kFlush, kOpCount };
+  class Rule {
+   public:
+    // Only calls whose path (either path of a rename; for a call on a
+    // handle, the path it was opened by) contains part, without regard to
+    // case, are counted and failed.
+    Rule& onPath(const std::string& part);
+    // A failing write moves nothing and reports no error, as on a full
+    // disk (writePrivate answers 100).
+    Rule& fullDisk();
+
+   private:
+    friend class FaultHost;
+    bool matches(const Call& c) const;
+    Op op_;
+    int nth_;
+    int code_;
+    bool forGood_;
+    std::string path_;  // upper case; "" = any
+    int seen_ = 0;
+  };
+
   FaultHost();
   ~FaultHost() override;
-  // The nth call (1-based, from now) of op fails with DOS error code; with
-  // forGood every later one too.
-  void fail(Op op, int nth, int code = 31, bool forGood = false);
+  // The nth call (1-based, counted from now) of op that the rule matches
+  // fails with code; with forGood every later one too. Rules add up; the
+  // first whose turn it is fails the call.
+  Rule& fail(Op op, int nth = 1, int code = 31, bool forGood = false);
+  // Drops every rule.
+  void clear();
 
   int open(const char* p, int a, int16_t& h) override;
   int create(const char* p, int a, int16_t& h) override;
-  int close(int16_t h) override;
-  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
   int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
-  int seek(int16_t h, int o, int32_t off, int32_t& pos) override;
-  int flush(int16_t h) override;
-  int remove(const char* p) override;
-  int rename(const char* o, const char* n) override;
-  int chdir(const char* p) override;
-  int mkdir(const char* p) override;
-  int rmdir(const char* p) override;
-  int getAttr(const char* p, uint16_t& a) override;
-  int setAttr(const char* p, uint16_t a) override;
   bool diskFree(int d, host::DiskFree& o) override;
   int setDriveMap(int d) override;
 
-  int calls[kOpCount] = {};  // calls of each op so far
+  int calls[kOpCount] = {};  // calls of each kind so far
   int total() const;         // all counted calls
   long diskRoom = -1;        // >= 0: bytes the disk still takes (short writes after)
-  int driveMapAnswer = 0;    // what setDriveMap answers
+  int driveMapAnswer = 0;    // what setDriveMap answers when it does not fail
   std::vector<int> freeSpaceDrives;  // drive of every diskFree call
   std::vector<int> driveMaps;        // drive of every setDriveMap call
   int lastAccess = -1, lastAttr = -1;  // of the last open / create
   std::string lastPath;                // of the last call with a path
 
+ protected:
+  int onCall(const Call& c) override;
+
  private:
-  int check(Op op);  // counts the call; the DOS error to fail it with, or 0
-  Op failOp_ = kOpCount;
-  int failAt_ = 0, failCode_ = 0;
-  bool forGood_ = false;
+  std::list<Rule> rules_;
 };
 
 }  // namespace dgt
