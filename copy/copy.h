@@ -45,8 +45,6 @@ inline constexpr int kCpyNoPrv = 3;   // no privilege file
 inline constexpr int kCpyNotReg = 4;  // refused by the privilege check
 inline constexpr int kCpyFail = 5;    // any other failure
 
-// Size of the answer buffer of the new-drive prompt.
-inline constexpr int kCpyAnswer = 70;
 // Copy buffer sizes: tried at kCpyBufMax first, then kCpyBufStep less each
 // time while at least kCpyBufStep.
 inline constexpr int kCpyBufMax = 32000;

@@ -8,6 +8,7 @@
 #include "front/report.h"
 #include "front/wildcard.h"
 #include "store/dosfile.h"
+#include "store/drawing.h"
 #include "store/index.h"
 #include "store/layout.h"
 #include "store/listing.h"
@@ -29,22 +30,6 @@ void report(int16_t handle, const char* name, int16_t result) {
 void shut(int16_t hdl) {
   int16_t st = 0;
   dmufic(hdl, st);
-}
-
-// Takes the entry that drmfih has just appended (the live chain's tail)
-// back onto the free chain, so that no entry is left without a data file.
-void takbak(char* idx, int16_t len) {
-  int16_t hdl = len;
-  int16_t st = 0;
-  dmufio(idx, hdl, st);
-  if (st != 0) return;
-  IxHeader head{};
-  dmufir(hdl, &head, sizeof head, st);
-  shut(hdl);
-  if (st != 0 || head.ixtail <= 0) return;
-  IxEntry old{};
-  ixochn(idx, len, head.ixtail, old, st);
-  if (st == 0) idichn(idx, len, head.ixtail, st);
 }
 
 // Sentinel of cpyone: go on with the next entry.
@@ -123,7 +108,7 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
     char newp[kStorePathMax];
     if (dataFilePath(groupAtHand(), ent.idxdos, newp) < 0 ||
         fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != 0) {
-      takbak(idx, ilen);
+      returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }
   }

@@ -6,6 +6,7 @@
 #include "copy/copy.h"
 #include "front/oprmsg.h"
 #include "store/dosfile.h"
+#include "store/drawing.h"
 #include "store/records.h"
 #include "store/storepath.h"
 
@@ -27,16 +28,6 @@ char* getbuf(int& size) {
   return nullptr;
 }
 
-// Owner field: the user name, "00", blanks up to 8 characters.
-void mkownr(const char* usrnm, char owner[8]) {
-  std::memset(owner, ' ', 8);
-  size_t n = std::strlen(usrnm);
-  if (n > 6) n = 6;
-  std::memcpy(owner, usrnm, n);
-  owner[n] = '0';
-  owner[n + 1] = '0';
-}
-
 // Writes the owner and the DOS name into the header of the open file hdl:
 // read bytes 0 to 9, write the owner over 2 to 9, read 10 to 63, write 44 to
 // 63 with the DOS name in front. Statuses as fixnew (2 read, 3 positioning,
@@ -49,7 +40,7 @@ int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
   int32_t pos = 0;
   dmufir(hdl, head, sizeof head, st);
   if (st != 0) return 2;
-  mkownr(usrnm, owner);
+  ownerField(usrnm, std::strlen(usrnm), owner);
   dmulsk(hdl, 1, -8, pos, st);
   if (st != 0 || pos != kOwnerAt) return 3;
   dmufiw(hdl, owner, sizeof owner, st);
@@ -132,13 +123,8 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
   }
   dmufic(hdl, st);
   if (st != 0) return 5;
-  // A DOS rename never replaces a file: a name that is taken already (the
-  // data file of another drawing) makes it fail, and the file stays.
-  int16_t attr = 0;
-  dmuchm(newp, static_cast<int16_t>(std::strlen(newp)), 0, attr, st);
-  if (st == 0) return 6;
-  dmurnm(newp, tmp, st);
-  return st != 0 ? 6 : 0;
+  // The data file of another drawing under the name newp stays as it is.
+  return renameWithoutReplacing(tmp, newp) ? 0 : 6;
 }
 
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,

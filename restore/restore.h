@@ -32,8 +32,6 @@ struct RstRec {
 
 extern RstRec RST;
 
-// Size of the answer buffer of the new-drive prompt.
-inline constexpr int kRstAnswer = 70;
 
 // Exit statuses of the command.
 struct RstExit {

@@ -11,6 +11,7 @@
 #include "front/report.h"
 #include "restore/restore.h"
 #include "store/dosfile.h"
+#include "store/drawing.h"
 #include "store/index.h"
 #include "store/listing.h"
 #include "store/names.h"
@@ -45,10 +46,7 @@ int rsthdr(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen
   int16_t st = 0;
   int32_t pos = 0;
   if (owner) {
-    std::memset(hdr.usernm, ' ', sizeof hdr.usernm);
-    std::memcpy(hdr.usernm, usrnm, ulen);
-    hdr.usernm[ulen] = '0';
-    hdr.usernm[ulen + 1] = '0';
+    ownerField(usrnm, ulen, hdr.usernm);
     dmulsk(th, 1, -int32_t(kHdrPart - offsetof(DrmcmRec, usernm)), pos, st);
     if (st != 0 || pos < 0) return 1;
     dmufiw(th, hdr.usernm, sizeof hdr.usernm, st);
@@ -62,30 +60,13 @@ int rsthdr(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen
   return st != 0 ? 2 : 0;
 }
 
-// A new drawing that could not be given its data file: its fresh entry,
-// the live chain's tail, goes back onto the free chain, and the temporary
-// file is removed, so the index names no drawing without data.
+// A new drawing that could not be given its data file: its fresh entry
+// goes back onto the free chain (only while the tail still carries the
+// drawing's name), and the temporary file is removed, so the index names no
+// drawing without data.
 void rstbak(char* idx, int16_t ilen, const char* name, char* tmp, int16_t tlen) {
+  returnFreshEntry(idx, ilen, name);
   int16_t st = 0;
-  int16_t h = ilen;
-  dmufio(idx, h, st);
-  if (st == 0) {
-    IxHeader ixh{};
-    IxEntry ent{};
-    int32_t pos = 0;
-    dmufir(h, &ixh, sizeof ixh, st);
-    if (st == 0 && ixh.ixtail > 0) {
-      dmulsk(h, 0, ixoff(ixh.ixtail), pos, st);
-      if (st == 0 && pos >= 0) dmufir(h, &ent, sizeof ent, st);
-    }
-    bool ours = st == 0 && ixh.ixtail > 0 && std::memcmp(ent.idxpfn, name, 20) == 0;
-    dmufic(h, st);
-    if (ours) {
-      IxEntry old{};
-      ixochn(idx, ilen, ixh.ixtail, old, st);
-      if (st == 0) idichn(idx, ilen, ixh.ixtail, st);
-    }
-  }
   dmufdl(tmp, tlen, st);
 }
 
@@ -140,17 +121,8 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
     rstbak(idx, ilen, name, tmp, tlen);
     return RstdosResult::kCloseFailed;
   }
-  // A DOS rename never replaces a file: a data file name that is taken
-  // already (another drawing's data file) makes it fail, and that file
-  // stays as it is.
-  int16_t attr = 0;
-  dmuchm(dat, int16_t(std::strlen(dat)), 0, attr, st);
-  if (st == 0) {
-    rstbak(idx, ilen, name, tmp, tlen);
-    return RstdosResult::kRenameFailed;
-  }
-  dmurnm(dat, tmp, st);
-  if (st != 0) {
+  // Another drawing's data file under the name dat stays as it is.
+  if (!renameWithoutReplacing(tmp, dat)) {
     rstbak(idx, ilen, name, tmp, tlen);
     return RstdosResult::kRenameFailed;
   }

@@ -5,18 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/newdrive.h"
 #include "front/oprmsg.h"
 #include "front/report.h"
-#include "host/host.h"
 #include "restore/restore.h"
 #include "store/dosfile.h"
 #include "store/records.h"
-#include "store/storepath.h"
 
 namespace {
-
-// Bytes always kept free on the target drive.
-constexpr uint32_t kReserve = 8000;
 
 // "\r\nDESTINATION DRIVE %s CHENGED TO\r\n"; Japanese:
 // "\r\n複写先のドライブを %s に変更しました｡\r\n"
@@ -77,52 +73,22 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   int res = rstcnt(dosnm, offset, handle, nunint, ndatao);
   if (res != RstspcResult::kFits) return res;
 
-  uint32_t need = 256u + 4u * (uint32_t(nunint) + uint32_t(ndatao));
-  int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(driveNumber(DRMCM.drivno[0]), spc, avail, bps, total);
-  uint32_t free = 0;
-  if (spc != kNoSuchDrive)
-    free = uint32_t(uint16_t(spc)) * uint32_t(uint16_t(avail)) * uint32_t(uint16_t(bps));
-  if (free >= kReserve && need <= free - kReserve) return RstspcResult::kFits;
+  if (drawingFits(DRMCM.drivno[0], nunint, ndatao)) return RstspcResult::kFits;
 
   if (count == 0) oprmsg(handle, RST.flg2, OprMsg::kCannotConvert);
-  oprmsg(handle, RST.flg2, OprMsg::kNoSpace);
-  oprmsg(handle, RST.flg2, OprMsg::kNewDrivePrompt);
+  const char letter = askNewDrive(handle, RST.flg2);
+  if (letter == 0) return RstspcResult::kStopped;
+  RST.drivn[0] = letter;
+  RST.drivn[1] = '\0';
+  DRMCM.drivno[0] = letter;
+  DRMCM.drivno[1] = '\0';
 
-  char answer[kRstAnswer];
-  for (;;) {
-    std::memset(answer, ' ', sizeof answer);
-    host::WordRead got = host::current().readWord(answer, sizeof answer);
-    // End of input is the operator's "9": nobody is left to answer.
-    if (got == host::WordRead::kEnd) return RstspcResult::kStopped;
-    if (got == host::WordRead::kOk && answer[0] == '9') return RstspcResult::kStopped;
-    if (got != host::WordRead::kOk || std::strlen(answer) != 1) {
-      oprmsg(handle, RST.flg2, OprMsg::kPromptInputError);
-      continue;
-    }
-    char letter = answer[0];
-    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
-    // Only a drive letter names a drive; any other character would put a
-    // character that is no drive into the store's paths.
-    int16_t dspc = -1, davail = 0, dbps = 0, dtotal = 0;
-    if (letter >= 'A' && letter <= 'Z')
-      dmugds(driveNumber(letter), dspc, davail, dbps, dtotal);
-    if (dspc == kNoSuchDrive) {
-      oprmsg(handle, RST.flg2, OprMsg::kPromptInvalidDrive);
-      continue;
-    }
-    RST.drivn[0] = letter;
-    RST.drivn[1] = '\0';
-    DRMCM.drivno[0] = letter;
-    DRMCM.drivno[1] = '\0';
-
-    char line[256];
-    bool en = ENG.msgflg == 1;
-    std::snprintf(line, sizeof line, en ? kChgEn : kChgJa, RST.drivn);
-    chrprt(line, handle, RST.flg2);
-    std::snprintf(line, sizeof line, en ? kDosEn : kDosJa, RST.dosnm, letter, RST.grpnm,
-                  RST.usrnm);
-    chrprt(line, handle, RST.flg2);
-    return RstspcResult::kNewDrive;
-  }
+  char line[256];
+  bool en = ENG.msgflg == 1;
+  std::snprintf(line, sizeof line, en ? kChgEn : kChgJa, RST.drivn);
+  chrprt(line, handle, RST.flg2);
+  std::snprintf(line, sizeof line, en ? kDosEn : kDosJa, RST.dosnm, letter, RST.grpnm,
+                RST.usrnm);
+  chrprt(line, handle, RST.flg2);
+  return RstspcResult::kNewDrive;
 }

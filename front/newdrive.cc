@@ -1,0 +1,62 @@
+#include "front/newdrive.h"
+
+#include <cstring>
+
+#include "front/oprmsg.h"
+#include "host/host.h"
+#include "store/dosfile.h"
+#include "store/storepath.h"
+
+namespace {
+
+// Size of the operator's answer buffer.
+constexpr int kAnswer = 70;
+
+// Free bytes of drive number drive; 0 for a drive that does not exist.
+int64_t freeBytes(int16_t drive) {
+  int16_t spc = 0, avail = 0, bps = 0, total = 0;
+  dmugds(drive, spc, avail, bps, total);
+  if (spc == kNoSuchDrive) return 0;
+  return int64_t{static_cast<uint16_t>(spc)} * static_cast<uint16_t>(avail) *
+         static_cast<uint16_t>(bps);
+}
+
+bool driveExists(int16_t drive) {
+  int16_t spc = kNoSuchDrive, avail = 0, bps = 0, total = 0;
+  dmugds(drive, spc, avail, bps, total);
+  return spc != kNoSuchDrive;
+}
+
+}  // namespace
+
+bool drawingFits(char drive, uint16_t a, uint16_t b) {
+  const int64_t need = 256 + 4 * (int64_t{a} + b);
+  const int64_t avail = freeBytes(driveNumber(drive));
+  return avail >= kDriveReserve && avail - kDriveReserve >= need;
+}
+
+char askNewDrive(int16_t handle, int16_t dest) {
+  oprmsg(handle, dest, OprMsg::kNoSpace);
+  oprmsg(handle, dest, OprMsg::kNewDrivePrompt);
+  for (;;) {
+    // Redirected input ends in the same decisions as typed input; its end
+    // is the answer 9: nobody is left to answer.
+    char answer[kAnswer];
+    std::memset(answer, ' ', sizeof answer);
+    const host::WordRead got = host::current().readWord(answer, sizeof answer);
+    if (got == host::WordRead::kEnd) return 0;
+    if (got == host::WordRead::kOk && answer[0] == '9') return 0;
+    if (got != host::WordRead::kOk || std::strlen(answer) != 1) {
+      oprmsg(handle, dest, OprMsg::kPromptInputError);
+      continue;
+    }
+    // Only a letter names a drive; any other character would put a
+    // character that is no drive into the store's paths.
+    const int16_t drive = letterDrive(answer[0]);
+    if (drive == 0 || !driveExists(drive)) {
+      oprmsg(handle, dest, OprMsg::kPromptInvalidDrive);
+      continue;
+    }
+    return driveLetter(drive);
+  }
+}

@@ -1,0 +1,25 @@
+// Steps on a new or replaced drawing that the copy and the restore commands
+// share: the owner field of its header, the rename of the finished
+// temporary file onto a data file name that is still free, and taking back
+// the fresh index entry of a drawing that could not be given its data file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The owner field of a drawing header (8 characters, not terminated): the
+// first n characters of user (at most 6), "00", blanks.
+void ownerField(const char* user, size_t n, char* out);
+
+// Renames the file tmp to newp (both NUL-terminated) only when no file of
+// the name newp exists: a DOS rename never replaces a file, so a name that
+// is taken already (another drawing's data file) makes it fail and that
+// file stays as it is. True when tmp now has the name newp.
+bool renameWithoutReplacing(char* tmp, char* newp);
+
+// Takes the entry that drmfih has just appended to the index path[0..len)
+// (the live chain's tail) back onto the free chain, so that the index names
+// no drawing without its data file. With name (20 characters) the tail is
+// taken back only when it carries that name; with nullptr whatever the tail
+// is. Nothing is reported; a failing step leaves the index as it is.
+void returnFreshEntry(char* path, int16_t len, const char* name);
