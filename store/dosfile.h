@@ -13,6 +13,9 @@
 // A short read's status is kDosEof + the bytes it moved, so kDosEof alone is
 // the end of the file; a short write's status is kDosEof too.
 inline constexpr int16_t kDosEof = 100;
+// Drive-level error e of the drive mapping service is reported as
+// kDriveLevel - e: every status at or below kDriveLevel is one.
+inline constexpr int16_t kDriveLevel = -1000;
 // The first output of dmugds for a drive that does not exist.
 inline constexpr int16_t kNoSuchDrive = -1;
 

@@ -116,7 +116,9 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
              int16_t& recno) {
   static bool freed[kIxMaxRec + 1];
   const bool live = blank(name);
-  if (live && !freeset(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) return kLstReadFailed;
+  if (live && !freeset(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) {
+    return kLstReadFailed;
+  }
   for (int n = 1;; ++n) {
     size_t off = static_cast<size_t>(n - 1) * kIxRecLen;
     if (off == done) return kPsrNotFound;

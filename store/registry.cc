@@ -12,7 +12,7 @@
 namespace {
 
 // Reads of the file go in chunks small enough that a short read's status
-// (100 + bytes read) still fits in 16 bits. At most kGcMaxLen bytes are
+// (kDosEof + bytes read) still fits in 16 bits. At most kGcMaxLen bytes are
 // looked at, so every slot number fits in a 16-bit user number.
 constexpr int16_t kChunk = 16384;
 constexpr int32_t kGcMaxLen = kGcHdrLen + int32_t{kGcSlotLen} * 32767;
@@ -53,13 +53,13 @@ bool latchSet() { return DRMDK.dkerrc != 0; }
 int16_t latchOr(int16_t v) { return latchSet() ? DRMDK.dkerrc : v; }
 
 // What a registry routine makes of the status st of the DOS call it just
-// made: the latch value when the latch is set, -1 for any other failure, 0
+// made: the latch value when the latch is set, kGcFailed for any other failure, 0
 // to go on.
-int16_t afterCall(int16_t st) { return latchOr(st != 0 ? -1 : 0); }
+int16_t afterCall(int16_t st) { return latchOr(st != 0 ? kGcFailed : 0); }
 
 // Reads the open file from its start to its end (or to a read error) in as
 // few reads as the chunk size allows. Returns 0, or the latch value.
-int16_t gcread(int16_t h, GcImage& img) {
+int16_t readControlFile(int16_t h, GcImage& img) {
   img.bytes.clear();
   img.err = false;
   for (;;) {
@@ -69,8 +69,8 @@ int16_t gcread(int16_t h, GcImage& img) {
     dmufir(h, img.bytes.data() + old, kChunk, st);
     if (latchSet()) return DRMDK.dkerrc;
     if (st == 0 && static_cast<int32_t>(img.bytes.size()) < kGcMaxLen) continue;
-    if (st >= 100) {
-      img.bytes.resize(old + (st - 100));
+    if (st >= kDosEof) {
+      img.bytes.resize(old + (st - kDosEof));
     } else if (st != 0) {
       img.bytes.resize(old);
       img.err = true;
@@ -82,53 +82,53 @@ int16_t gcread(int16_t h, GcImage& img) {
 }
 
 // Opens the group control file path[0..len) and reads it whole into img;
-// h receives the handle. 0; -1 when it cannot be opened; or the latch value.
-int16_t gcload(char* path, int16_t len, int16_t& h, GcImage& img) {
+// h receives the handle. 0; kGcFailed when it cannot be opened; or the latch value.
+int16_t openControlFile(char* path, int16_t len, int16_t& h, GcImage& img) {
   int16_t st;
   h = len;
   dmufio(path, h, st);
   if (int16_t r = afterCall(st)) return r;
-  return gcread(h, img);
+  return readControlFile(h, img);
 }
 
-// Seeks to pos and writes count bytes. Returns 0, -1 on failure, or the
+// Seeks to pos and writes count bytes. Returns 0, kGcFailed on failure, or the
 // latch value.
-int16_t gcput(int16_t h, int32_t pos, const void* buf, int16_t count) {
+int16_t writeAt(int16_t h, int32_t pos, const void* buf, int16_t count) {
   int32_t at;
   int16_t st;
   dmulsk(h, 0, pos, at, st);
   if (int16_t r = afterCall(st)) return r;
-  if (at != pos) return -1;
+  if (at != pos) return kGcFailed;
   dmufiw(h, buf, count, st);
   return afterCall(st);
 }
 
-// Closes h as the routine's last step: 0, -1 when the close fails, or the
+// Closes h as the routine's last step: 0, kGcFailed when the close fails, or the
 // latch value.
-int16_t gcclose(int16_t h) {
+int16_t closeAsLastStep(int16_t h) {
   int16_t st;
   dmufic(h, st);
   return afterCall(st);
 }
 
 // Closes a handle on a way out that already failed.
-void gcdrop(int16_t h) {
+void closeAfterFailure(int16_t h) {
   int16_t st;
   dmufic(h, st);
 }
 
 // Ends a routine whose step r failed while h is open: with the latch set,
 // its value as it is (the file is not touched again); else h is closed
-// (that close is not reported) and the result is -1.
-int16_t gcfail(int16_t h, int16_t r) {
+// (that close is not reported) and the result is kGcFailed.
+int16_t failWhileOpen(int16_t h, int16_t r) {
   if (latchSet()) return r;
-  gcdrop(h);
-  return -1;
+  closeAfterFailure(h);
+  return kGcFailed;
 }
 
 // The upper-case form of a user name of 1 to 6 characters; false for any
 // other length.
-bool gcupname(const char* name, int16_t n, char up[6]) {
+bool upperUserName(const char* name, int16_t n, char up[6]) {
   if (n < 1 || n > 6) return false;
   int16_t st;
   drmupp(name, n, up, st);
@@ -138,7 +138,7 @@ bool gcupname(const char* name, int16_t n, char up[6]) {
 // True when slot k is used and holds the name up[0..n): byte j of the slot
 // equals up[j] (upper-cased first when upslot), the rest of the six bytes
 // are blanks.
-bool gcmatch(const GcImage& img, int32_t k, const char* up, int16_t n, bool upslot) {
+bool slotHoldsUser(const GcImage& img, int32_t k, const char* up, int16_t n, bool upslot) {
   GcUsed s = img.used(k);
   if (s.gcmark != kGcUsed) return false;
   if (upslot) upcaseText(s.gcuser, sizeof s.gcuser);
@@ -149,30 +149,32 @@ bool gcmatch(const GcImage& img, int32_t k, const char* up, int16_t n, bool upsl
 }
 
 // The first slot of user up[0..n), or 0 when the user has none.
-int32_t gcfind(const GcImage& img, const char* up, int16_t n, bool upslot) {
+int32_t findUserSlot(const GcImage& img, const char* up, int16_t n, bool upslot) {
   for (int32_t k = 1; k <= img.slots(); ++k)
-    if (gcmatch(img, k, up, n, upslot)) return k;
+    if (slotHoldsUser(img, k, up, n, upslot)) return k;
   return 0;
 }
 
-int16_t fgdbody(char* path, int16_t len, const char* name, int16_t n, int16_t& usno) {
+// One step of drmfgd, without its latch test and trace line.
+int16_t lookUpUser(char* path, int16_t len, const char* name, int16_t n, int16_t& usno) {
   int16_t h;
   GcImage img;
-  if (int16_t r = gcload(path, len, h, img)) return r;
+  if (int16_t r = openControlFile(path, len, h, img)) return r;
   // A failing close does not change what was read.
   int16_t st;
   dmufic(h, st);
   if (latchSet()) return DRMDK.dkerrc;
   char up[6];
-  if (!gcupname(name, n, up)) return 0;
-  if (int32_t k = gcfind(img, up, n, false); k != 0) usno = static_cast<int16_t>(k);
+  if (!upperUserName(name, n, up)) return 0;
+  if (int32_t k = findUserSlot(img, up, n, false); k != 0) usno = static_cast<int16_t>(k);
   return 0;
 }
 
-int16_t uarbody(char* path, int16_t len) {
+// One step of drmuar, without its latch test and trace line.
+int16_t recountUsers(char* path, int16_t len) {
   int16_t h;
   GcImage img;
-  if (int16_t r = gcload(path, len, h, img)) return r;
+  if (int16_t r = openControlFile(path, len, h, img)) return r;
   int32_t count = 0;
   for (int32_t k = 1; k <= img.slots(); ++k)
     if (img.used(k).gcmark == kGcUsed) ++count;
@@ -181,20 +183,20 @@ int16_t uarbody(char* path, int16_t len) {
   if (img.hasHeader() && img.header().gcucnt != count) {
     GcHeader hd = img.header();
     hd.gcucnt = static_cast<int16_t>(count);
-    if (int16_t r = gcput(h, 0, &hd, sizeof hd)) return gcfail(h, r);
+    if (int16_t r = writeAt(h, 0, &hd, sizeof hd)) return failWhileOpen(h, r);
   }
-  if (int16_t r = gcclose(h)) return r;
+  if (int16_t r = closeAsLastStep(h)) return r;
   return static_cast<int16_t>(count);
 }
 
 // Registers up[0..n) in the group control file ctl[0..clen): gcucnt + 1,
 // then the slot (and, when the file grows, three never-used slots). Returns
-// 0, -1 or the latch value.
-int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
+// 0, kGcFailed or the latch value.
+int16_t addUserSlot(char* ctl, int16_t clen, const char* up, int16_t n) {
   int16_t h;
   GcImage img;
-  if (int16_t r = gcload(ctl, clen, h, img)) return r;
-  if (!img.hasHeader()) return gcfail(h, -1);
+  if (int16_t r = openControlFile(ctl, clen, h, img)) return r;
+  if (!img.hasHeader()) return failWhileOpen(h, kGcFailed);
   GcHeader hd = img.header();
   hd.gcucnt = static_cast<int16_t>(hd.gcucnt + 1);
 
@@ -212,21 +214,21 @@ int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
       k = j;
     }
     if (k == 0) {
-      if (img.err) return gcfail(h, -1);
+      if (img.err) return failWhileOpen(h, kGcFailed);
       k = img.slots() + 1;
       grow = true;
     }
   }
   // Drawing DOS names carry two digits of the user number: a user above 99
   // would share the DOS names of another user's drawings.
-  if (k > kGcMaxUser) return gcfail(h, -1);
+  if (k > kGcMaxUser) return failWhileOpen(h, kGcFailed);
 
   GcUsed slot;
   slot.gcmark = kGcUsed;
   std::memset(slot.gcuser, ' ', sizeof slot.gcuser);
   std::memcpy(slot.gcuser, up, n);
-  int16_t r = gcput(h, 0, &hd, sizeof hd);
-  if (r == 0) r = gcput(h, GcImage::offset(k), &slot, sizeof slot);
+  int16_t r = writeAt(h, 0, &hd, sizeof hd);
+  if (r == 0) r = writeAt(h, GcImage::offset(k), &slot, sizeof slot);
   if (r == 0 && grow) {
     char blanks[3 * kGcSlotLen];
     std::memset(blanks, ' ', sizeof blanks);
@@ -234,28 +236,29 @@ int16_t gcadd(char* ctl, int16_t clen, const char* up, int16_t n) {
     dmufiw(h, blanks, sizeof blanks, st);
     r = afterCall(st);
   }
-  if (r != 0) return gcfail(h, r);
-  return gcclose(h);
+  if (r != 0) return failWhileOpen(h, r);
+  return closeAsLastStep(h);
 }
 
-int16_t fiubody(char* path, int16_t len, const char* name, int16_t n) {
+// One step of drmfiu, without its latch test and trace line.
+int16_t registerUser(char* path, int16_t len, const char* name, int16_t n) {
   // The name goes into the group control file and, from there, into paths.
   char up[6];
-  if (!usrnok(name, n) || !gcupname(name, n, up)) return -1;
+  if (!usrnok(name, n) || !upperUserName(name, n, up)) return kGcFailed;
 
   // The group control file lies beside the index.
   char ctl[kStorePathMax];
   const int16_t clen = controlFileOfIndex(path, len, ctl);
-  if (clen < 0) return -1;
+  if (clen < 0) return kGcFailed;
 
   int16_t usno = 0, st;
   drmfgd(ctl, clen, name, n, usno, st);
   if (int16_t r = afterCall(st)) return r;
   if (usno == 0) {
-    if (int16_t r = gcadd(ctl, clen, up, n); r != 0) return r;
+    if (int16_t r = addUserSlot(ctl, clen, up, n); r != 0) return r;
     drmfgd(ctl, clen, name, n, usno, st);
     if (int16_t r = afterCall(st)) return r;
-    if (usno == 0) return -1;
+    if (usno == 0) return kGcFailed;
   }
 
   int16_t h = len;
@@ -263,28 +266,29 @@ int16_t fiubody(char* path, int16_t len, const char* name, int16_t n) {
   if (int16_t r = afterCall(st)) return r;
   IxHeader ix = ixnewh(usno);
   dmufiw(h, &ix, sizeof ix, st);
-  if (int16_t r = afterCall(st)) return gcfail(h, r);
-  return gcclose(h);
+  if (int16_t r = afterCall(st)) return failWhileOpen(h, r);
+  return closeAsLastStep(h);
 }
 
-int16_t sdlbody(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
+// One step of drmsdl, without its latch test and trace line.
+int16_t removeUser(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
                 int16_t n, int16_t clen) {
   int16_t h;
   GcImage img;
-  if (int16_t r = gcload(ctl, clen, h, img)) return r;
+  if (int16_t r = openControlFile(ctl, clen, h, img)) return r;
   char up[6];
-  int32_t k = gcupname(name, n, up) ? gcfind(img, up, n, true) : 0;
-  if (k == 0) return gcfail(h, -1);
+  int32_t k = upperUserName(name, n, up) ? findUserSlot(img, up, n, true) : 0;
+  if (k == 0) return failWhileOpen(h, kGcFailed);
   GcFree slot;
   slot.gcmark = kGcFree;
   slot.gcslot = usno;
   std::memset(slot.gcfill, ' ', sizeof slot.gcfill);
   GcHeader hd = img.header();
   hd.gcucnt = static_cast<int16_t>(hd.gcucnt - 1);
-  int16_t r = gcput(h, GcImage::offset(k), &slot, sizeof slot);
-  if (r == 0) r = gcput(h, 0, &hd, sizeof hd);
-  if (r != 0) return gcfail(h, r);
-  if (int16_t c = gcclose(h)) return c;
+  int16_t r = writeAt(h, GcImage::offset(k), &slot, sizeof slot);
+  if (r == 0) r = writeAt(h, 0, &hd, sizeof hd);
+  if (r != 0) return failWhileOpen(h, r);
+  if (int16_t c = closeAsLastStep(h)) return c;
 
   // The last user gone: the file, then the group directory.
   int16_t st;
@@ -296,26 +300,28 @@ int16_t sdlbody(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* n
   return latchOr(0);
 }
 
-// drmfgu's status for a failing service: 11 for a drive-level failure,
-// else 10.
-int16_t fgumap(int16_t st) { return st <= -1000 ? 11 : 10; }
+// drmfgu's status for a failing service: kFguDriveFailed for a drive-level
+// failure, else kFguDosFailed.
+int16_t makeGroupStatus(int16_t st) {
+  return st <= kDriveLevel ? kFguDriveFailed : kFguDosFailed;
+}
 
 // Makes sure that directory path[0..len) exists: change into it, or make it.
-int16_t fgudir(char* path, int16_t len) {
+int16_t enterOrMakeDirectory(char* path, int16_t len) {
   int16_t st;
   dmuchd(path, len, st);
   if (st == 0) return 0;
-  if (st <= -1000) return 11;
+  if (st <= kDriveLevel) return kFguDriveFailed;
   dmumkd(path, len, st);
-  return st == 0 ? 0 : fgumap(st);
+  return st == 0 ? 0 : makeGroupStatus(st);
 }
 
 // A new group control file: gcucnt 0, 30 blanks, then free slots 1 to 96,
 // written four slots at a time.
-int16_t fgunew(char* path, int16_t len) {
+int16_t createControlFile(char* path, int16_t len) {
   int16_t h = len, st;
   dmufih(path, h, st);
-  if (st != 0) return fgumap(st);
+  if (st != 0) return makeGroupStatus(st);
   GcHeader hd;
   hd.gcucnt = 0;
   std::memset(hd.gcfill, ' ', sizeof hd.gcfill);
@@ -330,31 +336,33 @@ int16_t fgunew(char* path, int16_t len) {
     dmufiw(h, block, sizeof block, st);
   }
   if (st != 0) {
-    gcdrop(h);
-    return fgumap(st);
+    closeAfterFailure(h);
+    return makeGroupStatus(st);
   }
   dmufic(h, st);
-  return st == 0 ? 0 : fgumap(st);
+  return st == 0 ? 0 : makeGroupStatus(st);
 }
 
-int16_t fgubody(char* note) {
+// One step of drmfgu: the root, the group directory and its control file,
+// then the drive's current directory note given back.
+int16_t makeGroup(char* note) {
   drmsdr();
-  if (int16_t r = fgudir(DRMCM.drmwka, 9); r != 0) return r;
+  if (int16_t r = enterOrMakeDirectory(DRMCM.drmwka, 9); r != 0) return r;
   int16_t len;
   grppth(len);
-  if (int16_t r = fgudir(DRMCM.drmwka, len); r != 0) return r;
+  if (int16_t r = enterOrMakeDirectory(DRMCM.drmwka, len); r != 0) return r;
   ctlpth(len);
   int16_t attr = 0, st;
   dmuchm(DRMCM.drmwka, len, 0, attr, st);
-  if (st <= -1000) return 12;
+  if (st <= kDriveLevel) return kFguAttrFailed;
   if (st != 0) {
-    if (int16_t r = fgunew(DRMCM.drmwka, len); r != 0) return r;
+    if (int16_t r = createControlFile(DRMCM.drmwka, len); r != 0) return r;
   }
   // Back to the directory the drive had before; only a drive-level failure
   // of that counts.
   int16_t nlen = static_cast<int16_t>(3 + strnlen(note + 3, 64));
   dmuchd(note, nlen, st);
-  return st <= -1000 ? 11 : 0;
+  return st <= kDriveLevel ? kFguDriveFailed : 0;
 }
 
 }  // namespace
@@ -362,7 +370,7 @@ int16_t fgubody(char* note) {
 void drmfgu(int16_t& status) {
   // The group name is joined into paths: refuse one that is not a DOS name.
   if (!grpnok(DRMCM.grpnm, DRMCM.igrpln)) {
-    status = 10;
+    status = kFguDosFailed;
     return;
   }
   // The drive's current directory, noted behind "x:\" so that it can be
@@ -374,31 +382,31 @@ void drmfgu(int16_t& status) {
   int16_t st;
   dmusta(driveNumber(note[0]), note + 3, st);
   if (st != 0) {
-    status = 10;
+    status = kFguDosFailed;
     return;
   }
-  status = fgubody(note);
+  status = makeGroup(note);
   if (status == 0 && DRMDK.dkerrd == 1) dmuprt("\ndrmfgu *ret->%4d", status);
 }
 
 void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status) {
-  status = latchSet() ? DRMDK.dkerrc : fiubody(path, len, name, n);
+  status = latchSet() ? DRMDK.dkerrc : registerUser(path, len, name, n);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmfiu(*r)->%6d", status);
 }
 
 void drmfgd(char* path, int16_t len, const char* name, int16_t n, int16_t& usno,
             int16_t& status) {
-  status = latchSet() ? DRMDK.dkerrc : fgdbody(path, len, name, n, usno);
+  status = latchSet() ? DRMDK.dkerrc : lookUpUser(path, len, name, n, usno);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmfgd(*r)->%6d (*un)->%6d", status, usno);
 }
 
 void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
             int16_t n, int16_t clen, int16_t& status) {
-  status = latchSet() ? DRMDK.dkerrc : sdlbody(glen, gdir, usno, ctl, name, n, clen);
+  status = latchSet() ? DRMDK.dkerrc : removeUser(glen, gdir, usno, ctl, name, n, clen);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmsdl(*r)->%6d", status);
 }
 
 void drmuar(char* path, int16_t len, int16_t& status) {
-  status = latchSet() ? DRMDK.dkerrc : uarbody(path, len);
+  status = latchSet() ? DRMDK.dkerrc : recountUsers(path, len);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmusr(*r)->%6d", status);
 }

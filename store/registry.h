@@ -48,12 +48,21 @@ inline constexpr int kGcSlotLen = 8;           // slot length in bytes
 inline constexpr int kGcNewSlots = 96;         // free slots of a new file
 inline constexpr int kGcMaxUser = 99;          // highest user number drmfiu gives
 
+// Status of the registry routines but drmfgu when a file operation fails
+// (or the user is not registered, or no slot is left).
+inline constexpr int16_t kGcFailed = -1;
+// Statuses of drmfgu.
+inline constexpr int16_t kFguDosFailed = 10;    // a DOS-level failure
+inline constexpr int16_t kFguDriveFailed = 11;  // a drive-level failure of a service
+inline constexpr int16_t kFguAttrFailed = 12;   // a drive-level failure of the attribute query
+
 // Makes sure that the store's root directory, the directory of the group in
 // DRMCM (drivno, grpnm, igrpln, expnm) and its group control file exist,
 // creating what is missing; a new file holds gcucnt 0 and 96 free slots.
-// The drive's current directory is restored at the end. Status 0; 10 a
-// DOS-level failure; 11 a drive-level failure (-1000 or below) of a
-// directory, create, write or close service; 12 one of the attribute query.
+// The drive's current directory is restored at the end. Status 0;
+// kFguDosFailed; kFguDriveFailed a drive-level failure (kDriveLevel or
+// below) of a directory, create, write or close service; kFguAttrFailed one
+// of the attribute query.
 // Uses drmwka.
 void drmfgu(int16_t& status);
 
@@ -62,24 +71,26 @@ void drmfgu(int16_t& status);
 // index path[0..len) with ixnext 1 and ixusno = the user number. Writes
 // gcucnt + 1 first, then the slot (first free slot whose stored number is
 // its position, or first never-used slot; else four slots are appended).
-// Refuses with -1, writing nothing, a slot numbered above 99. Status 0, -1.
+// Refuses with kGcFailed, writing nothing, a slot numbered above 99. Status
+// 0, kGcFailed.
 void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status);
 
 // Looks user name[0..n) up in the group control file path[0..len) (case
 // blind). usno (which the caller sets to 0 first) receives the user's number
-// only when the user is found. Status 0 (found or not), -1 when the file
-// cannot be opened.
+// only when the user is found. Status 0 (found or not), kGcFailed when the
+// file cannot be opened.
 void drmfgd(char* path, int16_t len, const char* name, int16_t n, int16_t& usno,
             int16_t& status);
 
 // Frees the slot of user name[0..n) in the group control file ctl[0..clen)
 // (writing usno as the free slot's number) and counts gcucnt down; when no
 // user is left, deletes the file and then removes the group directory
-// gdir[0..glen) (failures of these two are not reported). Status 0; -1 when
-// the file cannot be read or written or the user is not registered.
+// gdir[0..glen) (failures of these two are not reported). Status 0;
+// kGcFailed when the file cannot be read or written or the user is not
+// registered.
 void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
             int16_t n, int16_t clen, int16_t& status);
 
 // Counts the used slots of the group control file path[0..len) and writes
-// the count into gcucnt when it differs. Status: the count, or -1.
+// the count into gcucnt when it differs. Status: the count, or kGcFailed.
 void drmuar(char* path, int16_t len, int16_t& status);
