@@ -2,45 +2,18 @@
 // echo of the parameters in the message file and the output modes, in
 // English and in Japanese (code page 932 bytes).
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/purgefix.h"
 #include "tests/support/storefix.h"
 #include "support/support.h"
 
 namespace {
 
-std::string cp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "no CP932 converter";
-    return "";
-  }
-  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  size_t il = in.size(), ol = out.size();
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
-    ADD_FAILURE() << "cannot convert " << utf8;
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
-}
-
-const std::string kLines =
-    "FROM(f)=drive:group,user\r\n"
-    "DWG(dw)=pn,fn or wildcard\r\n"
-    "[BY(b)=g/u/d]\r\n"
-    "[ID(i)=userid,password]\r\n"
-    "[MSG(m)=msg file name]\r\n"
-    "[DM=change charcter to space]\r\n"
-    "[PARM(p)=parameter file name]\r\n";
-const std::string kUsage =
-    "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n" + kLines;
-const std::string kMsg9 = "\r\nMSG FILE OPEN ERROR\r\n";
-const std::string kMsg10 = "\r\nOPTION INPUT ERROR\r\n";
+using namespace dgt::purge;
+using dgt::toSjis;
 
 class DgpurgeEntry : public ::testing::Test {
  protected:
@@ -65,7 +38,7 @@ TEST_F(DgpurgeEntry, NoArgumentsGivesUsage) {
   r = run({}, "81");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out,
-            cp932("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kLines);
+            toSjis("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kUsageLines);
 }
 
 TEST_F(DgpurgeEntry, JapaneseScreenOnAUtf8Locale) {
@@ -74,7 +47,7 @@ TEST_F(DgpurgeEntry, JapaneseScreenOnAUtf8Locale) {
   dgt::RunResult r = run({"FROM=C:AB,JOE", "MSG=LOG.TXT", "BY=X"}, "81", "ja_JP.UTF-8");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\r\nオプション入力エラー\r\n");
-  EXPECT_NE(log().find(cp932("\r\nオプション入力エラー\r\n")), std::string::npos);
+  EXPECT_NE(log().find(toSjis("\r\nオプション入力エラー\r\n")), std::string::npos);
 
   r = run({"PARM=NONE.PRM"}, "", "C.UTF-8");
   EXPECT_EQ(r.out, "\nPARAMETER FILE NOT FOUND｡\n");
@@ -100,12 +73,12 @@ TEST_F(DgpurgeEntry, FailureTable) {
       {{"FROM=C:A,B", "DWG=A*", "XYZ"}, kUsage, 3},
       {{"FROM=C:A,B", "DWG=A*", "MSG=/F"}, kUsage, 3},
       {{"FROM=C:A,B", "DWG=A*", "MSG=LOG.TXT/X"}, kUsage, 3},
-      {{"FROM=C:A,B", "DWG=A*", "MSG=NODIR\\LOG.TXT"}, kMsg9 + kUsage, 3},
+      {{"FROM=C:A,B", "DWG=A*", "MSG=NODIR\\LOG.TXT"}, kMsgFile + kUsage, 3},
       {{"DWG=A*"}, kUsage, 3},
       {{"FROM=C:A,B"}, kUsage, 3},
       {{"BY=U"}, kUsage, 3},
       {{"BY=G"}, kUsage, 3},
-      {{"FROM=C:A,B", "BY=X"}, kMsg10, 1},
+      {{"FROM=C:A,B", "BY=X"}, kOption, 1},
       // values and arguments the slots and fields cannot hold
       {many, kUsage, 3},
       {{"FROM=C:A,B", "DWG=" + std::string(77, 'A')}, kUsage, 3},
@@ -128,10 +101,10 @@ TEST_F(DgpurgeEntry, FailureTable) {
 TEST_F(DgpurgeEntry, DeviceNameInJapanese) {
   dgt::RunResult r = run({"MSG=con"}, "81");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, cp932("\r\nCON はMSG FILE名として使用できません.\r\n"));
+  EXPECT_EQ(r.out, toSjis("\r\nCON はMSG FILE名として使用できません.\r\n"));
   r = run({"PARM=NONE.PRM"}, "81");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, cp932("\nパラメータ ファイルがありません｡\n"));
+  EXPECT_EQ(r.out, toSjis("\nパラメータ ファイルがありません｡\n"));
 }
 
 TEST_F(DgpurgeEntry, EchoAndReportsInTheMessageFile) {
@@ -144,8 +117,8 @@ TEST_F(DgpurgeEntry, EchoAndReportsInTheMessageFile) {
       "   ID   = ADMIN\r\n";
   dgt::RunResult r = run({"from=c:ab,joe", "dwg=a*", "id=admin,secret", "msg=log.txt", "BY=X"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kMsg10);
-  EXPECT_EQ(log(), echo + kMsg10);
+  EXPECT_EQ(r.out, kOption);
+  EXPECT_EQ(log(), echo + kOption);
 
   // /F: every report goes to the file only.
   r = run({"F=C:AB,JOE", "DW=A*", "I=ADMIN,SECRET", "M=LOG.TXT/f", "B=X"});
@@ -153,13 +126,13 @@ TEST_F(DgpurgeEntry, EchoAndReportsInTheMessageFile) {
   EXPECT_EQ(r.out, "");
   std::string fecho = echo;
   fecho.replace(fecho.find("LOG.TXT/N"), 9, "LOG.TXT/F");
-  EXPECT_EQ(log(), fecho + kMsg10);
+  EXPECT_EQ(log(), fecho + kOption);
 
   // Japanese: the echo stays as it is, the messages are code page 932.
   r = run({"FROM=C:AB,JOE", "DWG=A*", "ID=ADMIN,SECRET", "MSG=LOG.TXT", "BY=X"}, "81");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(log(), echo + cp932("\r\nオプション入力エラー\r\n"));
-  EXPECT_EQ(r.out, cp932("\r\nオプション入力エラー\r\n"));
+  EXPECT_EQ(log(), echo + toSjis("\r\nオプション入力エラー\r\n"));
+  EXPECT_EQ(r.out, toSjis("\r\nオプション入力エラー\r\n"));
 }
 
 TEST_F(DgpurgeEntry, UsageFollowsTheOutputMode) {
@@ -182,7 +155,7 @@ TEST_F(DgpurgeEntry, UsageFollowsTheOutputMode) {
   fecho.replace(fecho.find("LOG.TXT/N"), 9, "LOG.TXT/F");
   EXPECT_EQ(
       log(),
-      fecho + cp932("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kLines);
+      fecho + toSjis("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kUsageLines);
 }
 
 TEST_F(DgpurgeEntry, EchoOfParameterFileAndPattern) {
@@ -200,7 +173,7 @@ TEST_F(DgpurgeEntry, EchoOfParameterFileAndPattern) {
             "   DWG  = AB_XY,*\r\n"
             "   MSG  = LOG.TXT/N\r\n"
             "   ID   = \r\n" +
-                kMsg10);
+                kOption);
 }
 
 TEST_F(DgpurgeEntry, DispatchEndsWithStatusZero) {

@@ -17,6 +17,7 @@
 #include "delete/delwork.h"
 #include "host/host.h"
 #include "store/records.h"
+#include "tests/support/purgefix.h"
 #include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
@@ -26,110 +27,7 @@ namespace fs = std::filesystem;
 using dgt::IxLive;
 using dgt::pfn;
 using Users = std::map<int, std::string>;
-
-const std::string kRead = " CAN NOT BE DELETE DUE TO READ-ONLY\r\n";
-const std::string kPass = " CAN NOT BE DELETED DUE TO SET PASSWORD\r\n";
-const std::string kDel = " FILE DELETED\r\n";
-const std::string kNoPrv = "\r\nNOT FOUND IN PRIVILEGE FILE\n\n";
-const std::string kNoFile = "\nPRIVILEGE FILE NOT FOUND\n";
-const std::string kNoDrv = "\r\nDRIVE INPUT ERROR\r\n";
-const std::string kNoGrp = "\r\nGROUP NOT FOUND\r\n";
-const std::string kNoUsr = "\r\nUSER NOT FOUND\r\n";
-const std::string kNoMatch = "\r\nPN,FN INPUT ERROR\r\n";
-const std::string kGone = "FILE NOT FOUND...error:2\n";
-
-std::string hdr(const std::string& grp, const std::string& usr, char drv = 'C') {
-  return "\r\nDRIVE-" + std::string(1, drv) + " GROUP-" + grp + " USER-" + usr + "\r\n\r\n";
-}
-// The report line of a drawing: three blanks, PN, ",", FN, the message.
-std::string line(const std::string& name, const std::string& msg) {
-  return "   " + name.substr(0, 16) + "," + name.substr(16, 4) + msg;
-}
-
-// JOE (user 1) of group AB: chain 3, 1, 2, 4, 5 - record 4 read-only,
-// record 5 with a password.
-const std::vector<IxLive> kJoe = {
-    {3, pfn("A1")}, {1, pfn("B1")}, {2, pfn("A2", "X")}, {4, pfn("A3"), "N3"}, {5, pfn("A4"), "N2"}};
-// Deletable drawings of ANN (user 2) and BOB (user 3).
-const std::vector<IxLive> kAnn = {{1, pfn("N1")}, {2, pfn("N2")}};
-const std::vector<IxLive> kBob = {{1, pfn("A1")}};
-
-// A store on drive C with the privilege file of identity ADM,PW (groups AB
-// and CD with users JOE, ANN, BOB), and dgpurge run on it.
-class Store {
- public:
-  Store() { privilege('2', {{"ADM", "PW", {{"AB", {"JOE", "ANN", "BOB"}}, {"CD", {"JOE", "ANN"}}}}}); }
-  void privilege(char cls, const std::vector<dgt::PrvIdent>& ids) {
-    dgt::writeFile(d.path('C', "ZORVEN\\PRPRPRPR.PRP"), dgt::prvFile(cls, ids));
-  }
-  void group(const std::string& grp, const std::vector<dgt::UserFix>& users) {
-    dgt::putGroup(d, 'C', grp, users);
-  }
-  std::string at(const std::string& grp, const std::string& file = "") const {
-    return dgt::storePath(d, 'C', grp, file);
-  }
-  std::string ix(const std::string& grp, const std::string& usr) const {
-    return dgt::readFile(at(grp, usr + "00.XXX"));
-  }
-  bool data(const std::string& grp, int usno, int rec) const {
-    return dgt::exists(at(grp, "QX" + dgt::dosName(usno, rec) + ".XXX"));
-  }
-  Users users(const std::string& grp) const { return dgt::gcUsers(dgt::readFile(at(grp, "GROUPCTL.XXX"))); }
-  // Every file and directory of drive C (but the message file) with the
-  // size and a hash of its bytes.
-  std::map<std::string, std::string> tree() const {
-    std::map<std::string, std::string> t;
-    for (const auto& e : fs::recursive_directory_iterator(d.dir('C'))) {
-      if (e.path().filename() == "LOG.TXT") continue;
-      const std::string b = e.is_regular_file() ? dgt::readFile(e.path().string()) : "<dir>";
-      t[e.path().string().substr(d.dir('C').size())] =
-          std::to_string(b.size()) + ":" + std::to_string(std::hash<std::string>{}(b));
-    }
-    return t;
-  }
-
-  // Runs dgpurge with a message file (and ID=ADM,PW unless args name an
-  // ID); the exit status must be 0 and the message file must hold the echo
-  // followed by exactly what the screen showed, apart from screenOnly.
-  std::string purge(std::vector<std::string> args, const std::string& screenOnly = "") {
-    bool id = false;
-    for (const auto& a : args) id = id || a.rfind("ID=", 0) == 0;
-    if (!id) args.push_back("ID=ADM,PW");
-    args.push_back("MSG=C:\\LOG.TXT");
-    dgt::RunOptions opt;
-    opt.drives = &d;
-    opt.defaultDrive = 'C';
-    opt.country = country;
-    dgt::RunResult r = dgt::run("dgpurge", args, opt);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string log = dgt::readFile(d.path('C', "LOG.TXT"));
-    EXPECT_EQ(log.rfind("COMMAND-->DGPURGE\r\n", 0), 0u) << log;
-    const std::string tail = "\r\n   ID   = " + idOf(args) + "\r\n";
-    const size_t echo = log.find(tail);
-    EXPECT_NE(echo, std::string::npos) << log;
-    std::string screen = r.out;
-    if (!screenOnly.empty()) {
-      const size_t p = screen.find(screenOnly);
-      EXPECT_NE(p, std::string::npos) << screen;
-      if (p != std::string::npos) screen.erase(p, screenOnly.size());
-    }
-    if (echo != std::string::npos) {
-      EXPECT_EQ(log.substr(echo + tail.size()), screen);
-    }
-    return r.out;
-  }
-
-  dgt::Drives d{"C"};
-  std::string country;  // DG_COUNTRY of the runs ("" = unset)
-
- private:
-  static std::string idOf(const std::vector<std::string>& args) {
-    for (const auto& a : args) {
-      if (a.rfind("ID=", 0) == 0) return a.substr(3, a.find(',') - 3);
-    }
-    return "";
-  }
-};
+using namespace dgt::purge;
 
 // --- by pattern ---
 

@@ -13,6 +13,7 @@
 
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "tests/support/ixfile.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -62,14 +63,7 @@ std::string withSlot(std::string f, int k, const std::string& slot) {
 
 // The header of a new index of user usno.
 std::string newIndex(int usno) {
-  std::string b;
-  dgt::putZeros(b, 8);
-  dgt::put16(b, 1);  // ixnext
-  dgt::put16(b, 0);  // ixcont
-  dgt::put16(b, usno);
-  b += "CT";
-  dgt::putZeros(b, 16);
-  return b;
+  return dgt::ixHeader(0, 0, 0, 0, 1, 0, usno);
 }
 
 class Registry : public ::testing::Test {

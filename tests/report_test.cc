@@ -4,7 +4,6 @@
 #include "front/report.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,24 +15,7 @@
 
 namespace {
 
-// Code page 932 bytes of a UTF-8 text, converted independently of the
-// tables under test.
-std::string cp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "no CP932 converter";
-    return "";
-  }
-  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  size_t il = in.size(), ol = out.size();
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
-    ADD_FAILURE() << "cannot convert " << utf8;
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
-}
+using dgt::toSjis;
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -109,7 +91,7 @@ TEST_F(ReportTest, DeleteMessagesInBothLanguages) {
       ENG.msgflg = flag;
       const int16_t h = openLog();
       delmsg(h, kOutBoth, no);
-      const std::string want = flag == 1 ? msgs[no - 1].en : cp932(msgs[no - 1].ja);
+      const std::string want = flag == 1 ? msgs[no - 1].en : toSjis(msgs[no - 1].ja);
       EXPECT_EQ(closeLog(h), want);
       EXPECT_EQ(cap.screenBytes, want);
       ASSERT_EQ(cap.sjisFlags.size(), 1u);
@@ -117,7 +99,7 @@ TEST_F(ReportTest, DeleteMessagesInBothLanguages) {
     }
   }
   // The half-width middle dot of messages 1 and 9 is the single byte 0xA5.
-  EXPECT_NE(cp932("･").find('\xa5'), std::string::npos);
+  EXPECT_NE(toSjis("･").find('\xa5'), std::string::npos);
 
   dgt::CaptureHost cap;
   delmsg(0, kOutScreen, 0);
@@ -137,7 +119,7 @@ TEST_F(ReportTest, DrawingLine) {
   EXPECT_EQ(closeLog(h),
             "   ABC             ,12   FILE DELETED\r\n"
             "   ABC             ,12  " +
-                cp932(" のファイルを消去しました\r\n"));
+                toSjis(" のファイルを消去しました\r\n"));
 }
 
 TEST_F(ReportTest, ReservedDevices) {
@@ -156,7 +138,7 @@ TEST_F(ReportTest, PrivilegeFileMessage) {
   cap.screenBytes.clear();
   ENG.msgflg = 0;
   msgerr();
-  EXPECT_EQ(cap.screenBytes, cp932("\nプリビリッジファイル がありません.\n"));
+  EXPECT_EQ(cap.screenBytes, toSjis("\nプリビリッジファイル がありません.\n"));
   EXPECT_TRUE(cap.sjisFlags.back());
 }
 

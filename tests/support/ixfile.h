@@ -5,21 +5,17 @@
 
 #include <string>
 
+#include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
 namespace dgt {
 
 // A 20-character drawing name: the part number blank-padded to 16, the file
 // name blank-padded to 4.
-inline std::string dwg(const std::string& pn, const std::string& fn = "") {
-  std::string n = pn;
-  n.resize(16, ' ');
-  n += fn;
-  n.resize(20, ' ');
-  return n;
-}
+inline std::string dwg(const std::string& pn, const std::string& fn = "") { return pfn(pn, fn); }
 
 // Index header: chain ends, ixnext, ixcont, ixusno, "CT", 16 zero bytes.
+// The one builder of an index header; ixBuild (storefix.h) uses it too.
 inline std::string ixHeader(int ixhead, int ixtail, int idhead, int idtail, int ixnext, int ixcont,
                             int usno) {
   std::string b;

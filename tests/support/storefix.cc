@@ -1,5 +1,7 @@
 #include "tests/support/storefix.h"
 
+#include "tests/support/ixfile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -22,17 +24,6 @@ std::string dosName(int usno, int rec) {
 
 namespace {
 
-std::string entry(int fwd, int bak, const std::string& name, const std::string& dos,
-                  const std::string& flag) {
-  std::string b;
-  put16(b, fwd);
-  put16(b, bak);
-  putField(b, name, 20);
-  putField(b, dos, 6);
-  putField(b, flag, 2);
-  return b;
-}
-
 int at16(const std::string& f, size_t off) { return f.size() >= off + 2 ? get16(f, off) : -9999; }
 
 }  // namespace
@@ -51,24 +42,16 @@ std::string ixBuild(int usno, const std::vector<IxLive>& live, int ixnext) {
   auto put = [&](int rec, const std::string& b) { f.replace(static_cast<size_t>(rec) * 32, 32, b); };
   for (size_t i = 0; i < live.size(); ++i) {
     const auto& e = live[i];
-    put(e.rec, entry(i + 1 < live.size() ? live[i + 1].rec : 0, i > 0 ? live[i - 1].rec : 0, e.name,
+    put(e.rec, ixEntry(i + 1 < live.size() ? live[i + 1].rec : 0, i > 0 ? live[i - 1].rec : 0, e.name,
                      e.dos.empty() ? dosName(usno, e.rec) : e.dos, e.flag));
   }
   for (size_t i = 0; i < freed.size(); ++i) {
-    put(freed[i], entry(i + 1 < freed.size() ? freed[i + 1] : 0, i > 0 ? freed[i - 1] : 0, "",
+    put(freed[i], ixEntry(i + 1 < freed.size() ? freed[i + 1] : 0, i > 0 ? freed[i - 1] : 0, "",
                         dosName(usno, freed[i]), "N1"));
   }
-  std::string h;
-  put16(h, live.empty() ? 0 : live.front().rec);
-  put16(h, live.empty() ? 0 : live.back().rec);
-  put16(h, freed.empty() ? 0 : freed.front());
-  put16(h, freed.empty() ? 0 : freed.back());
-  put16(h, ixnext);
-  put16(h, static_cast<int>(live.size()));
-  put16(h, usno);
-  h += "CT";
-  putZeros(h, 16);
-  put(0, h);
+  put(0, ixHeader(live.empty() ? 0 : live.front().rec, live.empty() ? 0 : live.back().rec,
+                 freed.empty() ? 0 : freed.front(), freed.empty() ? 0 : freed.back(), ixnext,
+                 static_cast<int>(live.size()), usno));
   return f;
 }
 
