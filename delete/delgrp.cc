@@ -37,44 +37,23 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   // or removed it; n counts the slots already handled.
   int32_t n = 0;
   for (;;) {
-    int16_t h = clen;
-    int16_t st = 0;
-    dmufio(ctl, h, st);
-    if (st != 0) {
-      if (n != 0) return DelgrpResult::kDone;
-      delmsg(handle, mode, DelMsg::kGroupNotFound);
-      return DelgrpResult::kNoControlFile;
-    }
-    GcHeader hdr{};
-    dmufir(h, &hdr, sizeof hdr, st);
-    if (st != 0) {
-      dmufic(h, st);
-      return DelgrpResult::kHeaderUnreadable;
-    }
-    if (n > 0) {
-      int32_t pos = 0;
-      dmulsk(h, 1, n * kGcSlotLen, pos, st);
-      if (st != 0 || pos == -1) {
-        dmufic(h, st);
-        return DelgrpResult::kSeekFailed;
-      }
-    }
-    GcUsed slot{};
-    for (;;) {
-      dmufir(h, &slot, sizeof slot, st);
-      if (st != 0) {
-        dmufic(h, st);
-        return DelgrpResult::kDone;
-      }
-      // Either byte of the mark marks a used slot.
-      if ((slot.gcmark & 0xFF) == 0xAA || (slot.gcmark >> 8) == 0xAA) break;
-      ++n;
-    }
     char user[7] = {};
-    const int u = prvlen(slot.gcuser, sizeof slot.gcuser);
-    std::memcpy(user, slot.gcuser, static_cast<size_t>(u));
-    dmufic(h, st);
-    if (st != 0) return DelgrpResult::kCloseFailed;
+    int16_t closed = 0;
+    switch (nextRegisteredUser(ctl, clen, n, true, user, closed)) {
+      case GcWalk::kNoFile:
+        if (n != 0) return DelgrpResult::kDone;
+        delmsg(handle, mode, DelMsg::kGroupNotFound);
+        return DelgrpResult::kNoControlFile;
+      case GcWalk::kHeaderFailed:
+        return DelgrpResult::kHeaderUnreadable;
+      case GcWalk::kSeekFailed:
+        return DelgrpResult::kSeekFailed;
+      case GcWalk::kEnd:
+        return DelgrpResult::kDone;
+      case GcWalk::kUser:
+        if (closed != 0) return DelgrpResult::kCloseFailed;
+        break;
+    }
     // Every used slot goes to delusr, which refuses a name that could not be
     // part of a path (kBadName) as it refuses any other failing user; its
     // result is not examined.

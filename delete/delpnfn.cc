@@ -15,34 +15,13 @@
 #include "store/storepath.h"
 
 int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm) {
-  char p[kStorePathMax + 30];
+  // The scan puts its NUL behind the path: it works on a copy.
+  char p[kIxPathMax];
   std::snprintf(p, sizeof p, "%s", path);
-  int16_t h = static_cast<int16_t>(std::strlen(p));
-  int16_t st = 0;
   recno = 0;
-  dmufio(p, h, st);
-  if (st != 0) return 1;
-  int32_t pos = 0;
-  dmulsk(h, 0, kIxRecLen, pos, st);
-  int16_t n = 0;
-  bool found = false;
-  if (st == 0 && pos == kIxRecLen) {
-    IxEntry e{};
-    while (n < kIxMaxRec) {
-      dmufir(h, &e, kIxRecLen, st);
-      if (st != 0) break;
-      ++n;
-      if (std::memcmp(e.idxpfn, name, sizeof e.idxpfn) == 0 &&
-          (dosnm == nullptr || std::memcmp(e.idxdos, dosnm, sizeof e.idxdos) == 0)) {
-        found = true;
-        break;
-      }
-    }
-  }
-  dmufic(h, st);
-  if (!found) return 1;
-  recno = n;
-  return 0;
+  const int16_t r = scanIndexRecords(p, static_cast<int16_t>(std::strlen(p)), name, dosnm, recno);
+  // A close that fails after the entry was found does not undo the find.
+  return (r == 0 || r == 3) && recno != 0 ? 0 : 1;
 }
 
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,

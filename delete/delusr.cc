@@ -32,29 +32,10 @@ void deldwg(const char* path, int16_t& status) {
 int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const char* dosnm,
               int16_t& recno) {
   char p[kStorePathMax];
-  int16_t h = indexFilePath(groupNamed(drivn, grpnm), usrnm, static_cast<int>(std::strlen(usrnm)), p);
-  if (h < 0) return 1;
-  int16_t st = 0;
-  dmufio(p, h, st);
-  if (st != 0) return 1;
-  int32_t pos = 0;
-  dmulsk(h, 0, kIxRecLen, pos, st);
-  if (st != 0 || pos != kIxRecLen) {
-    dmufic(h, st);
-    return 2;
-  }
-  recno = 0;
-  IxEntry e{};
-  for (int16_t n = 1; n <= kIxMaxRec; ++n) {
-    dmufir(h, &e, kIxRecLen, st);
-    if (st != 0) break;
-    if (std::memcmp(e.idxdos, dosnm, sizeof e.idxdos) == 0) {
-      recno = n;
-      break;
-    }
-  }
-  dmufic(h, st);
-  return st != 0 ? 3 : 0;
+  const int ulen = static_cast<int>(std::strlen(usrnm));
+  const int16_t len = indexFilePath(groupNamed(drivn, grpnm), usrnm, ulen, p);
+  if (len < 0) return 1;
+  return scanIndexRecords(p, len, nullptr, dosnm, recno);
 }
 
 int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,

@@ -262,3 +262,30 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
   }
   if (tracing()) dmuprt("\ndrmpsr(*r)->%6d(*rc)->%6d", status, recno);
 }
+
+int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* dosnm,
+                         int16_t& recno) {
+  int16_t h = len;
+  int16_t st = 0;
+  dmufio(path, h, st);
+  if (st != 0) return 1;
+  int32_t pos = 0;
+  dmulsk(h, 0, kIxRecLen, pos, st);
+  if (st != 0 || pos != kIxRecLen) {
+    dmufic(h, st);
+    return 2;
+  }
+  recno = 0;
+  IxEntry e{};
+  for (int16_t n = 1; n <= kIxMaxRec; ++n) {
+    dmufir(h, &e, kIxRecLen, st);
+    if (st != 0) break;
+    if ((name == nullptr || std::memcmp(e.idxpfn, name, sizeof e.idxpfn) == 0) &&
+        (dosnm == nullptr || std::memcmp(e.idxdos, dosnm, sizeof e.idxdos) == 0)) {
+      recno = n;
+      break;
+    }
+  }
+  dmufic(h, st);
+  return st != 0 ? 3 : 0;
+}

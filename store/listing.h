@@ -59,3 +59,16 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
 // 0 and leaves the file pointer just behind the record found, else behind
 // what it read. Same statuses as drmpsr; no trace line of its own.
 void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);
+
+// The record-by-record scan of the delete command's searches (an entry's
+// record number by its name, or by its DOS name): opens the index
+// path[0..len) with a handle of its own, reads records 1 to 1023 one read
+// each in file order, up to the first read that fails, until one matches,
+// and closes the index. A record matches when its name equals name[0..20)
+// and its DOS name equals dosnm[0..6), each compared only when not nullptr.
+// recno receives the number of the record that matched, 0 when none did;
+// it is left as it is when the index cannot be opened or positioned.
+// Result: 0 the scan ran; 1 the index cannot be opened; 2 the move to
+// record 1 failed (index closed); 3 the close failed (recno is set).
+int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* dosnm,
+                         int16_t& recno);

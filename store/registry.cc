@@ -410,3 +410,43 @@ void drmuar(char* path, int16_t len, int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : recountUsers(path, len);
   if (DRMDK.dkerrd == 1) dmuprt("\ndrmusr(*r)->%6d", status);
 }
+
+GcWalk nextRegisteredUser(char* path, int16_t len, int32_t& slot, bool eitherByte, char* name,
+                          int16_t& closeStatus) {
+  closeStatus = 0;
+  int16_t h = len;
+  int16_t st = 0;
+  dmufio(path, h, st);
+  if (st != 0) return GcWalk::kNoFile;
+  auto done = [&](GcWalk w) {
+    dmufic(h, closeStatus);
+    return w;
+  };
+  GcHeader head{};
+  dmufir(h, &head, sizeof head, st);
+  if (st != 0) return done(GcWalk::kHeaderFailed);
+  if (slot != 0) {
+    int32_t pos = 0;
+    const int32_t at = kGcHdrLen + kGcSlotLen * slot;
+    dmulsk(h, 0, at, pos, st);
+    if (st != 0 || pos != at) return done(GcWalk::kSeekFailed);
+  }
+  for (;;) {
+    GcUsed u{};
+    dmufir(h, &u, sizeof u, st);
+    if (st != 0) return done(GcWalk::kEnd);
+    const bool used = eitherByte ? (u.gcmark & 0xFF) == 0xAA || (u.gcmark >> 8) == 0xAA
+                                 : u.gcmark == kGcUsed;
+    if (!used) {
+      ++slot;
+      continue;
+    }
+    int n = 0;
+    while (n < 6 && u.gcuser[n] != ' ') {
+      name[n] = u.gcuser[n];
+      ++n;
+    }
+    name[n] = '\0';
+    return done(GcWalk::kUser);
+  }
+}

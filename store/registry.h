@@ -94,3 +94,25 @@ void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
 // Counts the used slots of the group control file path[0..len) and writes
 // the count into gcucnt when it differs. Status: the count, or kGcFailed.
 void drmuar(char* path, int16_t len, int16_t& status);
+
+// How a walk of nextRegisteredUser ended.
+enum class GcWalk {
+  kUser,          // a used slot found: name holds its user
+  kEnd,           // a read failed before a used slot came (the end of the file)
+  kNoFile,        // the file cannot be opened
+  kHeaderFailed,  // the header cannot be read
+  kSeekFailed,    // the move to the slot failed
+};
+
+// The walk of the delete and copy commands over the users of a group: opens
+// the group control file path[0..len) with a handle of its own, reads the
+// header, moves to slot (counted from 0 after the header) and reads one slot
+// per read until a used one; then closes the file, so that the caller may
+// change or remove it before the next call. slot advances past every slot
+// that is not used and stays on the used one; name (7 characters) receives
+// its user name, cut at the first blank and ended by a zero byte. A slot is
+// used when its mark is 0xAAAA, or, with eitherByte, when either byte of
+// its mark is 0xAA. closeStatus receives the status of the close (0 when
+// the file was not opened).
+GcWalk nextRegisteredUser(char* path, int16_t len, int32_t& slot, bool eitherByte, char* name,
+                          int16_t& closeStatus);
