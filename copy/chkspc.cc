@@ -25,13 +25,13 @@ int chkspc(char* src, int16_t handle) {
   dmufro(src, hdl, st);
   if (st != 0) {
     oprmsg(handle, dest, OprMsg::kSourceNotFound);
-    return 1;
+    return ChkspcResult::kNoSource;
   }
   int32_t pos = 0;
   dmulsk(hdl, 0, kCountsAt, pos, st);
   if (st != 0 || pos != kCountsAt) {
     dmufic(hdl, st);
-    return 2;
+    return ChkspcResult::kSeekFailed;
   }
   uint16_t a = 0;
   uint16_t b = 0;
@@ -39,14 +39,14 @@ int chkspc(char* src, int16_t handle) {
   if (st == 0) dmufir(hdl, &b, 2, st);
   if (st != 0) {
     dmufic(hdl, st);
-    return 4;
+    return ChkspcResult::kReadFailed;
   }
   dmufic(hdl, st);
-  if (st != 0) return 3;
+  if (st != 0) return ChkspcResult::kCloseFailed;
 
-  if (drawingFits(DRMCM.drivno[0], a, b)) return 0;
+  if (drawingFits(DRMCM.drivno[0], a, b)) return ChkspcResult::kEnough;
   const char letter = askNewDrive(handle, dest);
-  if (letter == 0) return -1;
+  if (letter == 0) return ChkspcResult::kStopped;
   if (ENG.msgflg == 1) {
     char line[40];
     std::snprintf(line, sizeof line, "\nNEW DESTINATION DRIVE --> '%c'\n", letter);
@@ -56,5 +56,5 @@ int chkspc(char* src, int16_t handle) {
   CPY.tdrivn[0] = letter;
   CPY.tdrivn[1] = '\0';
   cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest);
-  return -2;
+  return ChkspcResult::kNewDrive;
 }

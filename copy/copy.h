@@ -116,32 +116,70 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
 // Returns 1 when source and destination are the same location, else 0.
 int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest);
 
+// Results of srhidx.
+struct SrhidxResult {
+  enum Code : int { kFailed = -1, kFound = 0, kNotFound = 1 };
+};
+
 // Looks for the 20-character pnfn in the open index idxhdl, in file order
 // over every record after the header; a blank pnfn never finds a freed entry
 // (whose name is blank too). Found: 0, entry receives the 32-byte record and
-// dosflg its bytes 24 to 31. 1 not found; -1 a positioning or read failure,
-// a found record whose DOS name cannot name a file, or (for a blank pnfn) a
-// free chain that leaves the file's records.
+// dosflg its bytes 24 to 31. Result SrhidxResult; kFailed a positioning or
+// read failure, a found record whose DOS name cannot name a file, or (for a
+// blank pnfn) a free chain that leaves the file's records.
 int srhidx(int16_t idxhdl, const char* pnfn, char* entry, char* dosflg);
 
-// Finishes a drawing's report line: result 0 " COPY COMPLETED", 1 refused by
-// OPT=1, 2 refused by OPT=2.
+// What became of one drawing, as cpyres reports it.
+struct CpyresResult {
+  enum Code : int16_t {
+    kCopied = 0,     // " COPY COMPLETED"
+    kSameName = 1,   // refused by OPT=1: the destination has the drawing
+    kProtected = 2,  // refused by OPT=2: the destination's drawing is protected
+  };
+};
+
+// Finishes a drawing's report line with the text of result (CpyresResult);
+// any other result writes nothing.
 void cpyres(int16_t handle, int16_t dest, int16_t result);
 
+// Statuses of filcpy.
+struct FilcpyStatus {
+  enum Code : int16_t {
+    kCopied = 0,
+    kNoSource = 1,     // the source cannot be opened (DrwMsg::kSourceNotFound
+                       // reported)
+    kNoDest = 2,       // the destination cannot be created
+    kReadFailed = 4,   // a read error
+    kWriteFailed = 5,  // no buffer, or a write error
+    kCloseFailed = 6,  // a close error, or a write error on the last block
+                       // (also: kNoDest and closing the source fails too)
+  };
+};
+
 // Copies the source data file src (slen characters) byte for byte into the
-// hidden file dst (dlen characters; an existing one is replaced). status: 0
-// copied; 1 source cannot be opened (drwmsg 1 reported); 2 destination
-// cannot be created (6 when closing the source fails too); 4 a read error;
-// 5 no buffer, or a write error; 6 a close error, or a write error on the
-// last block.
+// hidden file dst (dlen characters; an existing one is replaced). status
+// FilcpyStatus.
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
             int16_t handle);
+
+// Results of fixnew and fixrep: the step that failed.
+struct FixResult {
+  enum Code : int {
+    kDone = 0,
+    kOpenFailed = 1,
+    kReadFailed = 2,
+    kSeekFailed = 3,
+    kWriteFailed = 4,
+    kCloseFailed = 5,
+    kRenameFailed = 6,
+    kReadOnly = 7,  // fixrep: the old data file is read-only
+  };
+};
 
 // Writes owner usrnm ("00", blank-filled to 8) and the DOS name of entry
 // (bytes 24 to 29) into the header of the temporary file tmp and renames it
 // to newp (both NUL-terminated); a file of the name newp is never replaced.
-// 0 done; 1 open, 2 read, 3 positioning, 4 write, 5 close, 6 rename failed
-// (also: newp is taken).
+// Result FixResult, any but kReadOnly; kRenameFailed also when newp is taken.
 int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
 
 // Puts the temporary file tmp in place of the destination's existing data
@@ -149,16 +187,27 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
 // writes owner and DOS name into its header, pushes it to the disk and
 // renames it over the old data file in one step, so that the drawing always
 // has its old or its new data. A read-only old data file is kept and the
-// replacement fails. 0 done, else the failing step's status (as fixnew; 7
-// the old data file is read-only).
+// replacement fails. Result FixResult.
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
            const char* usrnm);
 
+// Results of chkspc.
+struct ChkspcResult {
+  enum Code : int {
+    kNewDrive = -2,    // the operator named a new destination drive (now in
+                       // DRMCM.drivno and CPY.tdrivn)
+    kStopped = -1,     // the operator keyed 9
+    kEnough = 0,
+    kNoSource = 1,     // the source cannot be opened (OprMsg::kSourceNotFound
+                       // reported)
+    kSeekFailed = 2,
+    kCloseFailed = 3,
+    kReadFailed = 4,   // the counts cannot be read
+  };
+};
+
 // Space check of the destination drive DRMCM.drivno for the source data file
-// src (NUL-terminated): 0 enough; -2 the operator named a new destination
-// drive (now in DRMCM.drivno and CPY.tdrivn); -1 the operator keyed 9; 1
-// source cannot be opened (oprmsg 13 reported); 2 positioning, 3 close, 4
-// count read failed.
+// src (NUL-terminated). Result ChkspcResult.
 int chkspc(char* src, int16_t handle);
 
 // Copies every registered user of group CPY.fgrpnm to the user of the same
@@ -177,7 +226,7 @@ void cpyfld(char* f, size_t n, const char* s);
 bool cpydrv(const char* drv);
 // The privilege check of level on the source group CPY.fgrpnm with user
 // fusr, then on the destination group CPY.tgrpnm with user tusr ("" for the
-// group-wide check). 0 both allowed; kCpyNotReg with message 6 (source) or 7
+// group-wide check). kCpyOk both allowed; kCpyNotReg with message 6 (source) or 7
 // (destination) written to dest; kCpyNoPrv when the privilege file cannot
 // be opened (msgerr's message shown).
 int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,

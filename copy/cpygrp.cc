@@ -20,7 +20,7 @@ bool letter(const char* drv) { return std::strlen(drv) == 1 && letterDrive(drv[0
 int cpygrp(char* usrid, char* paswad, int16_t handle) {
   const int16_t dest = cpymod();
   CPY.cpycnt = 0;
-  if (int r = cpyprv(kPrvLevelGroup, usrid, paswad, "", "", handle, dest); r != 0) return r;
+  if (int r = cpyprv(kPrvLevelGroup, usrid, paswad, "", "", handle, dest); r != kCpyOk) return r;
 
   if (!letter(CPY.tdrivn)) return kCpyFail;
   if (!cpydrv(CPY.tdrivn)) {

@@ -57,9 +57,9 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
     if (st != 0) {
       // No index yet: check the space, then create group and user.
       const int r = chkspc(src, handle);
-      if (r == -2) continue;
-      if (r == -1) return kCpyStop;
-      if (r != 0) return kCpyFail;
+      if (r == ChkspcResult::kNewDrive) continue;
+      if (r == ChkspcResult::kStopped) return kCpyStop;
+      if (r != ChkspcResult::kEnough) return kCpyFail;
       checked = true;
       drmfgu(st);
       if (st != 0) return kCpyFail;
@@ -74,32 +74,32 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
     tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
     const int r = chkspc(src, handle);
-    if (r == 0) break;
+    if (r == ChkspcResult::kEnough) break;
     shut(hdl);
-    if (r == -1) return kCpyStop;
-    if (r != -2) return kCpyFail;
+    if (r == ChkspcResult::kStopped) return kCpyStop;
+    if (r != ChkspcResult::kNewDrive) return kCpyFail;
   }
 
   char exent[32];
   char exdos[8];
   const int found = srhidx(hdl, name, exent, exdos);
   shut(hdl);
-  if (found < 0) return kCpyFail;
-  if (found == 0) {
+  if (found == SrhidxResult::kFailed) return kCpyFail;
+  if (found == SrhidxResult::kFound) {
     if (CPY.option2[0] == '1') {
-      report(handle, name, 1);
+      report(handle, name, CpyresResult::kSameName);
       return kNext;
     }
     if (CPY.option2[0] == '2' && (exdos[7] == '2' || exdos[7] == '3')) {
-      report(handle, name, 2);
+      report(handle, name, CpyresResult::kProtected);
       return kNext;
     }
   }
 
   filcpy(src, slen, tmp, tlen, st, handle);
-  if (st != 0) return kCpyFail;
-  if (found == 0) {
-    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr) != 0) return kCpyFail;
+  if (st != FilcpyStatus::kCopied) return kCpyFail;
+  if (found == SrhidxResult::kFound) {
+    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr) != FixResult::kDone) return kCpyFail;
   } else {
     IxEntry ent{};
     ilen = indexPathAtHand(idx);
@@ -107,14 +107,14 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
     if (st != 0) return kCpyFail;
     char newp[kStorePathMax];
     if (dataFilePath(groupAtHand(), ent.idxdos, newp) < 0 ||
-        fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != 0) {
+        fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != FixResult::kDone) {
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }
   }
   // Counted once the drawing is in place under its name.
   ++CPY.cpycnt;
-  report(handle, name, 0);
+  report(handle, name, CpyresResult::kCopied);
   return kNext;
 }
 
@@ -135,9 +135,9 @@ int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest) {
 }
 
 void cpyres(int16_t handle, int16_t dest, int16_t result) {
-  if (result == 0) cpymsg(handle, dest, CpyMsg::kCopied);
-  if (result == 1) cpymsg(handle, dest, CpyMsg::kSameName);
-  if (result == 2) cpymsg(handle, dest, CpyMsg::kProtected);
+  if (result == CpyresResult::kCopied) cpymsg(handle, dest, CpyMsg::kCopied);
+  if (result == CpyresResult::kSameName) cpymsg(handle, dest, CpyMsg::kSameName);
+  if (result == CpyresResult::kProtected) cpymsg(handle, dest, CpyMsg::kProtected);
 }
 
 int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
@@ -148,7 +148,10 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   cpyfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
   if (cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest) != 0) return kCpySame;
 
-  if (int r = cpyprv(kPrvLevelUser, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest); r != 0) return r;
+  if (int r = cpyprv(kPrvLevelUser, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest);
+      r != kCpyOk) {
+    return r;
+  }
 
   if (!cpydrv(CPY.fdrivn)) {
     if (std::strlen(CPY.fdrivn) == 1 && letterDrive(CPY.fdrivn[0]) != 0) {
@@ -210,14 +213,14 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
     char name[20];
     char dosflg[8];
     drmpnp(seq, name, dosflg, st);
-    if (st == 2) {
+    if (st == kPnpEnd) {
       if (pattern != nullptr && !matched) {
         cpymsg(handle, dest, CpyMsg::kNoMatch);
         out = kCpyFail;
       }
       break;
     }
-    if (st != 0 && st != 1) {
+    if (st != kPnpMore && st != kPnpLast) {
       out = kCpyFail;
       break;
     }

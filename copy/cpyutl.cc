@@ -48,5 +48,5 @@ int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const cha
     msgerr();
     return kCpyNoPrv;
   }
-  return 0;
+  return kCpyOk;
 }

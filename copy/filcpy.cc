@@ -30,8 +30,8 @@ char* getbuf(int& size) {
 
 // Writes the owner and the DOS name into the header of the open file hdl:
 // read bytes 0 to 9, write the owner over 2 to 9, read 10 to 63, write 44 to
-// 63 with the DOS name in front. Statuses as fixnew (2 read, 3 positioning,
-// 4 write).
+// 63 with the DOS name in front. FixResult: kDone, kReadFailed, kSeekFailed
+// or kWriteFailed.
 int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
   char head[10];
   char rest[54];
@@ -39,20 +39,20 @@ int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
   int16_t st = 0;
   int32_t pos = 0;
   dmufir(hdl, head, sizeof head, st);
-  if (st != 0) return 2;
+  if (st != 0) return FixResult::kReadFailed;
   ownerField(usrnm, std::strlen(usrnm), owner);
   dmulsk(hdl, 1, -8, pos, st);
-  if (st != 0 || pos != kOwnerAt) return 3;
+  if (st != 0 || pos != kOwnerAt) return FixResult::kSeekFailed;
   dmufiw(hdl, owner, sizeof owner, st);
-  if (st != 0) return 4;
+  if (st != 0) return FixResult::kWriteFailed;
   dmufir(hdl, rest, sizeof rest, st);
-  if (st != 0) return 2;
+  if (st != 0) return FixResult::kReadFailed;
   std::memcpy(rest + (kDosAt - 10), dosnm, 6);
   dmulsk(hdl, 1, -20, pos, st);
-  if (st != 0 || pos != kDosAt) return 3;
+  if (st != 0 || pos != kDosAt) return FixResult::kSeekFailed;
   dmufiw(hdl, rest + (kDosAt - 10), 20, st);
-  if (st != 0) return 4;
-  return 0;
+  if (st != 0) return FixResult::kWriteFailed;
+  return FixResult::kDone;
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
             int16_t handle) {
   const int16_t dest = cpymod();
-  status = 0;
+  status = FilcpyStatus::kCopied;
   int16_t in = slen;
   int16_t st = 0;
   // The source is only ever read: a read-only drawing still serves as one.
   dmufro(src, in, st);
   if (st != 0) {
-    status = 1;
+    status = FilcpyStatus::kNoSource;
     drwmsg(handle, dest, DrwMsg::kSourceNotFound);
     return;
   }
@@ -74,7 +74,7 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   dmufih(dst, out, st);
   if (st != 0) {
     dmufic(in, st);
-    status = st != 0 ? 6 : 2;
+    status = st != 0 ? FilcpyStatus::kCloseFailed : FilcpyStatus::kNoDest;
     return;
   }
   int size = 0;
@@ -82,7 +82,7 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   if (buf == nullptr) {
     dmufic(in, st);
     dmufic(out, st);
-    status = 5;
+    status = FilcpyStatus::kWriteFailed;
     return;
   }
   for (;;) {
@@ -90,25 +90,25 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
     if (st == 0) {
       dmufiw(out, buf, static_cast<int16_t>(size), st);
       if (st != 0) {
-        status = 5;
+        status = FilcpyStatus::kWriteFailed;
         break;
       }
-    } else if (st >= 100) {
-      const int16_t got = static_cast<int16_t>(st - 100);
+    } else if (st >= kDosEof) {
+      const int16_t got = static_cast<int16_t>(st - kDosEof);
       if (got > 0) {
         dmufiw(out, buf, got, st);
-        if (st != 0) status = 6;
+        if (st != 0) status = FilcpyStatus::kCloseFailed;
       }
       break;
     } else {
-      status = 4;
+      status = FilcpyStatus::kReadFailed;
       break;
     }
   }
   dmufic(in, st);
-  if (st != 0) status = 6;
+  if (st != 0) status = FilcpyStatus::kCloseFailed;
   dmufic(out, st);
-  if (st != 0) status = 6;
+  if (st != 0) status = FilcpyStatus::kCloseFailed;
   delete[] buf;
 }
 
@@ -116,15 +116,15 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
   int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
   int16_t st = 0;
   dmufio(tmp, hdl, st);
-  if (st != 0) return 1;
-  if (int r = patch(hdl, usrnm, entry + kEntDos)) {
+  if (st != 0) return FixResult::kOpenFailed;
+  if (int r = patch(hdl, usrnm, entry + kEntDos); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
   }
   dmufic(hdl, st);
-  if (st != 0) return 5;
+  if (st != 0) return FixResult::kCloseFailed;
   // The data file of another drawing under the name newp stays as it is.
-  return renameWithoutReplacing(tmp, newp) ? 0 : 6;
+  return renameWithoutReplacing(tmp, newp) ? FixResult::kDone : FixResult::kRenameFailed;
 }
 
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
@@ -133,19 +133,19 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
   // The existing data file of the destination group.
   char old[kStorePathMax];
   const int16_t n = dataFilePath(StoreGroup{DRMCM.drivno[0], DRMCM.grpnm, glen}, dosnm, old);
-  if (n < 0) return 1;
+  if (n < 0) return FixResult::kOpenFailed;
 
   // A read-only data file cannot be deleted on DOS, so the rename that
   // follows would find its name taken: the old drawing stays, and so here.
   int16_t attr = 0;
   int16_t st = 0;
   dmuchm(old, static_cast<int16_t>(n), 0, attr, st);
-  if (st == 0 && (attr & 0x01) != 0) return 7;
+  if (st == 0 && (attr & 0x01) != 0) return FixResult::kReadOnly;
 
   int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
   dmufio(tmp, hdl, st);
-  if (st != 0) return 1;
-  if (int r = patch(hdl, usrnm, dosnm)) {
+  if (st != 0) return FixResult::kOpenFailed;
+  if (int r = patch(hdl, usrnm, dosnm); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
   }
@@ -153,12 +153,12 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
   dmufsy(hdl, st);
   if (st != 0) {
     dmufic(hdl, st);
-    return 5;
+    return FixResult::kCloseFailed;
   }
   dmufic(hdl, st);
-  if (st != 0) return 5;
+  if (st != 0) return FixResult::kCloseFailed;
   // One rename puts the new data in place of the old: at every moment the
   // drawing has either its old or its new data file.
   dmurnm(old, tmp, st);
-  return st != 0 ? 6 : 0;
+  return st != 0 ? FixResult::kRenameFailed : FixResult::kDone;
 }

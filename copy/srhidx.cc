@@ -12,10 +12,10 @@ int srhidx(int16_t idxhdl, const char* pnfn, char* entry, char* dosflg) {
   int16_t recno = 0;
   int16_t st = 0;
   ixfind(idxhdl, pnfn, found, recno, st);
-  if (st == kPsrNotFound) return 1;
-  if (st != 0) return -1;
+  if (st == kPsrNotFound) return SrhidxResult::kNotFound;
+  if (st != 0) return SrhidxResult::kFailed;
   std::memcpy(entry, &found, sizeof found);
   std::memcpy(dosflg, found.idxdos, 6);
   std::memcpy(dosflg + 6, found.idxflg, 2);
-  return 0;
+  return SrhidxResult::kFound;
 }
