@@ -298,7 +298,7 @@ bool MemHost::readTextFile(const char* path, std::string& text) {
   return true;
 }
 
-int MemHost::writeOwnerOnly(const char* path, const void* bytes, size_t n) {
+int MemHost::writePrivate(const char* path, const void* bytes, size_t n, bool) {
   std::string key, parent;
   if (int e = resolve(path, key, parent)) return e;
   if (!isRoot(parent) && !dirs_.count(parent)) return 3;

@@ -56,7 +56,7 @@ class MemHost : public host::Host {
   bool driveExists(int drive) override { return drive == 3 || drive == 4; }
   int crtRemove(const char* path) override;
   bool readTextFile(const char* path, std::string& text) override;
-  int writeOwnerOnly(const char* path, const void* bytes, size_t n) override;
+  int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;
   int country() override { return 81; }
   void screen(const char*, size_t, bool) override {}
   host::WordRead readWord(char* buf, size_t cap) override;
