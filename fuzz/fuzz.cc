@@ -17,16 +17,12 @@ MemHost& fresh() {
 
 std::string storeName(const std::string& raw, size_t max) {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string s;
-  for (size_t i = 0; i < raw.size() && s.size() < max; ++i) {
+  const size_t n = raw.empty() ? 1 : raw.size() < max ? raw.size() : max;
+  std::string s(n, 'A');
+  for (size_t i = 0; i < raw.size() && i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(raw[i]);
-    if (std::isalnum(c)) {
-      s += static_cast<char>(std::toupper(c));
-    } else {
-      s += kChars[c % (sizeof kChars - 1)];
-    }
+    s[i] = std::isalnum(c) ? static_cast<char>(std::toupper(c)) : kChars[c % (sizeof kChars - 1)];
   }
-  if (s.empty()) s = "A";
   return s;
 }
 
