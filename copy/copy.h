@@ -226,8 +226,9 @@ void cpyfld(char* f, size_t n, const char* s);
 bool cpydrv(const char* drv);
 // The privilege check of level on the source group CPY.fgrpnm with user
 // fusr, then on the destination group CPY.tgrpnm with user tusr ("" for the
-// group-wide check). kCpyOk both allowed; kCpyNotReg with message 6 (source) or 7
-// (destination) written to dest; kCpyNoPrv when the privilege file cannot
-// be opened (msgerr's message shown).
+// group-wide check). kCpyOk both allowed; kCpyNotReg with
+// CpyMsg::kSourceNotPrivileged or kDestNotPrivileged written to dest;
+// kCpyNoPrv when the privilege file cannot be opened (msgerr's message
+// shown).
 int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,
            int16_t handle, int16_t dest);
