@@ -73,13 +73,16 @@ class Ixfile {
   bool open_ = false;
 };
 
-// The status of a failed file operation: the latch when it is set, else -1.
-int16_t failed() { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : static_cast<int16_t>(-1); }
+// The status of a failed file operation: the latch when it is set, else
+// kIxFailed.
+int16_t failed() { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : kIxFailed; }
 
 // A record that a link may name: 1 .. ixnext - 1 (and never past the last
 // record with a valid offset). A link that a routine has to follow and that
 // names no such record means the index is damaged.
-bool isrec(const IxHeader& h, int16_t n) { return n >= 1 && n < h.ixnext && n <= kIxMaxRec; }
+bool isRecordInUse(const IxHeader& h, int16_t n) {
+  return n >= 1 && n < h.ixnext && n <= kIxMaxRec;
+}
 
 void trace(const char* name, int16_t status) {
   if (DRMDK.dkerrd == 1) dmuprt("\n%s(*r)->%6d", name, status);
@@ -101,8 +104,8 @@ bool relink(Ixfile& f, int16_t n, IxEntry r, bool fwd, int16_t v) {
 // (which moves ixnext past a never-used record and counts it) before the old
 // tail links to it. A stop can so leave a record on neither chain, never a
 // drawing cut off. Before its first write every operation checks that the
-// links it is about to change agree with each other, and refuses with -2,
-// writing nothing, when they do not: a half-finished update that a stop left
+// links it is about to change agree with each other, and refuses with
+// kIxBadLinks, writing nothing, when they do not: a half-finished update that a stop left
 // behind is never built upon.
 
 // The tail of a chain as the header names it, checked before a record is
@@ -110,21 +113,21 @@ bool relink(Ixfile& f, int16_t n, IxEntry r, bool fwd, int16_t v) {
 // (or, for the chain's first record, the header's head) must name it. A stop
 // between the header and the old tail's link leaves a tail that nothing
 // reaches; appending behind it would put the new record out of reach too.
-// tail receives the tail record. 0, -1 or -2.
-int16_t tailok(Ixfile& f, const IxHeader& h, int16_t head, int16_t n, IxEntry& tail) {
-  if (!isrec(h, n)) return -2;
+// tail receives the tail record. 0, kIxFailed or kIxBadLinks.
+int16_t checkTail(Ixfile& f, const IxHeader& h, int16_t head, int16_t n, IxEntry& tail) {
+  if (!isRecordInUse(h, n)) return kIxBadLinks;
   if (!f.read(n, &tail)) return failed();
-  if (tail.idxfor != 0) return -2;
-  if (tail.idxbak == 0) return head == n ? static_cast<int16_t>(0) : static_cast<int16_t>(-2);
+  if (tail.idxfor != 0) return kIxBadLinks;
+  if (tail.idxbak == 0) return head == n ? int16_t{0} : kIxBadLinks;
   IxEntry prev{};
-  if (!isrec(h, tail.idxbak)) return -2;
+  if (!isRecordInUse(h, tail.idxbak)) return kIxBadLinks;
   if (!f.read(tail.idxbak, &prev)) return failed();
-  return prev.idxfor == n ? static_cast<int16_t>(0) : static_cast<int16_t>(-2);
+  return prev.idxfor == n ? int16_t{0} : kIxBadLinks;
 }
 
 // Whether record n, read as r, is on no chain: no links, and no chain end
 // of the header names it.
-bool offchain(const IxHeader& h, int16_t n, const IxEntry& r) {
+bool isOnNoChain(const IxHeader& h, int16_t n, const IxEntry& r) {
   return r.idxfor == 0 && r.idxbak == 0 && n != h.ixhead && n != h.ixtail && n != h.idhead &&
          n != h.idtail;
 }
@@ -139,14 +142,14 @@ bool offchain(const IxHeader& h, int16_t n, const IxEntry& r) {
 // Then the writes: the back link of the record after it, the forward link
 // of the record before it (or the header's head), the header, and last the
 // record itself (freed for the live chain, links 0 for the free chain).
-int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live) {
-  if (recno <= 0) return -2;
+int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live) {
+  if (recno <= 0) return kIxBadLinks;
   Ixfile f;
   IxHeader h{};
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
   int16_t& head = live ? h.ixhead : h.idhead;
   int16_t& tail = live ? h.ixtail : h.idtail;
-  if (head == 0 && tail == 0) return -3;
+  if (head == 0 && tail == 0) return kIxEmpty;
   IxEntry r{};
   if (!f.read(recno, &r)) return failed();
   const int16_t next = r.idxfor;
@@ -160,21 +163,21 @@ int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bo
     // One entry on the chain: recno must be that entry, without links.
     // Freeing any other record here would count the chain down and cut
     // the record's own links.
-    if (recno != head || next != 0 || prev != 0) return -2;
+    if (recno != head || next != 0 || prev != 0) return kIxBadLinks;
   } else {
-    if (fnext ? next == 0 : next != 0) return -2;
-    if (next == recno || prev == recno || (fnext && fprev && next == prev)) return -2;
+    if (fnext ? next == 0 : next != 0) return kIxBadLinks;
+    if (next == recno || prev == recno || (fnext && fprev && next == prev)) return kIxBadLinks;
     if (fprev) {
-      if (!isrec(h, prev)) return -2;
+      if (!isRecordInUse(h, prev)) return kIxBadLinks;
       if (!f.read(prev, &pr)) return failed();
-      if (pr.idxfor != recno) return -2;
+      if (pr.idxfor != recno) return kIxBadLinks;
     }
     if (fnext) {
-      if (!isrec(h, next)) return -2;
+      if (!isRecordInUse(h, next)) return kIxBadLinks;
       if (!f.read(next, &nx)) return failed();
-      if (nx.idxbak != recno && nx.idxbak != (fprev ? prev : 0)) return -2;
+      if (nx.idxbak != recno && nx.idxbak != (fprev ? prev : 0)) return kIxBadLinks;
     }
-    if (live && h.ixcont <= 1) return -2;
+    if (live && h.ixcont <= 1) return kIxBadLinks;
   }
 
   if (fnext && !relink(f, next, nx, false, fprev ? prev : 0)) return failed();
@@ -199,8 +202,9 @@ int16_t takeoff(const char* path, int16_t len, int16_t recno, IxEntry& entry, bo
   return 0;
 }
 
-int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry) {
-  if (recno <= 0) return -2;
+// One step of ixichn, without its latch test and trace line.
+int16_t appendToLiveChain(const char* path, int16_t len, int16_t recno, const IxEntry& entry) {
+  if (recno <= 0) return kIxBadLinks;
   Ixfile f;
   IxHeader h{};
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
@@ -222,12 +226,12 @@ int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& en
   // would chain a record past ixnext, put a record on both chains, or write
   // the new entry over a live one.
   const int16_t oldtail = h.ixtail;
-  if ((oldtail == 0) != (h.ixhead == 0)) return -2;
+  if ((oldtail == 0) != (h.ixhead == 0)) return kIxBadLinks;
   const bool fresh = recno == h.ixnext && recno <= kIxMaxRec;
-  if (!(isrec(h, recno) || fresh) || recno == oldtail) return -2;
+  if (!(isRecordInUse(h, recno) || fresh) || recno == oldtail) return kIxBadLinks;
   IxEntry tl{};
   if (oldtail != 0) {
-    if (int16_t r = tailok(f, h, h.ixhead, oldtail, tl); r != 0) return r;
+    if (int16_t r = checkTail(f, h, h.ixhead, oldtail, tl); r != 0) return r;
   }
   if (fresh) {
     // A never-used record goes right behind the records the file holds. An
@@ -236,11 +240,11 @@ int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& en
     // written.
     int32_t end = -1;
     if (!f.length(end)) return failed();
-    if (ixoff(recno) > end) return -2;
+    if (ixoff(recno) > end) return kIxBadLinks;
   } else {
     IxEntry cur{};
     if (!f.read(recno, &cur)) return failed();
-    if (!offchain(h, recno, cur)) return -2;
+    if (!isOnNoChain(h, recno, cur)) return kIxBadLinks;
   }
   e.idxfor = 0;
   e.idxbak = oldtail;
@@ -255,8 +259,9 @@ int16_t doixichn(const char* path, int16_t len, int16_t recno, const IxEntry& en
   return 0;
 }
 
-int16_t doidichn(const char* path, int16_t len, int16_t recno) {
-  if (recno <= 0) return -2;
+// One step of idichn, without its latch test and trace line.
+int16_t appendToFreeChain(const char* path, int16_t len, int16_t recno) {
+  if (recno <= 0) return kIxBadLinks;
   Ixfile f;
   IxHeader h{};
   if (!f.open(path, len) || !f.read(0, &h)) return failed();
@@ -265,14 +270,14 @@ int16_t doidichn(const char* path, int16_t len, int16_t recno) {
   // end of the file is a failed read, as the steps would find it. The
   // record must be on no chain (ixochn has taken it off the live chain).
   IxEntry r{};
-  if (!isrec(h, recno)) return f.read(recno, &r) ? static_cast<int16_t>(-2) : failed();
+  if (!isRecordInUse(h, recno)) return f.read(recno, &r) ? kIxBadLinks : failed();
   if (!f.read(recno, &r)) return failed();
-  if (!offchain(h, recno, r)) return -2;
+  if (!isOnNoChain(h, recno, r)) return kIxBadLinks;
   const int16_t oldtail = h.idtail;
-  if ((oldtail == 0) != (h.idhead == 0)) return -2;
+  if ((oldtail == 0) != (h.idhead == 0)) return kIxBadLinks;
   IxEntry tl{};
   if (oldtail != 0) {
-    if (int16_t st = tailok(f, h, h.idhead, oldtail, tl); st != 0) return st;
+    if (int16_t st = checkTail(f, h, h.idhead, oldtail, tl); st != 0) return st;
   }
   r.idxfor = 0;
   r.idxbak = oldtail;
@@ -285,7 +290,8 @@ int16_t doidichn(const char* path, int16_t len, int16_t recno) {
   return 0;
 }
 
-int16_t dodrmfih(const char* path, int16_t len, const char* pnfn, const char* flag,
+// One step of drmfih, without its latch test and trace line.
+int16_t addDrawingEntry(const char* path, int16_t len, const char* pnfn, const char* flag,
                  IxEntry& entry) {
   IxHeader h{};
   {
@@ -295,7 +301,9 @@ int16_t dodrmfih(const char* path, int16_t len, const char* pnfn, const char* fl
       // The free entry's DOS name becomes part of a path: a name that is
       // not a DOS name means the index is damaged.
       IxEntry r{};
-      if (!isrec(h, h.idhead) || !f.read(h.idhead, &r) || !dosnam(r.idxdos, 6)) return failed();
+      if (!isRecordInUse(h, h.idhead) || !f.read(h.idhead, &r) || !dosnam(r.idxdos, 6)) {
+        return failed();
+      }
     }
     if (!f.close()) return failed();
   }
@@ -322,8 +330,9 @@ int16_t dodrmfih(const char* path, int16_t len, const char* pnfn, const char* fl
   return 0;
 }
 
-int16_t dodrmfid(const char* path, int16_t len, int16_t recno, const char* flag) {
-  if (recno < 1 || recno > kIxMaxRec) return -1;
+// One step of drmfid, without its latch test and trace line.
+int16_t setEntryFlag(const char* path, int16_t len, int16_t recno, const char* flag) {
+  if (recno < 1 || recno > kIxMaxRec) return kIxFailed;
   Ixfile f;
   IxEntry r{};
   if (!f.open(path, len) || !f.read(recno, &r)) return failed();
@@ -335,32 +344,32 @@ int16_t dodrmfid(const char* path, int16_t len, int16_t recno, const char* flag)
 }  // namespace
 
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : doixichn(path, len, recno, entry);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : appendToLiveChain(path, len, recno, entry);
   trace("ixichn", status);
 }
 
 void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeoff(path, len, recno, entry, true);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, true);
   trace("ixochn", status);
 }
 
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : doidichn(path, len, recno);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : appendToFreeChain(path, len, recno);
   trace("idichn", status);
 }
 
 void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeoff(path, len, recno, entry, false);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, false);
   trace("idochn", status);
 }
 
 void drmfih(const char* path, int16_t len, const char* pnfn, const char* flag, IxEntry& entry,
             int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : dodrmfih(path, len, pnfn, flag, entry);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : addDrawingEntry(path, len, pnfn, flag, entry);
   trace("drmfih", status);
 }
 
 void drmfid(const char* path, int16_t len, int16_t recno, const char* flag, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : dodrmfid(path, len, recno, flag);
+  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : setEntryFlag(path, len, recno, flag);
   trace("drmfid", status);
 }

@@ -78,12 +78,19 @@ inline IxHeader ixnewh(int16_t usno) {
   return h;
 }
 
+// Statuses of the chain operations, drmfih and drmfid, beside 0 and the
+// latch value.
+inline constexpr int16_t kIxFailed = -1;    // a file operation failed
+inline constexpr int16_t kIxBadLinks = -2;  // recno not positive, or links that disagree
+inline constexpr int16_t kIxEmpty = -3;     // the chain is empty
+
 // Chain operations on the index path[0..len) (copied into a work buffer, so
-// the caller's path is left as it is; len must be 1..69). Status 0; -1 a
-// file operation failed (also a truncated header or record, a record past
-// the end of the file or past 1023); -2 recno not positive, or the links
-// the operation is about to change do not agree; -3 the chain is empty.
-// Every -2 is given before anything is written. The writes are ordered so
+// the caller's path is left as it is; len must be 1..69). Status 0;
+// kIxFailed a file operation failed (also a truncated header or record, a
+// record past the end of the file or past 1023); kIxBadLinks recno not
+// positive, or the links the operation is about to change do not agree;
+// kIxEmpty the chain is empty. Every kIxBadLinks is given before anything
+// is written. The writes are ordered so
 // that a failure or a stop between any two of them leaves every record that
 // stays on a chain reached from that chain's head along the forward links,
 // and no record on both chains; a record being moved may be left on
@@ -91,24 +98,25 @@ inline IxHeader ixnewh(int16_t usno) {
 
 // Appends entry as record recno to the live chain. Writes the record, the
 // header, then the old tail's link. A new index (all four chain ends 0 and
-// ixnext 1) takes the entry as record 1 whatever recno says. -2 unless
-// recno is a record of the index on no chain, or ixnext (whose record must
-// not lie past the end of the file); -2 also when the tail has a forward
-// link or nothing links to it.
+// ixnext 1) takes the entry as record 1 whatever recno says. kIxBadLinks
+// unless recno is a record of the index on no chain, or ixnext (whose record
+// must not lie past the end of the file); kIxBadLinks also when the tail has
+// a forward link or nothing links to it.
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status);
 // Takes record recno off the live chain and frees it (20 blank name, "N1",
 // links 0, DOS name kept); entry receives the record as it was. Writes the
 // back link of the record after it, the forward link of the record before
-// it, the header, then the freed record. -2 when recno is not where its
+// it, the header, then the freed record. kIxBadLinks when recno is not where its
 // links say: the single entry of the chain with links, or a record whose
 // neighbours do not link to it (the record after it may already link back
 // past it, as an interrupted removal of recno leaves it), or a removal that
 // would count the live chain down to 0 while records remain on it.
 void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);
 // Appends record recno to the free chain, its other bytes as they are.
-// Writes the record, the header, then the old tail's link. -2 when recno is
-// not a record of the index on no chain (-1 when it lies past the end of
-// the file), or the free tail has a forward link or nothing links to it.
+// Writes the record, the header, then the old tail's link. kIxBadLinks when
+// recno is not a record of the index on no chain (kIxFailed when it lies
+// past the end of the file), or the free tail has a forward link or nothing
+// links to it.
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status);
 // Takes record recno off the free chain; entry receives it with both links
 // 0. Writes and checks as ixochn (no count).
@@ -117,11 +125,12 @@ void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_
 // Adds drawing pnfn (20 characters) with flag (2 characters): reuses the
 // oldest free entry with its DOS name, else the record ixnext, whose DOS name
 // is the last two digits of ixusno and the last four of the record number.
-// entry receives the new entry as stored. Status 0, or -1 on any failure;
-// also -1, writing nothing, when the index is full (no free entry and ixnext
-// 1024) or the DOS name of the entry to use is not a valid DOS name.
+// entry receives the new entry as stored. Status 0, or kIxFailed on any
+// failure; also kIxFailed, writing nothing, when the index is full (no free
+// entry and ixnext 1024) or the DOS name of the entry to use is not a valid
+// DOS name.
 void drmfih(const char* path, int16_t len, const char* pnfn, const char* flag, IxEntry& entry,
             int16_t& status);
 // Sets the flag (2 characters) of record recno; only those two bytes change.
-// Status 0, or -1 on any failure (recno outside 1..1023 included).
+// Status 0, or kIxFailed on any failure (recno outside 1..1023 included).
 void drmfid(const char* path, int16_t len, int16_t recno, const char* flag, int16_t& status);
