@@ -260,7 +260,7 @@ int cpymai(int argc, char* argv[]) {
     std::memcpy(name, CPY.flnm, sizeof CPY.flnm);
     int16_t len = static_cast<int16_t>(std::strlen(CPY.flnm));
     int16_t st = 0;
-    dmufig(name, len, st);
+    createOwnFile(name, len, st);
     if (st != 0) {
       cpymsg(handle, kOutScreen, CpyMsg::kMsgFileError);
       cpyusg(handle, kOutScreen);

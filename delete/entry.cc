@@ -173,7 +173,7 @@ int dgpurge_main(int argc, char* argv[]) {
     }
     int16_t len = static_cast<int16_t>(std::strlen(DEL.flnm));
     int16_t st = 0;
-    dmufig(DEL.flnm, len, st);
+    createOwnFile(DEL.flnm, len, st);
     if (st != 0) {
       delmsg(handle, kOutScreen, DelMsg::kMsgFileError);
       delusg(handle, kOutScreen);

@@ -54,6 +54,7 @@ class MemHost : public host::Host {
   int setDriveMap(int drive) override;
   int defaultDrive() override { return 3; }
   bool driveExists(int drive) override { return drive == 3 || drive == 4; }
+  bool inStore(const char*) override { return false; }
   int crtRemove(const char* path) override;
   bool readTextFile(const char* path, std::string& text) override;
   int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;

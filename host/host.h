@@ -71,6 +71,15 @@ class Host {
   // True when the drive letter's drive exists.
   virtual bool driveExists(int drive) = 0;
 
+  // True when the path names a file in or below the ZORVEN directory of any
+  // mapped drive: the path resolved as open and create resolve it (existing
+  // components found without regard to case), then every symbolic link
+  // followed; a name that does not exist yet is judged by its existing
+  // parent directory (and a dangling link by where it points). The message
+  // file and the container are refused there: they are the operator's own
+  // files, never a store's. A path that does not resolve is no store file.
+  virtual bool inStore(const char* path) = 0;
+
   // The C run time's remove(): 0, or the error number 2 (no such file) or
   // 13 (permission denied, also for a read-only file, a directory or a
   // read-only file system); any other failure is another nonzero number.
@@ -136,6 +145,7 @@ class HostWrapper : public Host {
   int setDriveMap(int d) override { return base_.setDriveMap(d); }
   int defaultDrive() override { return base_.defaultDrive(); }
   bool driveExists(int d) override { return base_.driveExists(d); }
+  bool inStore(const char* p) override { return base_.inStore(p); }
   int crtRemove(const char* p) override { return base_.crtRemove(p); }
   bool readTextFile(const char* p, std::string& t) override { return base_.readTextFile(p, t); }
   int writePrivate(const char* p, const void* b, size_t n, bool g) override {

@@ -98,6 +98,9 @@ class LinuxHost final : public Host {
   WordRead readWord(char* buf, size_t cap) override;
   bool traceOn() override;
 
+  // Whether a path reaches into a store (paths.cc).
+  bool inStore(const char* path) override;
+
   // Resolves a DOS path: 0, or 3 when the drive does not exist or a
   // directory on the way is missing (or the DOS error of reading one)
   // (paths.cc).

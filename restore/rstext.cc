@@ -34,7 +34,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   int16_t st = 0;
   // The container is only ever read: it may lie on a read-only medium.
   int16_t dosh = dlen;
-  dmufro(dosnm, dosh, st);
+  openOwnFile(dosnm, dosh, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kNotFound);
     return RstextResult::kNoContainer;

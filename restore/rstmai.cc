@@ -140,7 +140,7 @@ int rstmai(int argc, char* argv[]) {
     RST.flg2 = opt == 'F' ? kOutFile : kOutBoth;
     int16_t st = 0;
     int16_t h = int16_t(std::strlen(RST.flnm));
-    dmufig(RST.flnm, h, st);
+    createOwnFile(RST.flnm, h, st);
     if (st != 0) {
       RST.flg2 = kOutScreen;
       oprmsg(handle, kOutScreen, OprMsg::kMsgFileError);

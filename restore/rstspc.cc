@@ -33,7 +33,7 @@ int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
            uint16_t& ndatao) {
   int16_t st = 0;
   int16_t h = int16_t(std::strlen(dosnm));
-  dmufro(dosnm, h, st);
+  openOwnFile(dosnm, h, st);
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kDosFileNotFound);
     return RstspcResult::kNoContainer;

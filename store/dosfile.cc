@@ -47,9 +47,13 @@ void underLatch(int16_t& status, Work work) {
 
 // Open with the given DOS access mode (dmufio, dmufro): NUL at len, drive
 // mapping, probe of a diskette drive, then the open itself.
-void openFile(char* path, int16_t& len, int16_t& status, int access) {
+void openFile(char* path, int16_t& len, int16_t& status, int access, bool own = false) {
   underLatch(status, [&] {
     path[len] = 0;
+    if (own && host::current().inStore(path)) {
+      status = outcome(5);
+      return;
+    }
     if (int16_t d = pathDrive(path); d >= 0) {
       dmu44f(d);
       if (d == 1 || d == 2) {
@@ -66,15 +70,32 @@ void openFile(char* path, int16_t& len, int16_t& status, int access) {
 }
 
 // Create with the given attribute (dmufig, dmufih).
-void createFile(char* path, int16_t& len, int16_t& status, int attr) {
+void createFile(char* path, int16_t& len, int16_t& status, int attr, bool own = false) {
   underLatch(status, [&] {
-    if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
     path[len] = 0;
+    if (own && host::current().inStore(path)) {
+      status = outcome(5);
+      return;
+    }
+    if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
     int16_t h = 0;
     int e = host::current().create(path, attr, h);
     status = outcome(e);
     if (e == 0 && !latchSet()) len = h;
   });
+}
+
+// Open for reading only (dmufro; openOwnFile with own) and create a normal
+// file (dmufig; createOwnFile with own), each with its trace line. An own
+// file that leads into a store fails as access denied before any DOS call.
+void openRead(char* path, int16_t& len, int16_t& status, bool own) {
+  openFile(path, len, status, 0, own);
+  if (tracing()) dmuprt("\ndmufro flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+}
+
+void createNormal(char* path, int16_t& len, int16_t& status, bool own) {
+  createFile(path, len, status, 0, own);
+  if (tracing()) dmuprt("\ndmufig flag-> %6x ax-> %6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
 }
 
 // The services that only hand a NUL-terminated path to one DOS call.
@@ -95,15 +116,13 @@ void dmufio(char* path, int16_t& len, int16_t& status) {
   if (tracing()) dmuprt("\ndmufio flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
 }
 
-void dmufro(char* path, int16_t& len, int16_t& status) {
-  openFile(path, len, status, 0);
-  if (tracing()) dmuprt("\ndmufro flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
-}
+void dmufro(char* path, int16_t& len, int16_t& status) { openRead(path, len, status, false); }
 
-void dmufig(char* path, int16_t& len, int16_t& status) {
-  createFile(path, len, status, 0);
-  if (tracing()) dmuprt("\ndmufig flag-> %6x ax-> %6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
-}
+void dmufig(char* path, int16_t& len, int16_t& status) { createNormal(path, len, status, false); }
+
+void createOwnFile(char* path, int16_t& len, int16_t& status) { createNormal(path, len, status, true); }
+
+void openOwnFile(char* path, int16_t& len, int16_t& status) { openRead(path, len, status, true); }
 
 void dmufih(char* path, int16_t& len, int16_t& status) {
   createFile(path, len, status, 2);

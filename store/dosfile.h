@@ -31,6 +31,15 @@ void dmufio(char* path, int16_t& len, int16_t& status);
 void dmufro(char* path, int16_t& len, int16_t& status);
 // Create a normal file (3Ch, attribute 0); len in: length, out: handle.
 void dmufig(char* path, int16_t& len, int16_t& status);
+// The operator's own files, the message file of "MSG=" and the container of
+// "DOS=": as dmufig and dmufro, except that a path that leads into a store
+// (in or below a mapped drive's ZORVEN, however it is spelt, links
+// followed) fails with status 5, access denied, before anything is created,
+// opened or written. So no spelling of a message file can overwrite the
+// privilege file, an index, a control file or a data file, and no container
+// can hand a granted user another user's drawing.
+void createOwnFile(char* path, int16_t& len, int16_t& status);
+void openOwnFile(char* path, int16_t& len, int16_t& status);
 // Create a hidden file (3Ch, attribute 2); len in: length, out: handle.
 void dmufih(char* path, int16_t& len, int16_t& status);
 // Close a handle.

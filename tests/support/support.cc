@@ -118,6 +118,21 @@ std::vector<std::string> listDir(const std::string& dir) {
   return names;
 }
 
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    if (e.is_symlink()) {
+      files[rel] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      files[rel + "/"] = "";
+    } else {
+      files[rel] = readFile(e.path().string());
+    }
+  }
+  return files;
+}
+
 void setReadOnly(const std::string& path, bool ro) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return;

@@ -81,6 +81,11 @@ bool exists(const std::string& path);
 void makeDirs(const std::string& path);
 // Names in a directory (without "." and ".."), sorted.
 std::vector<std::string> listDir(const std::string& dir);
+// Every file below dir, by its path relative to dir: its bytes, "-> " and
+// the target for a symbolic link (not followed), "" for a directory (its
+// path ends in "/"). Compare two of them to
+// show that a run changed, added or removed nothing.
+std::map<std::string, std::string> snapshot(const std::string& dir);
 // Clears (ro) or sets the owner-write bit: the DOS read-only attribute.
 void setReadOnly(const std::string& path, bool ro = true);
 

@@ -1,0 +1,185 @@
+// The message file of "MSG=" and the container of "DOS=" are the operator's
+// own files: a name that reaches a file in or below a mapped drive's ZORVEN,
+// in any spelling, through links or a drive mapped inside a store, is
+// refused as a file that cannot be opened, and every file of the store stays
+// byte for byte as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/copyfix.h"
+#include "tests/support/storefix.h"
+#include "tests/support/support.h"
+
+namespace {
+
+const std::string kNotConvert = "\r\n\r\n CAN NOT BE FILE CONVERT\r\n";
+const std::string kNoDosFile = "\r\nDOS FILE NOT FOUND\r\n";
+
+// A name and the directory (below the drives' root, "" = the root) the
+// command runs in.
+struct Spelling {
+  std::string name;
+  std::string cwd = "";
+};
+
+// Every way below reaches a file of the store on C, or of the store on F
+// (whose directory is spelt "zorven").
+//   C:\ZORVEN: PRPRPRPR.PRP, AB\ (JOE's), SEC\ (BOSS's: GROUPCTL.XXX,
+//              BOSS00.XXX, QX010001.XXX)
+//   D:         the operator's drive: BOX.DAT, LINK.TXT -> C's BOSS00.XXX,
+//              DATA.LNK -> C's QX010001.XXX, DIRLINK -> C's SEC
+//   E:         mapped to C:\ZORVEN\SEC
+//   F:\zorven\GH\GROUPCTL.XXX
+class OwnFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dgt::makeDirs(d_.path('C', "ZORVEN"));
+    dgt::putPriv(d_, 'C', "class 2\nid JOE,SECRET\n  group AB: JOE\n");
+    dgt::putGroup(d_, 'C', "AB", {{1, "JOE", {}}});
+    dgt::putGroup(d_, 'C', "SEC", {{1, "BOSS", {}}});
+    // BOSS's drawing: its data file is a valid one-drawing container.
+    dgt::RunResult mk = dgt::run("dgmkbox", {d_.path('D', "BOX.DAT"), "S1,A"});
+    ASSERT_EQ(mk.status, 0) << mk.out;
+    dgt::writeFile(sec("QX010001.XXX"), dgt::readFile(d_.path('D', "BOX.DAT")));
+    dgt::writeFile(sec("BOSS00.XXX"), dgt::ixBuild(1, {{1, dgt::pfn("S1", "A")}}));
+    dgt::writeFile(d_.dir('F') + "/zorven/GH/GROUPCTL.XXX", dgt::gcBuild({{1, "ANN"}}));
+    std::filesystem::create_symlink(sec("BOSS00.XXX"), d_.path('D', "LINK.TXT"));
+    std::filesystem::create_symlink(sec("QX010001.XXX"), d_.path('D', "DATA.LNK"));
+    std::filesystem::create_symlink(sec(""), d_.path('D', "DIRLINK"));
+  }
+
+  std::string sec(const std::string& f) { return d_.path('C', "ZORVEN\\SEC\\" + f); }
+
+  dgt::RunResult run(const std::string& program, std::vector<std::string> args,
+                     const std::string& cwd = "") {
+    dgt::RunOptions o;
+    o.drives = &d_;
+    o.defaultDrive = 'C';
+    o.env["DG_DRIVE_E"] = sec("");
+    o.cwd = cwd.empty() ? d_.root() : d_.root() + "/" + cwd;
+    return dgt::run(program, args, o);
+  }
+
+  // Spellings of store files that are refused for both "MSG=" and "DOS=".
+  std::vector<Spelling> storeNames(const std::string& file) {
+    return {
+        {"C:\\ZORVEN\\SEC\\" + file},
+        {"c:\\zorven\\sec\\" + file},
+        {"C:ZORVEN\\SEC\\" + file},
+        {"\\ZORVEN\\SEC\\" + file},
+        {"C:\\ZORVEN\\AB\\..\\SEC\\" + file},
+        {"C:\\ZORVEN\\SEC\\.\\" + file},
+        {"ZORVEN\\SEC\\" + file, "C"},
+        {"..\\SEC\\" + file, "C/ZORVEN/AB"},
+        {"..\\..\\ZORVEN\\SEC\\" + file, "C/ZORVEN/AB"},
+        {file, "C/ZORVEN/SEC"},
+        {"D:\\DIRLINK\\" + file},
+        {"E:\\" + file},
+        {"E:" + file},
+    };
+  }
+
+  dgt::Drives d_{"CDF"};
+};
+
+// The three commands, each with arguments that would change the store if
+// they ran (the identity is refused group SEC, so none does).
+const std::map<std::string, std::vector<std::string>> kCommands = {
+    {"dgpurge", {"FROM=C:SEC,BOSS", "BY=U", "ID=JOE,SECRET"}},
+    {"dgxfer", {"FROM=C:SEC,BOSS", "TO=D:XY,ANN", "BY=U", "ID=JOE,SECRET"}},
+    {"dgload", {"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET"}},
+};
+
+TEST_F(OwnFiles, MessageFileInAStoreIsRefused) {
+  std::vector<Spelling> names;
+  for (const std::string f : {"GROUPCTL.XXX", "BOSS00.XXX", "QX010001.XXX"}) {
+    for (const Spelling& s : storeNames(f)) names.push_back(s);
+  }
+  // The privilege file in every spelling too, and what else leads into a
+  // store: a link to a store file, a new file in a store (through a
+  // directory link too), another drive's store spelt in lower case.
+  for (const Spelling& s : std::vector<Spelling>{
+           {"C:\\ZORVEN\\PRPRPRPR.PRP"},
+           {"\\ZORVEN\\PRPRPRPR.PRP"},
+           {"c:zorven\\prprprpr.prp"},
+           {"C:\\ZORVEN\\AB\\..\\PRPRPRPR.PRP"},
+           {"..\\PRPRPRPR.PRP", "C/ZORVEN/AB"},
+           {"PRPRPRPR.PRP", "C/ZORVEN"},
+           {"E:..\\PRPRPRPR.PRP"},
+           {"D:LINK.TXT"},
+           {"D:\\DATA.LNK"},
+           {"C:\\ZORVEN\\NEW.TXT"},
+           {"C:\\ZORVEN\\SEC\\NEW.TXT"},
+           {"D:\\DIRLINK\\NEW.TXT"},
+           {"E:NEW.TXT"},
+           {"F:\\ZORVEN\\GH\\GROUPCTL.XXX"},
+           {"F:\\ZORVEN\\NEW.TXT"},
+       }) {
+    names.push_back(s);
+  }
+  const auto before = dgt::snapshot(d_.root());
+  for (const auto& [program, args] : kCommands) {
+    // What the command reports for a message file that cannot be created.
+    std::vector<std::string> a = args;
+    a.push_back("MSG=Q:\\LOG.TXT/F");
+    const dgt::RunResult want = run(program, a);
+    ASSERT_NE(want.status, 0);
+    for (const Spelling& s : names) {
+      SCOPED_TRACE(program + " MSG=" + s.name + " in " + s.cwd);
+      a.back() = "MSG=" + s.name + "/F";
+      const dgt::RunResult r = run(program, a, s.cwd);
+      EXPECT_EQ(r.status, want.status);
+      EXPECT_EQ(r.out, want.out);
+      EXPECT_EQ(dgt::snapshot(d_.root()), before);
+    }
+  }
+}
+
+TEST_F(OwnFiles, MessageFileBesideAStoreIsWritten) {
+  for (const Spelling& s : std::vector<Spelling>{
+           {"C:\\ZORVEN.LOG"},
+           {"D:\\LOG.TXT"},
+           {"C:\\ZORVENX"},
+           {"..\\..\\LOG.TXT", "C/ZORVEN/AB"},
+       }) {
+    SCOPED_TRACE(s.name);
+    const dgt::RunResult r = run("dgpurge", {"FROM=C:SEC,BOSS", "BY=U", "ID=JOE,SECRET",
+                                             "MSG=" + s.name + "/F"}, s.cwd);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_NE(dgt::readFile(d_.path('C', "ZORVEN.LOG")).find("NOT FOUND IN PRIVILEGE FILE"),
+            std::string::npos);
+  EXPECT_TRUE(dgt::exists(d_.path('D', "LOG.TXT")));
+  EXPECT_TRUE(dgt::exists(d_.path('C', "ZORVENX")));
+  EXPECT_TRUE(dgt::exists(d_.path('C', "LOG.TXT")));
+}
+
+TEST_F(OwnFiles, ContainerInAStoreRegistersNothing) {
+  std::vector<Spelling> names = storeNames("QX010001.XXX");
+  names.push_back({d_.root() + "/C/ZORVEN/SEC/QX010001.XXX"});  // a host path
+  names.push_back({"D:\\DATA.LNK"});
+  names.push_back({"F:\\ZORVEN\\GH\\GROUPCTL.XXX"});
+  const auto before = dgt::snapshot(d_.root());
+  for (const Spelling& s : names) {
+    SCOPED_TRACE("DOS=" + s.name + " in " + s.cwd);
+    const dgt::RunResult r = run("dgload", {"TO=C:AB,JOE", "DOS=" + s.name, "ID=JOE,SECRET"}, s.cwd);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.out.size(), kNoDosFile.size() + kNotConvert.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - kNoDosFile.size() - kNotConvert.size()),
+              kNoDosFile + kNotConvert);
+    EXPECT_EQ(dgt::snapshot(d_.root()), before);
+  }
+  // The same drawing from the operator's own container is registered.
+  const dgt::RunResult r = run("dgload", {"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dgt::ixName(dgt::readFile(d_.path('C', "ZORVEN\\AB\\JOE00.XXX")), 1),
+            dgt::pfn("S1", "A"));
+}
+
+}  // namespace
