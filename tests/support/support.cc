@@ -201,8 +201,23 @@ void resetRecords() {
   ENG.msgflg = 1;
 }
 
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t b = 0;
+  while (b <= dirs.size()) {
+    size_t e = dirs.find(':', b);
+    if (e == std::string::npos) e = dirs.size();
+    const std::string p = (e > b ? dirs.substr(b, e - b) : std::string(".")) + "/" + name;
+    if (access(p.c_str(), X_OK) == 0) return p;
+    b = e + 1;
+  }
+  return "";
+}
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& opt) {
-  std::string exe = std::string(DG_BIN_DIR) + "/" + program;
+  const std::string exe =
+      program.find('/') != std::string::npos ? program : std::string(DG_BIN_DIR) + "/" + program;
   std::vector<std::string> env;
   const char* path = std::getenv("PATH");
   env.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));

@@ -136,9 +136,12 @@ struct RunResult {
   bool timedOut = false;  // killed after RunOptions::timeoutSeconds
 };
 // Runs DG_BIN_DIR/<program> with args (slot 0 is the program path), in an
-// environment holding only PATH and what opt names.
+// environment holding only PATH and what opt names. A program given with a
+// "/" is run from that path instead (an installed copy, a system tool).
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& opt = {});
+// The path of a program found on PATH, "" when there is none.
+std::string onPath(const std::string& name);
 
 // --- in-process console ---
 // Installed for its lifetime: records every screen() byte in `screen`
