@@ -123,7 +123,7 @@ int16_t tonly = 0;
 PrmFld fld(char* p, size_t n) { return {p, static_cast<int16_t>(n)}; }
 
 // Usage text through mode; the caller returns CpyExit::kUsage.
-void cpyusg(int16_t handle, int16_t mode) {
+void printUsage(int16_t handle, int16_t mode) {
   cpymsg(handle, mode, CpyMsg::kParamError);
   cpymsg(handle, mode, CpyMsg::kUsageKey);
   prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
@@ -225,11 +225,11 @@ int cpymai(int argc, char* argv[]) {
   int16_t handle = 0;
   if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
     if (ask == GnuAsk::kVersion) return prtver("dgxfer");
-    cpyusg(handle, kOutScreen);
+    printUsage(handle, kOutScreen);
     return 0;
   }
   if (prmarg(argc, argv, slots, nslot) != 0) {
-    cpyusg(handle, kOutScreen);
+    printUsage(handle, kOutScreen);
     return CpyExit::kUsage;
   }
   const int r = cpysub(count, nslot, slots);
@@ -241,19 +241,19 @@ int cpymai(int argc, char* argv[]) {
   }
   if (r == kPrmNoFile) return CpyExit::kOption;
   if (r != kPrmOk || count != nslot - 1) {
-    cpyusg(handle, kOutScreen);
+    printUsage(handle, kOutScreen);
     return CpyExit::kUsage;
   }
 
   // The message file.
   if (CPY.flnm[0] == '\0') {
     if (CPY.flag == 1) {
-      cpyusg(handle, kOutScreen);
+      printUsage(handle, kOutScreen);
       return CpyExit::kUsage;
     }
   } else {
     if (CPY.msopt[0] != 'N' && CPY.msopt[0] != 'F') {
-      cpyusg(handle, kOutScreen);
+      printUsage(handle, kOutScreen);
       return CpyExit::kUsage;
     }
     char name[sizeof CPY.flnm + 1];
@@ -263,7 +263,7 @@ int cpymai(int argc, char* argv[]) {
     createOwnFile(name, len, st);
     if (st != 0) {
       cpymsg(handle, kOutScreen, CpyMsg::kMsgFileError);
-      cpyusg(handle, kOutScreen);
+      printUsage(handle, kOutScreen);
       return CpyExit::kUsage;
     }
     handle = len;
@@ -297,7 +297,7 @@ int cpymai(int argc, char* argv[]) {
     return done(CpyExit::kDevice);
   }
   if (CPY.fdrivn[0] == '\0' || CPY.tdrivn[0] == '\0' || (by == 'D' && CPY.pnfnm[0] == '\0')) {
-    cpyusg(handle, CPY.flg2);
+    printUsage(handle, CPY.flg2);
     return done(CpyExit::kUsage);
   }
   int out = kCpyFail;

@@ -20,26 +20,26 @@
 namespace {
 
 // Reports a drawing: its name, then the result text.
-void report(int16_t handle, const char* name, int16_t result) {
+void reportDrawing(int16_t handle, const char* name, int16_t result) {
   char work[80];
   pnfnset(work, handle, cpymod(), name);
   cpyres(handle, cpymod(), result);
 }
 
 // Closes an index handle opened with dmufio.
-void shut(int16_t hdl) {
+void closeIndex(int16_t hdl) {
   int16_t st = 0;
   dmufic(hdl, st);
 }
 
-// Sentinel of cpyone: go on with the next entry.
+// Sentinel of copyOneDrawing: go on with the next entry.
 constexpr int kNext = -1;
 
-// Copies one selected drawing (name, DOS name and flags of the source
-// entry) to the destination user tusr: space check, creation of the
+// One step of cpyusr: copies one selected drawing (name, DOS name and flags
+// of the source entry) to the destination user tusr: space check, creation of the
 // destination, the existing-drawing rule, the transfer. kNext to go on, or
 // the outcome that ends the walk.
-int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
+int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t handle) {
   char src[kStorePathMax];
   const int16_t slen = dataFilePath(groupNamed(CPY.fdrivn, CPY.fgrpnm), dosflg, src);
   if (slen < 0) return kCpyFail;
@@ -75,7 +75,7 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
     if (checked) break;
     const int r = chkspc(src, handle);
     if (r == ChkspcResult::kEnough) break;
-    shut(hdl);
+    closeIndex(hdl);
     if (r == ChkspcResult::kStopped) return kCpyStop;
     if (r != ChkspcResult::kNewDrive) return kCpyFail;
   }
@@ -83,15 +83,15 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
   char exent[32];
   char exdos[8];
   const int found = srhidx(hdl, name, exent, exdos);
-  shut(hdl);
+  closeIndex(hdl);
   if (found == SrhidxResult::kFailed) return kCpyFail;
   if (found == SrhidxResult::kFound) {
     if (CPY.option2[0] == '1') {
-      report(handle, name, CpyresResult::kSameName);
+      reportDrawing(handle, name, CpyresResult::kSameName);
       return kNext;
     }
     if (CPY.option2[0] == '2' && (exdos[7] == '2' || exdos[7] == '3')) {
-      report(handle, name, CpyresResult::kProtected);
+      reportDrawing(handle, name, CpyresResult::kProtected);
       return kNext;
     }
   }
@@ -114,7 +114,7 @@ int cpyone(char* name, const char* dosflg, const char* tusr, int16_t handle) {
   }
   // Counted once the drawing is in place under its name.
   ++CPY.cpycnt;
-  report(handle, name, CpyresResult::kCopied);
+  reportDrawing(handle, name, CpyresResult::kCopied);
   return kNext;
 }
 
@@ -226,7 +226,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
     }
     if (pattern == nullptr || wilchk(name, image, pnl, fnl) == 1) {
       matched = true;
-      const int r1 = cpyone(name, dosflg, tuser, handle);
+      const int r1 = copyOneDrawing(name, dosflg, tuser, handle);
       if (r1 != kNext) {
         out = r1;
         break;

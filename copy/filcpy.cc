@@ -20,7 +20,7 @@ constexpr int kEntDos = 24;
 
 // The copy buffer: the largest block that can be had, from kCpyBufMax down
 // in steps of kCpyBufStep while at least kCpyBufStep.
-char* getbuf(int& size) {
+char* takeCopyBuffer(int& size) {
   for (size = kCpyBufMax; size >= kCpyBufStep; size -= kCpyBufStep) {
     if (char* p = new (std::nothrow) char[size]) return p;
   }
@@ -28,11 +28,11 @@ char* getbuf(int& size) {
   return nullptr;
 }
 
-// Writes the owner and the DOS name into the header of the open file hdl:
-// read bytes 0 to 9, write the owner over 2 to 9, read 10 to 63, write 44 to
-// 63 with the DOS name in front. FixResult: kDone, kReadFailed, kSeekFailed
-// or kWriteFailed.
-int patch(int16_t hdl, const char* usrnm, const char* dosnm) {
+// A step of fixnew and fixrep: writes the owner and the DOS name into the
+// header of the open file hdl: read bytes 0 to 9, write the owner over 2 to
+// 9, read 10 to 63, write 44 to 63 with the DOS name in front. FixResult:
+// kDone, kReadFailed, kSeekFailed or kWriteFailed.
+int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
   char head[10];
   char rest[54];
   char owner[8];
@@ -78,7 +78,7 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
     return;
   }
   int size = 0;
-  char* buf = getbuf(size);
+  char* buf = takeCopyBuffer(size);
   if (buf == nullptr) {
     dmufic(in, st);
     dmufic(out, st);
@@ -117,7 +117,7 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
   int16_t st = 0;
   dmufio(tmp, hdl, st);
   if (st != 0) return FixResult::kOpenFailed;
-  if (int r = patch(hdl, usrnm, entry + kEntDos); r != FixResult::kDone) {
+  if (int r = writeOwnerAndDosName(hdl, usrnm, entry + kEntDos); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
   }
@@ -145,7 +145,7 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
   int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
   dmufio(tmp, hdl, st);
   if (st != 0) return FixResult::kOpenFailed;
-  if (int r = patch(hdl, usrnm, dosnm); r != FixResult::kDone) {
+  if (int r = writeOwnerAndDosName(hdl, usrnm, dosnm); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
   }

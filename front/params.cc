@@ -22,7 +22,7 @@ constexpr const char kNoFileJa[] =
     "\x82\xb9\x82\xf1\xa1\n";
 
 // Upper-cases a slot in place, whole.
-void upslot(char* s) {
+void upcaseSlot(char* s) {
   s[kPrmSlotLen - 1] = '\0';
   const auto len = static_cast<int16_t>(std::strlen(s));
   int16_t st = 0;
@@ -52,7 +52,7 @@ size_t match(const PrmKey& k, const char* s) {
 }
 
 // drive:group,user (or the drive alone where the keyword allows it).
-int location(const PrmKey& k, const char* v) {
+int parseLocation(const PrmKey& k, const char* v) {
   const size_t vlen = std::strlen(v);
   if (k.flag != nullptr && vlen == 1) {
     put(k.f[0], v, 1);
@@ -76,7 +76,7 @@ int location(const PrmKey& k, const char* v) {
 }
 
 // userid,password.
-int identity(const PrmKey& k, const char* v) {
+int parseIdentity(const PrmKey& k, const char* v) {
   const char* comma = std::strchr(v, ',');
   if (comma == nullptr || comma[1] == '\0') return kPrmBad;
   const auto ilen = static_cast<size_t>(comma - v);
@@ -87,7 +87,7 @@ int identity(const PrmKey& k, const char* v) {
   return kPrmOk;
 }
 
-int text(const PrmKey& k, const char* v) {
+int parseText(const PrmKey& k, const char* v) {
   const size_t len = std::strlen(v);
   if (len == 0) return kPrmOk;
   if (!fits(k.f[0], len)) return kPrmLong;
@@ -95,7 +95,7 @@ int text(const PrmKey& k, const char* v) {
   return kPrmOk;
 }
 
-int whole(const PrmKey& k, const char* v) {
+int parseWholeValue(const PrmKey& k, const char* v) {
   const size_t len = std::strlen(v);
   if (!fits(k.f[0], len)) return kPrmLong;
   put(k.f[0], v, len);
@@ -104,7 +104,7 @@ int whole(const PrmKey& k, const char* v) {
 
 // name[/letters]: the name ends at the first "/", each letter after it in
 // turn becomes the option letter.
-int message(const PrmKey& k, const char* v) {
+int parseMessageFile(const PrmKey& k, const char* v) {
   if (k.flag != nullptr) *k.flag = 1;
   const char* slash = std::strchr(v, '/');
   const size_t nlen = slash != nullptr ? static_cast<size_t>(slash - v) : std::strlen(v);
@@ -122,7 +122,7 @@ int message(const PrmKey& k, const char* v) {
 
 // True when the argument begins with the identity keyword, in either form
 // and any case, as the scan that upper-cases its slot would find it.
-bool idarg(const char* a) {
+bool isIdArgument(const char* a) {
   auto is = [a](const char* key) {
     size_t i = 0;
     for (; key[i] != '\0'; ++i) {
@@ -138,8 +138,8 @@ bool idarg(const char* a) {
 // Overwrites the password of an identity argument, everything after its
 // first ",", with NULs in the process's own argument strings, so that the
 // process table no longer shows it once the slots hold their copy.
-void hidepw(char* a) {
-  if (a == nullptr || !idarg(a)) return;
+void hidePassword(char* a) {
+  if (a == nullptr || !isIdArgument(a)) return;
   char* comma = std::strchr(a, ',');
   if (comma == nullptr) return;
   std::memset(comma + 1, 0, std::strlen(comma + 1));
@@ -161,7 +161,7 @@ int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot) {
       std::memcpy(slots[i], argv[i], std::strlen(argv[i]));
     }
   }
-  for (int i = 1; i < argc; ++i) hidepw(argv[i]);
+  for (int i = 1; i < argc; ++i) hidePassword(argv[i]);
   if (r == 0 && argc > 1) nslot = static_cast<int16_t>(argc);
   return r;
 }
@@ -173,7 +173,7 @@ int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
   int i = 0;
   while (i < nslot && i < kPrmSlots) {
     char* s = slots[i];
-    upslot(s);
+    upcaseSlot(s);
     const PrmKey* k = nullptr;
     size_t klen = 0;
     for (int j = 0; j < nkeys && k == nullptr; ++j) {
@@ -204,19 +204,19 @@ int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
         continue;
       }
       case PrmRule::kLoc:
-        r = location(*k, v);
+        r = parseLocation(*k, v);
         break;
       case PrmRule::kId:
-        r = identity(*k, v);
+        r = parseIdentity(*k, v);
         break;
       case PrmRule::kText:
-        r = text(*k, v);
+        r = parseText(*k, v);
         break;
       case PrmRule::kMsg:
-        r = message(*k, v);
+        r = parseMessageFile(*k, v);
         break;
       case PrmRule::kWhole:
-        r = whole(*k, v);
+        r = parseWholeValue(*k, v);
         break;
     }
     if (r != kPrmOk) return r;

@@ -9,7 +9,7 @@
 namespace {
 
 // True when the caller's string equals the value of the n-character field.
-bool fldeq(const char* s, const char* field, int n) {
+bool fieldEquals(const char* s, const char* field, int n) {
   const size_t len = static_cast<size_t>(prvlen(field, n));
   return std::strlen(s) == len && std::memcmp(s, field, len) == 0;
 }
@@ -29,7 +29,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
     if (st != 0) return Scan::kRead;
     drmmgc(reinterpret_cast<char*>(&grp), sizeof grp, 2);
     upcaseText(grpnm);
-    if (*grpnm == '\0' || !fldeq(grpnm, grp.grpnm, sizeof grp.grpnm)) {
+    if (*grpnm == '\0' || !fieldEquals(grpnm, grp.grpnm, sizeof grp.grpnm)) {
       int32_t pos = 0;
       dmulsk(hdl, 1, kPrvUsers * 6, pos, st);
       if (st != 0 || pos < 0) return Scan::kSeek;
@@ -42,7 +42,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
       if (st != 0) return Scan::kRead;
       drmmgc(usr, sizeof usr, 2);
       upcaseText(usrnm);
-      if (*usrnm != '\0' && fldeq(usrnm, usr, sizeof usr)) return Scan::kMatch;
+      if (*usrnm != '\0' && fieldEquals(usrnm, usr, sizeof usr)) return Scan::kMatch;
     }
   }
   return Scan::kNone;
@@ -120,8 +120,8 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     drmmgc(reinterpret_cast<char*>(&id), sizeof id, 2);
     upcaseText(usrid);
     upcaseText(paswad);
-    const bool match = fldeq(usrid, id.usrid, sizeof id.usrid) &&
-                       fldeq(paswad, id.paswad, sizeof id.paswad);
+    const bool match = fieldEquals(usrid, id.usrid, sizeof id.usrid) &&
+                       fieldEquals(paswad, id.paswad, sizeof id.paswad);
     if (!match) continue;
     if (level == kPrvLevelKnown) return fin(kPrvOk);
     const Scan s = scan(hdl, level, grpnm, usrnm);

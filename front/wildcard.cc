@@ -17,7 +17,7 @@ void upcase(char* s) {
 }
 
 // Compiles the FN part that starts at text (just behind the ",").
-int16_t fnpart(const char* text, char* image) {
+int16_t compileFnPart(const char* text, char* image) {
   for (int a = 0;; ++a) {
     const char c = text[a];
     if (c == '\0') return kFnLen;
@@ -42,7 +42,7 @@ int16_t wilse(const char* text, char* image, int16_t& pnlen, int16_t& fnlen) {
     }
     if (c == ',') {
       pnlen = kPnLen;
-      fnlen = fnpart(text + i + 1, image);
+      fnlen = compileFnPart(text + i + 1, image);
       break;
     }
     if (c == '*' || i >= kPnLen) {
@@ -52,7 +52,7 @@ int16_t wilse(const char* text, char* image, int16_t& pnlen, int16_t& fnlen) {
       pnlen = static_cast<int16_t>(c == '*' ? i : kPnLen);
       const char* comma = std::strchr(text + i, ',');
       if (comma != nullptr) {
-        fnlen = fnpart(comma + 1, image);
+        fnlen = compileFnPart(comma + 1, image);
       } else {
         fnlen = static_cast<int16_t>(c == '*' ? 0 : kFnLen);
       }

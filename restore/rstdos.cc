@@ -28,7 +28,7 @@ constexpr int16_t kTail = kHdrPart - int16_t(offsetof(DrmcmRec, idxdos));
 
 // The n characters of a and b are equal, ignoring the case of single-byte
 // letters (n is at most a user name's 6).
-bool rsteqi(const char* a, const char* b, size_t n) {
+bool equalIgnoringCase(const char* a, const char* b, size_t n) {
   char x[8], y[8];
   n = std::min(n, sizeof x);
   std::memcpy(x, a, n);
@@ -38,11 +38,12 @@ bool rsteqi(const char* a, const char* b, size_t n) {
   return std::memcmp(x, y, n) == 0;
 }
 
-// Rewrites the header part of the temporary file th, positioned behind the
-// kHdrPart bytes read: the owner field (when owner is set: the user name,
-// "00" and blanks), then the DOS name, the flags and the twelve bytes after
-// them. 0 done, 1 a seek failed, 2 a write failed.
-int rsthdr(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen) {
+// A step of rstdos and rstrep: rewrites the header part of the temporary
+// file th, positioned behind the kHdrPart bytes read: the owner field (when
+// owner is set: the user name, "00" and blanks), then the DOS name, the
+// flags and the twelve bytes after them. 0 done, 1 a seek failed, 2 a write
+// failed.
+int rewriteHeaderPart(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen) {
   int16_t st = 0;
   int32_t pos = 0;
   if (owner) {
@@ -64,17 +65,17 @@ int rsthdr(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen
 // goes back onto the free chain (only while the tail still carries the
 // drawing's name), and the temporary file is removed, so the index names no
 // drawing without data.
-void rstbak(char* idx, int16_t ilen, const char* name, char* tmp, int16_t tlen) {
+void giveBackNewEntry(char* idx, int16_t ilen, const char* name, char* tmp, int16_t tlen) {
   returnFreshEntry(idx, ilen, name);
   int16_t st = 0;
   dmufdl(tmp, tlen, st);
 }
 
-// A drawing not yet in the index: a new entry, the temporary file's header
+// One step of rstdos, a drawing not yet in the index: a new entry, the temporary file's header
 // rewritten, the file renamed to the new data file. Result kDone or
 // rstdos's failure.
-int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, char* tmp,
-           int16_t tlen, int16_t handle) {
+int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, size_t ulen,
+                      char* tmp, int16_t tlen, int16_t handle) {
   int16_t st = 0;
   char idx[kStorePathMax];
   int16_t ilen = indexPathAtHand(idx);
@@ -83,7 +84,7 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   if (st != 0) return RstdosResult::kNoEntry;
   char dat[kStorePathMax];
   if (dataFilePath(groupAtHand(), ent.idxdos, dat) < 0) {
-    rstbak(idx, ilen, name, tmp, tlen);
+    giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kRenameFailed;
   }
 
@@ -91,7 +92,7 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   dmufio(tmp, th, st);
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
-    rstbak(idx, ilen, name, tmp, tlen);
+    giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kNoIndex;
   }
   DrmcmRec hdr{};
@@ -99,7 +100,7 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   if (st != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kReadError);
     dmufic(th, st);
-    rstbak(idx, ilen, name, tmp, tlen);
+    giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kHeaderReadFailed;
   }
   // A drawing marked "B" keeps its own flags in its header; the index has
@@ -108,22 +109,22 @@ int rstnew(const char* name, const char* flags, const char* usrnm, size_t ulen, 
   std::memcpy(hdr.idxdos, ent.idxdos, sizeof hdr.idxdos);
   std::memcpy(hdr.idxflg, ent.idxflg, sizeof hdr.idxflg);
   bool owner = std::memcmp(hdr.usernm, usrnm, ulen) != 0;
-  if (rsthdr(th, hdr, owner, usrnm, ulen) != 0) {
+  if (rewriteHeaderPart(th, hdr, owner, usrnm, ulen) != 0) {
     oprmsg(handle, RST.flg2, OprMsg::kCreateError);
     dmufic(th, st);
-    rstbak(idx, ilen, name, tmp, tlen);
+    giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kHeaderWriteFailed;
   }
   int16_t cst = 0;
   dmufsy(th, st);
   dmufic(th, cst);
   if (st != 0 || cst != 0) {
-    rstbak(idx, ilen, name, tmp, tlen);
+    giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kCloseFailed;
   }
   // Another drawing's data file under the name dat stays as it is.
   if (!renameWithoutReplacing(tmp, dat)) {
-    rstbak(idx, ilen, name, tmp, tlen);
+    giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kRenameFailed;
   }
   return RstdosResult::kDone;
@@ -170,8 +171,8 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     size_t ulen = std::strlen(usrnm);
     size_t hlen = 0;
     while (hlen < 6 && hdr.usernm[hlen] != '\0') ++hlen;
-    bool owner = hlen != ulen || !rsteqi(hdr.usernm, usrnm, ulen);
-    int hr = rsthdr(th, hdr, owner, usrnm, ulen);
+    bool owner = hlen != ulen || !equalIgnoringCase(hdr.usernm, usrnm, ulen);
+    int hr = rewriteHeaderPart(th, hdr, owner, usrnm, ulen);
     if (hr != 0) {
       oprmsg(handle, RST.flg2, OprMsg::kReplaceCreateError);
       res = hr == 1 ? RstrepResult::kSeekFailed : RstrepResult::kWriteFailed;
@@ -316,7 +317,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     if (st != 0) return RstdosResult::kCloseFailed;
     int rr = 0;
     if (!found) {
-      rr = rstnew(name, flags, usrnm, ulen, tmp, tlen, handle);
+      rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle);
       if (rr != RstdosResult::kDone) return rr;
     } else {
       rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm,

@@ -16,10 +16,10 @@ namespace {
 constexpr int16_t kBlock = 8192;
 char blkbuf[kBlock];
 
-// Ends a failed extraction: closes what is open (handles of 0 are not open)
-// and removes the temporary file, so nothing of the refused record is left
-// in the group.
-int rstfai(int result, int16_t dosh, int16_t tmph, char* tmppath, int16_t tlen) {
+// The last step of a failed rstext: closes what is open (handles of 0 are
+// not open) and removes the temporary file, so nothing of the refused record
+// is left in the group.
+int failExtraction(int result, int16_t dosh, int16_t tmph, char* tmppath, int16_t tlen) {
   int16_t st = 0;
   if (dosh != 0) dmufic(dosh, st);
   if (tmph != 0) dmufic(tmph, st);
@@ -41,7 +41,9 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   }
   int32_t pos = 0;
   dmulsk(dosh, 0, offset, pos, st);
-  if (st != 0 || pos != offset) return rstfai(RstextResult::kSeekFailed, dosh, 0, tmppath, tlen);
+  if (st != 0 || pos != offset) {
+    return failExtraction(RstextResult::kSeekFailed, dosh, 0, tmppath, tlen);
+  }
 
   int16_t tmph = tlen;
   dmufih(tmppath, tmph, st);
@@ -55,10 +57,10 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   // header cut short is a damaged record.
   DrmcmRec hdr{};
   dmufir(dosh, &hdr, kHeaderSize, st);
-  if (st == kDosEof) return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
+  if (st == kDosEof) return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
+    return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
 
   // The mark "B": the index gets "BD", the copy a blank in place of the
@@ -80,7 +82,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   dmufiw(tmph, &hdr, kHeaderSize, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
-    return rstfai(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
+    return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
   }
 
   // The body's first 8 bytes hold the counts A and B; the body is
@@ -89,19 +91,19 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   dmufir(dosh, lead, sizeof lead, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
+    return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
   dmufiw(tmph, lead, sizeof lead, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
+    return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
   }
   uint32_t cnta = lead[0] | (uint32_t(lead[1]) << 8);
   uint32_t cntb = lead[2] | (uint32_t(lead[3]) << 8);
   if (cnta + cntb < 2) {
     // A body shorter than its own leading bytes: not a drawing.
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
+    return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
   bodyln = int32_t(4 * (cnta + cntb) - 8);
 
@@ -111,19 +113,19 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     dmufir(dosh, blkbuf, n, st);
     if (st != 0) {
       drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-      return rstfai(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
+      return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
     }
     dmufiw(tmph, blkbuf, n, st);
     if (st != 0) {
       drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
-      return rstfai(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
+      return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
     }
     left -= n;
   }
 
   dmufic(dosh, st);
-  if (st != 0) return rstfai(RstextResult::kCloseFailed, 0, tmph, tmppath, tlen);
+  if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, tmph, tmppath, tlen);
   dmufic(tmph, st);
-  if (st != 0) return rstfai(RstextResult::kCloseFailed, 0, 0, tmppath, tlen);
+  if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, 0, tmppath, tlen);
   return RstextResult::kDone;
 }

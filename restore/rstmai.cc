@@ -33,7 +33,7 @@ const char* const kUsage[] = {
 };
 
 // The usage text, in the current destination. Returns the usage status.
-int rstusg(int16_t handle) {
+int printUsage(int16_t handle) {
   oprmsg(handle, RST.flg2, OprMsg::kParamError);
   oprmsg(handle, RST.flg2, OprMsg::kUsageKey);
   prmuse(handle, RST.flg2, kUsage, int(sizeof kUsage / sizeof kUsage[0]));
@@ -112,14 +112,14 @@ int rstmai(int argc, char* argv[]) {
   int16_t handle = 0;
   if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
     if (ask == GnuAsk::kVersion) return prtver("dgload");
-    rstusg(handle);
+    printUsage(handle);
     return 0;
   }
 
   // More arguments than slots, or an argument longer than a slot: refused
   // before anything is parsed.
   int16_t nslot = 0;
-  if (prmarg(argc, argv, slots, nslot) != 0) return rstusg(handle);
+  if (prmarg(argc, argv, slots, nslot) != 0) return printUsage(handle);
   int16_t count = 0;
   int res = rstsub(count, nslot, slots);
   if (res == kPrmNoFile) return RstExit::kOption;
@@ -129,14 +129,14 @@ int rstmai(int argc, char* argv[]) {
     chrprt(buf, handle, kOutScreen);
     return RstExit::kDevice;
   }
-  if (res != kPrmOk || count != nslot - 1) return rstusg(handle);
+  if (res != kPrmOk || count != nslot - 1) return printUsage(handle);
 
   if (RST.flnm[0] == '\0') {
-    if (RST.flag == 1) return rstusg(handle);
+    if (RST.flag == 1) return printUsage(handle);
   } else {
     char opt = RST.msopt[0];
     if (opt >= 'a' && opt <= 'z') opt = char(opt - 32);
-    if (opt != 'N' && opt != 'F') return rstusg(handle);
+    if (opt != 'N' && opt != 'F') return printUsage(handle);
     RST.flg2 = opt == 'F' ? kOutFile : kOutBoth;
     int16_t st = 0;
     int16_t h = int16_t(std::strlen(RST.flnm));
@@ -144,13 +144,13 @@ int rstmai(int argc, char* argv[]) {
     if (st != 0) {
       RST.flg2 = kOutScreen;
       oprmsg(handle, kOutScreen, OprMsg::kMsgFileError);
-      return rstusg(handle);
+      return printUsage(handle);
     }
     handle = h;
     prmrst(handle);
   }
-  if (RST.drivn[0] == '\0') return rstusg(handle);
-  if (RST.dosnm[0] == '\0') return rstusg(handle);
+  if (RST.drivn[0] == '\0') return printUsage(handle);
+  if (RST.dosnm[0] == '\0') return printUsage(handle);
   if (RST.option[0] != '1' && RST.option[0] != '2' && RST.option[0] != '3') {
     oprmsg(handle, RST.flg2, OprMsg::kOptionError);
     return RstExit::kOption;

@@ -26,10 +26,10 @@ const char kDosEn[] = "\r\nDOS FILE--%s  %c:%s,%s  FILE\r\n";
 const char kDosJa[] =
     "\r\nDOS FILE--%s \x82\xf0 %c:%s,%s \x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\r\n";
 
-// The two counts of the drawing's header, read at offset + 190 of the
-// container. A record too short to hold them counts them as 0: its
+// One step of rstspc: the two counts of the drawing's header, read at
+// offset + 190 of the container. A record too short to hold them counts them as 0: its
 // extraction refuses it. Result as rstspc (kFits to kEnd).
-int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
+int readDrawingCounts(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
            uint16_t& ndatao) {
   int16_t st = 0;
   int16_t h = int16_t(std::strlen(dosnm));
@@ -70,7 +70,7 @@ int rstcnt(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
 int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   uint16_t nunint = 0;
   uint16_t ndatao = 0;
-  int res = rstcnt(dosnm, offset, handle, nunint, ndatao);
+  int res = readDrawingCounts(dosnm, offset, handle, nunint, ndatao);
   if (res != RstspcResult::kFits) return res;
 
   if (drawingFits(DRMCM.drivno[0], nunint, ndatao)) return RstspcResult::kFits;
