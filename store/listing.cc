@@ -23,6 +23,20 @@ bool tracing() { return DRMDK.dkerrd == 1; }
 // The latch, when a service call has set it, replaces the routine's status.
 int16_t latchOr(int16_t status) { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : status; }
 
+// The step of drmgcl, drmlsk and drmred on the listing handle: status
+// kLstNotOpen when no index is open for listing, the latch value while the
+// latch is set; else work runs and sets status.
+template <class Work>
+void onListingHandle(int16_t& status, Work work) {
+  if (DRMDK.drmhdl == 0) {
+    status = kLstNotOpen;
+  } else if (DRMDK.dkerrc != 0) {
+    status = DRMDK.dkerrc;
+  } else {
+    work();
+  }
+}
+
 // One step of drmpnp, without its latch test and trace line: the next live
 // entry of the listing.
 int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
@@ -195,44 +209,32 @@ void drmgop(char* path, int16_t len, int16_t& status) {
 }
 
 void drmgcl(int16_t& status) {
-  if (DRMDK.drmhdl == 0) {
-    status = kLstNotOpen;
-  } else if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  onListingHandle(status, [&] {
     int16_t st = 0;
     dmufic(DRMDK.drmhdl, st);
     DRMDK.drmhdl = 0;
     status = 0;
-  }
+  });
   if (tracing()) dmuprt("\ndrmgcl->%4d", status);
 }
 
 void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
-  if (DRMDK.drmhdl == 0) {
-    status = kLstNotOpen;
-  } else if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  onListingHandle(status, [&] {
     int16_t st = 0;
     dmulsk(DRMDK.drmhdl, origin, offset, pos, st);
     status = latchOr(0);
-  }
+  });
   if (tracing()) dmuprt("\ndrmlsk->%4d rp->%8ld", status, static_cast<long>(pos));
 }
 
 void drmred(void* buf, int16_t count, int16_t& status) {
-  if (DRMDK.drmhdl == 0) {
-    status = kLstNotOpen;
-  } else if (DRMDK.dkerrc != 0) {
-    status = DRMDK.dkerrc;
-  } else {
+  onListingHandle(status, [&] {
     int16_t st = 0;
     dmufir(DRMDK.drmhdl, buf, count, st);
     // A DOS error of the read shows as kRedFailed; short reads keep
     // kDosEof + n.
     status = latchOr(st > 0 && st < kDosEof ? kRedFailed : st);
-  }
+  });
   if (tracing()) dmuprt("\ndrmred->%4d", status);
 }
 
