@@ -39,14 +39,6 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
   int16_t pnlen = 0, fnlen = 0;
   wilse(pnfnm, image, pnlen, fnlen);
 
-  // Every way out past this point closes the listing, so that a later
-  // user's listing (delgrp) can open its index.
-  auto leave = [](int16_t r) {
-    int16_t s = 0;
-    drmgcl(s);
-    return r;
-  };
-
   char name[21] = {};
   char work[80];
   int16_t counter = 0;
@@ -75,28 +67,23 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     const char prot = DRMCM.sgpnm[7];
     int16_t recno = 0;
     const int16_t found = cunidx(idx, name, recno, dos);
-    if (prot == '3' || prot == '2') {
-      pnfnset(work, handle, mode, name);
-      delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
-      continue;
-    }
+    if (reportProtected(prot, name, handle, mode)) continue;
     char dat[kStorePathMax];
     const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
-    if (datlen < 0) return leave(DelResult::kListFailed);
+    if (datlen < 0) return closeListing(DelResult::kListFailed);
     // Without its record number the entry cannot be unlinked: keep the
     // drawing rather than leave an entry without its data file.
-    if (found != 0) return leave(DelResult::kUnlinkFailed);
+    if (found != 0) return closeListing(DelResult::kUnlinkFailed);
     dmufdl(dat, datlen, st);
-    if (st != 0) return leave(DelResult::kRemoveFailed);
-    IxEntry old{};
-    ixochn(idx, idxlen, recno, old, st);
-    if (st != 0) return leave(DelResult::kUnlinkFailed);
-    idichn(idx, idxlen, recno, st);
-    if (st != 0) return leave(DelResult::kFreeFailed);
+    if (st != 0) return closeListing(DelResult::kRemoveFailed);
+    bool last = false;
+    if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
+      return closeListing(r);
+    }
     pnfnset(work, handle, mode, name);
     delmsg(handle, mode, DelMsg::kDeleted);
 
-    if (old.idxfor == 0 && old.idxbak == 0) {
+    if (last) {
       // The user's last drawing: the index and the user's slot go with it.
       return delend(dos, usrnm, idx, idxlen);
     }

@@ -49,14 +49,6 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   }
   int16_t st = 0;
 
-  // Every way out past this point closes the listing, so that the next
-  // user's listing (delgrp) can open its index.
-  auto leave = [](int16_t r) {
-    int16_t s = 0;
-    drmgcl(s);
-    return r;
-  };
-
   char name[21];
   std::memset(name, ' ', 20);
   name[20] = '\0';
@@ -64,7 +56,7 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   int16_t counter = 0;
   for (;;) {
     drmpnp(counter, name, DRMCM.sgpnm, st);
-    if (st == kPnpEnd) return leave(DelResult::kDone);
+    if (st == kPnpEnd) return closeListing(DelResult::kDone);
     if (st != kPnpMore && st != kPnpLast) {
       drmgcl(st);
       return st != 0 ? DelResult::kCloseFailed : DelResult::kListFailed;
@@ -74,27 +66,22 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     char dos[6];
     std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
     const char prot = DRMCM.sgpnm[7];
-    if (prot == '3' || prot == '2') {
-      pnfnset(work, handle, mode, name);
-      delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
-      continue;
-    }
+    if (reportProtected(prot, name, handle, mode)) continue;
     char dat[kStorePathMax];
     const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
-    if (datlen < 0) return leave(DelResult::kListFailed);
+    if (datlen < 0) return closeListing(DelResult::kListFailed);
     deldwg(dat, st);
-    if (st != 0) return leave(DelResult::kRemoveFailed);
+    if (st != 0) return closeListing(DelResult::kRemoveFailed);
     pnfnset(work, handle, mode, name);
     delmsg(handle, mode, DelMsg::kDeleted);
     int16_t recno = 0;
-    if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return leave(DelResult::kRecordUnknown);
-    IxEntry old{};
-    ixochn(idx, idxlen, recno, old, st);
-    if (st != 0) return leave(DelResult::kUnlinkFailed);
-    idichn(idx, idxlen, recno, st);
-    if (st != 0) return leave(DelResult::kFreeFailed);
+    if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return closeListing(DelResult::kRecordUnknown);
+    bool last = false;
+    if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
+      return closeListing(r);
+    }
 
-    if (old.idxfor == 0 && old.idxbak == 0) {
+    if (last) {
       // The user's last drawing: the index and the user's slot go with it.
       return delend(dos, usrnm, idx, idxlen);
     }

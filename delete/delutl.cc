@@ -9,6 +9,7 @@
 #include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
+#include "store/index.h"
 #include "store/layout.h"
 #include "store/listing.h"
 #include "store/names.h"
@@ -83,6 +84,31 @@ int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     delmsg(handle, mode, DelMsg::kUserNotFound);
     return DelResult::kNoIndex;
   }
+  return DelResult::kDone;
+}
+
+int16_t closeListing(int16_t result) {
+  int16_t st = 0;
+  drmgcl(st);
+  return result;
+}
+
+bool reportProtected(char prot, const char* name, int16_t handle, int16_t mode) {
+  if (prot != '3' && prot != '2') return false;
+  char work[80];
+  pnfnset(work, handle, mode, name);
+  delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
+  return true;
+}
+
+int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last) {
+  int16_t st = 0;
+  IxEntry old{};
+  ixochn(idx, idxlen, recno, old, st);
+  if (st != 0) return DelResult::kUnlinkFailed;
+  idichn(idx, idxlen, recno, st);
+  if (st != 0) return DelResult::kFreeFailed;
+  last = old.idxfor == 0 && old.idxbak == 0;
   return DelResult::kDone;
 }
 

@@ -43,6 +43,21 @@ int16_t delusn(const char* dosnm);
 int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad, int16_t handle,
                int16_t mode, char* idx, int16_t& idxlen);
 
+// Closes the listing (a failing close is not reported) and returns result:
+// every way out of delpnfn and delusr once the listing is open, so that a
+// later user's listing (delgrp) can open its index.
+int16_t closeListing(int16_t result);
+
+// A drawing that is protected: flag character prot '3' (read-only) or '2'
+// (password) writes the drawing's line and its message in mode and gives
+// true; any other drawing gives false, writing nothing.
+bool reportProtected(char prot, const char* name, int16_t handle, int16_t mode);
+
+// Takes entry recno off the live chain of the index idx[0..idxlen) and
+// onto the free chain; last tells whether it was the user's last entry.
+// kDone; kUnlinkFailed; kFreeFailed.
+int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last);
+
 // After the user's last drawing went: closes the listing, removes the index
 // idx and the user's slot (user number from the drawing's DOS name dosnm).
 // kDone; kRemoveFailed the index cannot be removed; kSlotFailed the slot
