@@ -37,7 +37,9 @@ TEST(GnuOptions, HelpOfEveryProgram) {
     const dgt::RunResult r = dgt::run(p, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
-    if (r.out.rfind("Usage:", 0) == 0) EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+    if (r.out.rfind("Usage:", 0) == 0) {
+      EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.err, "");
   }
 }

@@ -542,7 +542,7 @@ TEST(SupportRun, CapturesOutputAndExitStatus) {
 TEST(HostRun, ScreenWithoutReaderDoesNotStopTheRun) {
   dgt::Drives d("C");
   std::vector<dgt::IxLive> live;
-  for (int rec = 1; rec <= 40; ++rec) live.push_back({rec, dgt::pfn("P" + std::to_string(rec))});
+  for (int rec = 1; rec <= 40; ++rec) live.push_back({rec, dgt::pfn(dgt::numbered("P", rec))});
   dgt::putGroup(d, 'C', "AB", {{1, "JOE", live}});
   dgt::writeFile(d.path('C', "ZORVEN\\PRPRPRPR.PRP"), dgt::prvFile('2', {{"ADM", "PW", {{"AB", {"JOE"}}}}}));
   dgt::RunOptions o;

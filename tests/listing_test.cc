@@ -437,7 +437,7 @@ TEST_F(ListingTest, LatchAndTrace) {
 // oldest first, and the header counts agree.
 TEST_F(ListingTest, RoundTrip) {
   put(ixHeader(0, 0, 0, 0, 1, 0, 7));
-  auto name = [](int i) { return dwg("DWG" + std::to_string(i)); };
+  auto name = [](int i) { return dwg(dgt::numbered("DWG", i)); };
   int16_t st = 9;
   IxEntry e{};
   for (int i = 1; i <= 50; ++i) {

@@ -247,9 +247,9 @@ TEST_F(ParamsTest, NestedParameterFiles) {
   // so the completeness rule then fails); a ninth lead is refused.
   auto chain = [&](int files) {
     for (int i = 1; i < files; ++i) {
-      prm("P" + std::to_string(i) + ".PRM", "PARM=C:\\P" + std::to_string(i + 1) + ".PRM\n");
+      prm(dgt::numbered("P", i) + ".PRM", dgt::numbered("PARM=C:\\P", i + 1) + ".PRM\n");
     }
-    prm("P" + std::to_string(files) + ".PRM", "FROM=C:G,U\nDWG=A*\n");
+    prm(dgt::numbered("P", files) + ".PRM", "FROM=C:G,U\nDWG=A*\n");
     return parse({"PARM=C:\\P1.PRM"});
   };
   Scan s = chain(9);
@@ -298,7 +298,7 @@ TEST_F(ParamsTest, ParameterFileLines) {
 
   // At most 20 lines are read.
   std::string many;
-  for (int i = 1; i <= 21; ++i) many += "L" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 21; ++i) many += dgt::numbered("L", i) + "\n";
   dgt::writeFile(f, many);
   ASSERT_EQ(dmparm("C:\\LINES.PRM", table, n), 0);
   EXPECT_EQ(n, 20);

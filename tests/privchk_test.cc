@@ -164,9 +164,9 @@ TEST_F(PrivCheck, FullGroupTableAndRepeatedGroupEntry) {
   // All 20 user records of the first AB entry, the 21st user in a second
   // entry of the same group, and the tenth entry in use.
   std::vector<std::string> twenty;
-  for (int i = 1; i <= 20; ++i) twenty.push_back("U" + std::to_string(i));
+  for (int i = 1; i <= 20; ++i) twenty.push_back(dgt::numbered("U", i));
   std::vector<Grp> groups = {{"AB", twenty}, {"AB", {"U21"}}};
-  for (int e = 2; e < 9; ++e) groups.push_back({"G" + std::to_string(e), {}});
+  for (int e = 2; e < 9; ++e) groups.push_back({dgt::numbered("G", e), {}});
   groups.push_back({"LAST", {"LASTU"}});
   put(file('2', {block("JOE", "SECRET", groups)}));
   EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "U20"), 0);

@@ -291,7 +291,7 @@ TEST_F(Registry, FiuChoosesTheSlot) {
 
 TEST_F(Registry, Fiu97thUserAppendsFourSlotsAndUser100IsRefused) {
   std::vector<std::string> slots;
-  for (int k = 1; k <= 96; ++k) slots.push_back(usedSlot("U" + std::to_string(k)));
+  for (int k = 1; k <= 96; ++k) slots.push_back(usedSlot(dgt::numbered("U", k)));
   putCtl(ctlFile(96, slots));
 
   EXPECT_EQ(fiu("N97"), 0);

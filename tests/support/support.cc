@@ -195,6 +195,12 @@ std::string toSjis(const std::string& utf8) {
   return out;
 }
 
+std::string numbered(const std::string& prefix, long n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
 void resetRecords() {
   DRMCM = DrmcmRec{};
   DRMDK = DrmdkRec{};

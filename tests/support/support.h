@@ -104,6 +104,10 @@ void set32(std::string& b, size_t off, int32_t v);
 // A UTF-8 text as code page 932 (Shift-JIS) bytes, for comparing Japanese
 // output byte for byte while the test source stays readable.
 std::string toSjis(const std::string& utf8);
+// prefix followed by the decimal digits of n ("U" and 7 give "U7"). Built by
+// appending, which keeps GCC 12's -Wrestrict false positive about
+// literal + std::to_string out of the build.
+std::string numbered(const std::string& prefix, long n);
 
 // --- process-wide records ---
 // DRMCM and DRMDK zero-filled, ENG.msgflg = 1 (English).
