@@ -18,7 +18,7 @@ constexpr int32_t kCountsAt = offsetof(DrmcmRec, nunint);
 }  // namespace
 
 int chkspc(char* src, int16_t handle) {
-  const int16_t dest = cpymod();
+  const int16_t dest = copyReportMode();
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
   int16_t st = 0;

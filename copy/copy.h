@@ -62,7 +62,7 @@ struct CpyExit {
 
 // The program: language, parameters, message file and echo, dispatch on
 // BY=, the closing report. Returns the exit status (CpyExit).
-int cpymai(int argc, char* argv[]);
+int dgxfer_main(int argc, char* argv[]);
 
 // Keyword parser over nslot filled slots of 81 characters; fills CPY.
 // count receives the number of keywords understood (PARM= not counted);
@@ -218,17 +218,17 @@ int cpygrp(char* usrid, char* paswad, int16_t handle);
 // Steps that the copy routines share.
 // The output mode of the reports: CPY.flg2 when a message file was named,
 // else the screen alone.
-int16_t cpymod();
+int16_t copyReportMode();
 // Copies at most n - 1 characters of s into the n-character field f, ended
 // by a zero byte.
-void cpyfld(char* f, size_t n, const char* s);
+void copyField(char* f, size_t n, const char* s);
 // True when the drive value is one letter of a drive that exists.
-bool cpydrv(const char* drv);
+bool namesExistingDrive(const char* drv);
 // The privilege check of level on the source group CPY.fgrpnm with user
 // fusr, then on the destination group CPY.tgrpnm with user tusr ("" for the
 // group-wide check). kCpyOk both allowed; kCpyNotReg with
 // CpyMsg::kSourceNotPrivileged or kDestNotPrivileged written to dest;
 // kCpyNoPrv when the privilege file cannot be opened (msgerr's message
 // shown).
-int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,
-           int16_t handle, int16_t dest);
+int checkCopyPrivileges(int16_t level, char* usrid, char* paswad, const char* fusr,
+                        const char* tusr, int16_t handle, int16_t dest);

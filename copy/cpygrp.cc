@@ -18,17 +18,20 @@ bool letter(const char* drv) { return std::strlen(drv) == 1 && letterDrive(drv[0
 }  // namespace
 
 int cpygrp(char* usrid, char* paswad, int16_t handle) {
-  const int16_t dest = cpymod();
+  const int16_t dest = copyReportMode();
   CPY.cpycnt = 0;
-  if (int r = cpyprv(kPrvLevelGroup, usrid, paswad, "", "", handle, dest); r != kCpyOk) return r;
+  if (int r = checkCopyPrivileges(kPrvLevelGroup, usrid, paswad, "", "", handle, dest);
+      r != kCpyOk) {
+    return r;
+  }
 
   if (!letter(CPY.tdrivn)) return kCpyFail;
-  if (!cpydrv(CPY.tdrivn)) {
+  if (!namesExistingDrive(CPY.tdrivn)) {
     cpymsg(handle, dest, CpyMsg::kDestDriveError);
     return kCpyFail;
   }
   if (!letter(CPY.fdrivn)) return kCpyFail;
-  if (!cpydrv(CPY.fdrivn)) {
+  if (!namesExistingDrive(CPY.fdrivn)) {
     cpymsg(handle, dest, CpyMsg::kSourceDriveError);
     return kCpyFail;
   }

@@ -210,7 +210,7 @@ int prmcpy(int16_t handle) {
   return 0;
 }
 
-int cpymai(int argc, char* argv[]) {
+int dgxfer_main(int argc, char* argv[]) {
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   CPY = CpyRec{};
   CPY.option[0] = 'D';

@@ -22,8 +22,8 @@ namespace {
 // Reports a drawing: its name, then the result text.
 void reportDrawing(int16_t handle, const char* name, int16_t result) {
   char work[80];
-  pnfnset(work, handle, cpymod(), name);
-  cpyres(handle, cpymod(), result);
+  pnfnset(work, handle, copyReportMode(), name);
+  cpyres(handle, copyReportMode(), result);
 }
 
 // Closes an index handle opened with dmufio.
@@ -142,18 +142,19 @@ void cpyres(int16_t handle, int16_t dest, int16_t result) {
 
 int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
            char* paswad, int16_t handle) {
-  const int16_t dest = cpymod();
+  const int16_t dest = copyReportMode();
   CPY.cpycnt = 0;
-  cpyfld(CPY.fusrnm, sizeof CPY.fusrnm, fusr);
-  cpyfld(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
+  copyField(CPY.fusrnm, sizeof CPY.fusrnm, fusr);
+  copyField(CPY.tusrnm, sizeof CPY.tusrnm, tusr);
   if (cpyhdr(handle, CPY.fusrnm, CPY.tusrnm, dest) != 0) return kCpySame;
 
-  if (int r = cpyprv(kPrvLevelUser, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest);
+  if (int r =
+          checkCopyPrivileges(kPrvLevelUser, usrid, paswad, CPY.fusrnm, CPY.tusrnm, handle, dest);
       r != kCpyOk) {
     return r;
   }
 
-  if (!cpydrv(CPY.fdrivn)) {
+  if (!namesExistingDrive(CPY.fdrivn)) {
     if (std::strlen(CPY.fdrivn) == 1 && letterDrive(CPY.fdrivn[0]) != 0) {
       cpymsg(handle, dest, CpyMsg::kSourceDriveError);
     }
@@ -163,7 +164,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   CPY.tdrivn[0] = static_cast<char>(CPY.tdrivn[0] & 0xDF);
   DRMCM.drivno[0] = CPY.tdrivn[0];
   DRMCM.drivno[1] = '\0';
-  if (!cpydrv(CPY.tdrivn)) {
+  if (!namesExistingDrive(CPY.tdrivn)) {
     cpymsg(handle, dest, CpyMsg::kDestDriveError);
     return kCpyFail;
   }
@@ -205,7 +206,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   // The walk in chain order. The destination user is the caller's tusr as
   // kept in CPY.tusrnm (the header is printed again from it).
   char tuser[sizeof CPY.tusrnm];
-  cpyfld(tuser, sizeof tuser, CPY.tusrnm);
+  copyField(tuser, sizeof tuser, CPY.tusrnm);
   int16_t seq = 1;
   bool matched = false;
   int out = kCpyOk;

@@ -8,33 +8,33 @@
 #include "store/dosfile.h"
 #include "store/storepath.h"
 
-int16_t cpymod() { return CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen; }
+int16_t copyReportMode() { return CPY.flnm[0] != '\0' ? CPY.flg2 : kOutScreen; }
 
-void cpyfld(char* f, size_t n, const char* s) {
+void copyField(char* f, size_t n, const char* s) {
   size_t len = std::strlen(s);
   if (len > n - 1) len = n - 1;
   std::memcpy(f, s, len);
   std::memset(f + len, 0, n - len);
 }
 
-bool cpydrv(const char* drv) {
+bool namesExistingDrive(const char* drv) {
   if (std::strlen(drv) != 1 || letterDrive(drv[0]) == 0) return false;
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
   dmugds(letterDrive(drv[0]), spc, avail, bps, total);
   return spc != kNoSuchDrive;
 }
 
-int cpyprv(int16_t level, char* usrid, char* paswad, const char* fusr, const char* tusr,
-           int16_t handle, int16_t dest) {
+int checkCopyPrivileges(int16_t level, char* usrid, char* paswad, const char* fusr,
+                        const char* tusr, int16_t handle, int16_t dest) {
   // prpchk upper-cases what it compares in place: hand it copies.
   char grp[sizeof CPY.fgrpnm];
   char usr[sizeof CPY.fusrnm];
-  cpyfld(grp, sizeof grp, CPY.fgrpnm);
-  cpyfld(usr, sizeof usr, fusr);
+  copyField(grp, sizeof grp, CPY.fgrpnm);
+  copyField(usr, sizeof usr, fusr);
   int16_t r = prpchk(level, usrid, paswad, grp, usr);
   if (r == 0) {
-    cpyfld(grp, sizeof grp, CPY.tgrpnm);
-    cpyfld(usr, sizeof usr, tusr);
+    copyField(grp, sizeof grp, CPY.tgrpnm);
+    copyField(usr, sizeof usr, tusr);
     r = prpchk(level, usrid, paswad, grp, usr);
     if (r != 0 && r != kPrvNoFile) {
       cpymsg(handle, dest, CpyMsg::kDestNotPrivileged);

@@ -59,7 +59,7 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
             int16_t handle) {
-  const int16_t dest = cpymod();
+  const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
   int16_t st = 0;

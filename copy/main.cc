@@ -4,5 +4,5 @@
 
 int main(int argc, char* argv[]) {
   dmuini();
-  return cpymai(argc, argv);
+  return dgxfer_main(argc, argv);
 }

@@ -56,7 +56,7 @@ int prmdel(int16_t handle);
 
 // Writes message 11, message 12 and the seven usage lines through chrprt in
 // the given mode.
-void delusg(int16_t handle, int16_t mode);
+void printDeleteUsage(int16_t handle, int16_t mode);
 
 // The program: returns the exit status (DelExit). Never ends the process
 // itself.

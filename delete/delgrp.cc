@@ -14,7 +14,7 @@
 #include "store/storepath.h"
 
 int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle) {
-  const int16_t mode = delmod();
+  const int16_t mode = deleteReportMode();
   // A group that cannot name a directory of the store (empty, too long, or
   // with a character that would change the path) ends the run silently,
   // before the privilege check, as it does for the deletion of one user.
@@ -23,11 +23,11 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   if (!grpnok(grpnm, g)) return DelgrpResult::kBadName;
   // The group level does not compare the user.
   char blanks[9] = "        ";
-  if (int16_t r = delprv(kPrvLevelGroup, usrid, paswad, grpnm, blanks, handle, mode);
+  if (int16_t r = checkDeletePrivilege(kPrvLevelGroup, usrid, paswad, grpnm, blanks, handle, mode);
       r != DelResult::kDone) {
     return r;
   }
-  if (int16_t r = deldrv(drivn, handle, mode); r != DelResult::kDone) return r;
+  if (int16_t r = takeDeleteDrive(drivn, handle, mode); r != DelResult::kDone) return r;
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   char ctl[kStorePathMax];

@@ -26,10 +26,11 @@ int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* d
 
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
                 char* paswad, int16_t handle) {
-  const int16_t mode = delmod();
+  const int16_t mode = deleteReportMode();
   char idx[kStorePathMax];
   int16_t idxlen = 0;
-  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen);
+  if (int16_t r =
+          openUserForDeletion(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen);
       r != DelResult::kDone) {
     return r;
   }
@@ -85,7 +86,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
 
     if (last) {
       // The user's last drawing: the index and the user's slot go with it.
-      return delend(dos, usrnm, idx, idxlen);
+      return removeEmptiedUser(dos, usrnm, idx, idxlen);
     }
   }
 }

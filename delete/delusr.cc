@@ -40,10 +40,11 @@ int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const cha
 
 int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
                int16_t handle) {
-  const int16_t mode = delmod();
+  const int16_t mode = deleteReportMode();
   char idx[kStorePathMax];
   int16_t idxlen = 0;
-  if (int16_t r = delopn(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen);
+  if (int16_t r =
+          openUserForDeletion(drivn, grpnm, usrnm, usrid, paswad, handle, mode, idx, idxlen);
       r != DelResult::kDone) {
     return r;
   }
@@ -83,7 +84,7 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
 
     if (last) {
       // The user's last drawing: the index and the user's slot go with it.
-      return delend(dos, usrnm, idx, idxlen);
+      return removeEmptiedUser(dos, usrnm, idx, idxlen);
     }
   }
 }

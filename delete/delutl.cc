@@ -17,9 +17,9 @@
 #include "store/registry.h"
 #include "store/storepath.h"
 
-int16_t delmod() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
+int16_t deleteReportMode() { return DEL.flnm[0] != '\0' ? DEL.flg2 : kOutScreen; }
 
-int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
+int16_t checkDeletePrivilege(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
                int16_t handle, int16_t mode) {
   const int16_t r = prpchk(level, usrid, paswad, grpnm, usrnm);
   if (r == kPrvOk) return DelResult::kDone;
@@ -31,7 +31,7 @@ int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
   return DelResult::kRefused;
 }
 
-int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
+int16_t takeDeleteDrive(char* drivn, int16_t handle, int16_t mode) {
   upcaseText(drivn);
   if (std::strlen(drivn) != 1) return DelResult::kBadName;
   DRMCM.drivno[0] = drivn[0];
@@ -48,7 +48,7 @@ int16_t deldrv(char* drivn, int16_t handle, int16_t mode) {
   return DelResult::kDone;
 }
 
-int16_t delnam(char* grpnm, char* usrnm) {
+int16_t takeGroupAndUser(char* grpnm, char* usrnm) {
   upcaseText(grpnm);
   upcaseText(usrnm);
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
@@ -62,21 +62,21 @@ int16_t delnam(char* grpnm, char* usrnm) {
   return DelResult::kDone;
 }
 
-int16_t delusn(const char* dosnm) {
+int16_t userNumberOf(const char* dosnm) {
   return static_cast<int16_t>((dosnm[0] - '0') * 10 + (dosnm[1] - '0'));
 }
 
-int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad, int16_t handle,
-               int16_t mode, char* idx, int16_t& idxlen) {
+int16_t openUserForDeletion(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
+                            int16_t handle, int16_t mode, char* idx, int16_t& idxlen) {
   char line[128];
   std::snprintf(line, sizeof line, "\r\nDRIVE-%c GROUP-%s USER-%s\r\n\r\n", drivn[0], grpnm, usrnm);
   chrprt(line, handle, mode);
-  if (delnam(grpnm, usrnm) != DelResult::kDone) return DelResult::kBadName;
-  if (int16_t r = delprv(kPrvLevelUser, usrid, paswad, grpnm, usrnm, handle, mode);
+  if (takeGroupAndUser(grpnm, usrnm) != DelResult::kDone) return DelResult::kBadName;
+  if (int16_t r = checkDeletePrivilege(kPrvLevelUser, usrid, paswad, grpnm, usrnm, handle, mode);
       r != DelResult::kDone) {
     return r;
   }
-  if (int16_t r = deldrv(drivn, handle, mode); r != DelResult::kDone) return r;
+  if (int16_t r = takeDeleteDrive(drivn, handle, mode); r != DelResult::kDone) return r;
   idxlen = indexPathAtHand(idx);
   int16_t st = 0;
   drmgop(idx, idxlen, st);
@@ -112,7 +112,7 @@ int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last) {
   return DelResult::kDone;
 }
 
-int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) {
+int16_t removeEmptiedUser(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) {
   int16_t st = 0;
   drmgcl(st);
   dmufdl(idx, idxlen, st);
@@ -120,6 +120,7 @@ int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) 
   char gdir[kStorePathMax], ctl[kStorePathMax];
   const int16_t glen = groupDirPath(groupAtHand(), gdir);
   const int16_t clen = controlFilePath(groupAtHand(), ctl);
-  drmsdl(glen, gdir, delusn(dosnm), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)), clen, st);
+  drmsdl(glen, gdir, userNumberOf(dosnm), ctl, usrnm, static_cast<int16_t>(std::strlen(usrnm)),
+         clen, st);
   return st != 0 ? DelResult::kSlotFailed : DelResult::kDone;
 }

@@ -9,28 +9,28 @@
 
 // The output mode of a deletion routine: DEL.flg2 when a message file was
 // named, else 0 (screen only).
-int16_t delmod();
+int16_t deleteReportMode();
 
 // The privilege check of level with its reports: kDone allowed;
 // kNoPrivFile (msgerr's message shown); kRefused (DelMsg::kNotPrivileged
 // written in mode).
-int16_t delprv(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
+int16_t checkDeletePrivilege(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm,
                int16_t handle, int16_t mode);
 
 // Upper-cases the drive, which must be one character, and sets
 // DRMCM.drivno. kDone; kBadName not one character; kNoDrive no such drive
 // (DelMsg::kDriveError written in mode).
-int16_t deldrv(char* drivn, int16_t handle, int16_t mode);
+int16_t takeDeleteDrive(char* drivn, int16_t handle, int16_t mode);
 
 // Upper-cases group and user and sets DRMCM.grpnm, igrpln, usernm, sgppat
 // (user + "00.XXX") and ipathl. kDone; kBadName when the group or the user
 // is no name that may become part of a path (an index file name over 12
 // characters included).
-int16_t delnam(char* grpnm, char* usrnm);
+int16_t takeGroupAndUser(char* grpnm, char* usrnm);
 
 // The user number of a drawing: the two decimal digits that begin its DOS
 // name.
-int16_t delusn(const char* dosnm);
+int16_t userNumberOf(const char* dosnm);
 
 // The start that delpnfn and delusr share: writes the user's header line,
 // then checks the names (before the privilege check: a user of more than
@@ -40,8 +40,8 @@ int16_t delusn(const char* dosnm);
 // idxlen its length. kDone the listing is open; otherwise the routine's
 // result: kBadName, kNoPrivFile or kRefused of the privilege check, kNoDrive,
 // kNoIndex the index cannot be opened (DelMsg::kUserNotFound written).
-int16_t delopn(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad, int16_t handle,
-               int16_t mode, char* idx, int16_t& idxlen);
+int16_t openUserForDeletion(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
+                            int16_t handle, int16_t mode, char* idx, int16_t& idxlen);
 
 // Closes the listing (a failing close is not reported) and returns result:
 // every way out of delpnfn and delusr once the listing is open, so that a
@@ -62,4 +62,4 @@ int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last);
 // idx and the user's slot (user number from the drawing's DOS name dosnm).
 // kDone; kRemoveFailed the index cannot be removed; kSlotFailed the slot
 // cannot be removed.
-int16_t delend(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen);
+int16_t removeEmptiedUser(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen);

@@ -116,7 +116,7 @@ int prmdel(int16_t handle) {
   return 0;
 }
 
-void delusg(int16_t handle, int16_t mode) {
+void printDeleteUsage(int16_t handle, int16_t mode) {
   delmsg(handle, mode, DelMsg::kParamError);
   delmsg(handle, mode, DelMsg::kUsageKey);
   prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
@@ -130,14 +130,14 @@ int dgpurge_main(int argc, char* argv[]) {
   DEL.flg2 = kOutScreen;
   if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
     if (ask == GnuAsk::kVersion) return prtver("dgpurge");
-    delusg(handle, kOutScreen);
+    printDeleteUsage(handle, kOutScreen);
     return 0;
   }
 
   // Too many arguments, or one longer than a slot: nothing to parse.
   int16_t nslot = 0;
   if (prmarg(argc, argv, save, nslot) != 0) {
-    delusg(handle, kOutScreen);
+    printDeleteUsage(handle, kOutScreen);
     return DelExit::kUsage;
   }
 
@@ -155,20 +155,20 @@ int dgpurge_main(int argc, char* argv[]) {
   }
   if (r == kPrmNoFile) return DelExit::kOption;
   if (r != kPrmOk || count != nslot - 1) {
-    delusg(handle, kOutScreen);
+    printDeleteUsage(handle, kOutScreen);
     return DelExit::kUsage;
   }
 
   if (DEL.flnm[0] == '\0') {
     if (DEL.flag == 1) {
-      delusg(handle, kOutScreen);
+      printDeleteUsage(handle, kOutScreen);
       return DelExit::kUsage;
     }
   } else {
     if (DEL.msopt[0] >= 'a' && DEL.msopt[0] <= 'z')
       DEL.msopt[0] = static_cast<char>(DEL.msopt[0] - 'a' + 'A');
     if (DEL.msopt[0] != 'N' && DEL.msopt[0] != 'F') {
-      delusg(handle, kOutScreen);
+      printDeleteUsage(handle, kOutScreen);
       return DelExit::kUsage;
     }
     int16_t len = static_cast<int16_t>(std::strlen(DEL.flnm));
@@ -176,7 +176,7 @@ int dgpurge_main(int argc, char* argv[]) {
     createOwnFile(DEL.flnm, len, st);
     if (st != 0) {
       delmsg(handle, kOutScreen, DelMsg::kMsgFileError);
-      delusg(handle, kOutScreen);
+      printDeleteUsage(handle, kOutScreen);
       return DelExit::kUsage;
     }
     handle = len;
@@ -210,7 +210,7 @@ int dgpurge_main(int argc, char* argv[]) {
       closeMsg(handle);
       return DelExit::kOption;
   }
-  delusg(handle, DEL.flg2);
+  printDeleteUsage(handle, DEL.flg2);
   closeMsg(handle);
   return DelExit::kUsage;
 }

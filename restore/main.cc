@@ -4,5 +4,5 @@
 
 int main(int argc, char* argv[]) {
   dmuini();
-  return rstmai(argc, argv);
+  return dgload_main(argc, argv);
 }

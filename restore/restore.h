@@ -45,7 +45,7 @@ struct RstExit {
 
 // The program: language, parameters, message file and echo, the restore
 // loop, the closing report. Returns the exit status (RstExit).
-int rstmai(int argc, char* argv[]);
+int dgload_main(int argc, char* argv[]);
 
 // Keyword parser over nslot filled slots of 81 characters. count receives
 // the number of recognised keywords; nslot changes when a parameter file

@@ -101,7 +101,7 @@ int prmrst(int16_t handle) {
   return 0;
 }
 
-int rstmai(int argc, char* argv[]) {
+int dgload_main(int argc, char* argv[]) {
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   std::memset(&RST, 0, sizeof RST);
   std::memset(slots, 0, sizeof slots);

@@ -67,11 +67,11 @@ struct CrashRun {
 const CrashRun kRuns[] = {
     {"PurgeByPattern", dgpurge_main, {"FROM=C:AB,JOE", "DWG=P*"}, purgeStore},
     {"PurgeByUser", dgpurge_main, {"FROM=C:AB,ANN", "BY=U"}, purgeStore},
-    {"XferReplacing", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=2"}, xferStore},
-    {"XferAdding", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}, xferStore},
-    {"XferNewUser", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=P*", "OPT=2"}, xferStore},
-    {"LoadReplacing", rstmai, {"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore},
-    {"LoadNewUser", rstmai, {"TO=C:AB,ANN", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore},
+    {"XferReplacing", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=2"}, xferStore},
+    {"XferAdding", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}, xferStore},
+    {"XferNewUser", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=P*", "OPT=2"}, xferStore},
+    {"LoadReplacing", dgload_main, {"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore},
+    {"LoadNewUser", dgload_main, {"TO=C:AB,ANN", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore},
 };
 
 void PrintTo(const CrashRun& r, std::ostream* os) { *os << r.name; }

@@ -69,7 +69,7 @@ TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
   dgt::CaptureHost cap;
   char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
   char* argv[] = {prog, a1, a2, a3};
-  EXPECT_EQ(cpymai(4, argv), 0);
+  EXPECT_EQ(dgxfer_main(4, argv), 0);
   EXPECT_EQ(cap.screenBytes.substr(cap.screenBytes.size() - 21), "\r\nCAN NOT BE COPIED\r\n");
   const std::string idx = dgt::readFile(d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
   EXPECT_EQ(idx, dgt::ixBuild(1, {}, 2));
