@@ -1,14 +1,19 @@
 // DOS drives on the host: each drive letter is a host directory named by
 // DG_DRIVE_<L>, the default drive by DG_DEFAULT_DRIVE or the current
 // directory, and the free space is the file system's, capped by
-// DG_FREE_<L>.
+// DG_FREE_<L> - unless the installation fixes the drive map in drives.conf
+// (drives_conf.h), which then replaces all three variables.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "host/drives_conf.h"
 #include "host/linux_host.h"
 
 extern char** environ;
@@ -24,6 +29,64 @@ bool anyDriveVariable() {
   return false;
 }
 
+void warn(const std::string& text) {
+  const std::string line = std::string(program_invocation_short_name) + ": warning: " + text;
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t w = retry([&] { return ::write(2, line.data() + done, line.size() - done); });
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
+
+// Reads drives.conf: nullopt when there is none, or (with a warning on the
+// screen's error stream) when it cannot be read or when anybody but root
+// owns it or may write it, so that it could be an operator's own map.
+std::optional<DrivesConf> readDrivesConf() {
+  const char* path = drivesConfPath();
+  const int fd = retry([&] { return ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      warn(std::string(path) + " is ignored: " + std::strerror(errno) + "\n");
+    }
+    return std::nullopt;
+  }
+  struct stat st;
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    close(fd);
+    warn(std::string(path) + " is ignored: it must be owned by root and writable by nobody else\n");
+    return std::nullopt;
+  }
+  char buf[4096];
+  while (ok && text.size() < (1u << 16)) {
+    const ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!ok) {
+    warn(std::string(path) + " is ignored: it is no readable file\n");
+    return std::nullopt;
+  }
+  std::string problems;
+  DrivesConf conf = parseDrivesConf(text, problems);
+  for (size_t at = 0; at < problems.size();) {
+    const size_t end = problems.find('\n', at);
+    warn(std::string(path) + " " + problems.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  return conf;
+}
+
+// The installation's drive map, read once per process; nullptr without one.
+const DrivesConf* fixedDriveMap() {
+  static const std::optional<DrivesConf> conf = readDrivesConf();
+  return conf ? &*conf : nullptr;
+}
+
 }  // namespace
 
 const char* envNonEmpty(const char* name) {
@@ -31,10 +94,12 @@ const char* envNonEmpty(const char* name) {
   return (v && *v) ? v : nullptr;
 }
 
-// The embedded default: no DG_DRIVE_<L> at all makes drive C the current
+// A drive map in drives.conf is the only one. Else the variables; the
+// embedded default: no DG_DRIVE_<L> at all makes drive C the current
 // directory.
 std::string driveDir(int d) {
   if (d < 1 || d > 26) return "";
+  if (const DrivesConf* fixed = fixedDriveMap()) return fixed->dir[d];
   char name[] = "DG_DRIVE_A";
   name[9] = static_cast<char>('A' + d - 1);
   if (const char* v = envNonEmpty(name)) return v;
@@ -49,7 +114,9 @@ bool LinuxHost::driveExists(int d) {
 }
 
 int LinuxHost::defaultDrive() {
-  if (const char* v = envNonEmpty("DG_DEFAULT_DRIVE")) {
+  const DrivesConf* fixed = fixedDriveMap();
+  if (fixed && fixed->defaultDrive != 0) return fixed->defaultDrive;
+  if (const char* v = fixed ? nullptr : envNonEmpty("DG_DEFAULT_DRIVE")) {
     char c = v[0];
     if (c >= 'a' && c <= 'z') c -= 32;
     if (c >= 'A' && c <= 'Z' && (v[1] == 0 || (v[1] == ':' && v[2] == 0))) return c - 'A' + 1;
@@ -89,7 +156,10 @@ bool LinuxHost::diskFree(int drive, DiskFree& out) {
   }
   char name[] = "DG_FREE_A";
   name[8] = static_cast<char>('A' + drive - 1);
-  if (const char* v = envNonEmpty(name)) {
+  if (const DrivesConf* fixed = fixedDriveMap()) {
+    const long long cap = fixed->freeCap[drive];
+    if (cap >= 0 && static_cast<unsigned long long>(cap) < freeB) freeB = static_cast<unsigned long long>(cap);
+  } else if (const char* v = envNonEmpty(name)) {
     char* end = nullptr;
     errno = 0;
     unsigned long long cap = std::strtoull(v, &end, 10);
