@@ -260,6 +260,12 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     char idx[kStorePathMax];
     int16_t ilen = indexPathAtHand(idx);
     drmgop(idx, ilen, st);
+    // An index that is there but cannot be opened is never made anew: the
+    // run ends as when the index cannot be opened after the user was made.
+    if (st != 0 && !nofile(st)) {
+      oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
+      return RstdosResult::kNoIndex;
+    }
     if (st != 0) {
       // The group or the user does not exist yet on this drive: made once
       // there is room for the first drawing.

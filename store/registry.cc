@@ -240,6 +240,58 @@ int16_t addUserSlot(char* ctl, int16_t clen, const char* up, int16_t n) {
   return closeAsLastStep(h);
 }
 
+// The name under which a new index or group control file is written before
+// it is renamed into place: its own path with NEW in place of its extension
+// XXX (JOE00.NEW, GROUPCTL.NEW), so in the same directory. false when the
+// path has no such extension or does not fit.
+bool newFileName(const char* path, int16_t len, char* out) {
+  if (len < 4 || len >= kStorePathMax || std::memcmp(path + len - 4, ".XXX", 4) != 0) return false;
+  std::memcpy(out, path, static_cast<size_t>(len - 3));
+  std::memcpy(out + len - 3, "NEW", 4);
+  return true;
+}
+
+// Creates the store file path[0..len) with the n bytes given, so that it
+// appears whole or not at all: the bytes go into a hidden file of the new
+// name beside it (one left there by a stopped run is replaced), which is
+// flushed and closed and only then renamed to the file's name; a failure on
+// the way removes it again. Nothing is ever written under the file's own
+// name, and a file that is already there (or whose absence cannot be
+// confirmed) is left as it is: the creation fails. Returns 0, or the
+// nonzero status of the failing service (the latch value once the latch is
+// set; -1 for a name that cannot be built, a file already there, or a
+// failed rename).
+int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
+  char tmp[kStorePathMax];
+  if (!newFileName(path, len, tmp)) return kGcFailed;
+  const int16_t tlen = len;
+  int16_t h = tlen, st = 0;
+  dmufih(tmp, h, st);
+  if (latchSet()) return DRMDK.dkerrc;
+  if (st != 0) return st;
+  int16_t r = 0;
+  dmufiw(h, bytes, n, st);
+  if (st == 0) dmufsy(h, st);
+  if (st != 0 || latchSet()) {
+    r = latchOr(st);
+    closeAfterFailure(h);
+  } else {
+    dmufic(h, st);
+    r = latchOr(st);
+  }
+  if (r == 0) {
+    int16_t attr = 0;
+    dmuchm(path, len, 0, attr, st);
+    r = latchSet() ? DRMDK.dkerrc : nofile(st) ? 0 : kGcFailed;
+  }
+  if (r == 0) {
+    dmurnm(path, tmp, st);
+    r = latchOr(st != 0 ? kGcFailed : 0);
+  }
+  if (r != 0 && !latchSet()) dmufdl(tmp, tlen, st);
+  return r;
+}
+
 // One step of drmfiu, without its latch test and trace line.
 int16_t registerUser(char* path, int16_t len, const char* name, int16_t n) {
   // The name goes into the group control file and, from there, into paths.
@@ -261,13 +313,9 @@ int16_t registerUser(char* path, int16_t len, const char* name, int16_t n) {
     if (usno == 0) return kGcFailed;
   }
 
-  int16_t h = len;
-  dmufih(path, h, st);
-  if (int16_t r = afterCall(st)) return r;
+  // The index appears whole or not at all, and never over one that exists.
   IxHeader ix = ixnewh(usno);
-  dmufiw(h, &ix, sizeof ix, st);
-  if (int16_t r = afterCall(st)) return failWhileOpen(h, r);
-  return closeAsLastStep(h);
+  return latchOr(createWhole(path, len, &ix, sizeof ix) != 0 ? kGcFailed : 0);
 }
 
 // One step of drmsdl, without its latch test and trace line.
@@ -316,30 +364,23 @@ int16_t enterOrMakeDirectory(char* path, int16_t len) {
   return st == 0 ? 0 : makeGroupStatus(st);
 }
 
-// A new group control file: gcucnt 0, 30 blanks, then free slots 1 to 96,
-// written four slots at a time.
+// A new group control file: gcucnt 0, 30 blanks, then free slots 1 to 96;
+// it appears whole or not at all.
 int16_t createControlFile(char* path, int16_t len) {
-  int16_t h = len, st;
-  dmufih(path, h, st);
-  if (st != 0) return makeGroupStatus(st);
-  GcHeader hd;
-  hd.gcucnt = 0;
-  std::memset(hd.gcfill, ' ', sizeof hd.gcfill);
-  dmufiw(h, &hd, sizeof hd, st);
-  for (int16_t k = 1; st == 0 && k <= kGcNewSlots; k += 4) {
-    GcFree block[4];
-    for (int16_t j = 0; j < 4; ++j) {
-      block[j].gcmark = kGcFree;
-      block[j].gcslot = static_cast<int16_t>(k + j);
-      std::memset(block[j].gcfill, ' ', sizeof block[j].gcfill);
-    }
-    dmufiw(h, block, sizeof block, st);
+  struct {
+    GcHeader hd;
+    GcFree slots[kGcNewSlots];
+  } image;
+  image.hd.gcucnt = 0;
+  std::memset(image.hd.gcfill, ' ', sizeof image.hd.gcfill);
+  for (int16_t k = 1; k <= kGcNewSlots; ++k) {
+    GcFree& slot = image.slots[k - 1];
+    slot.gcmark = kGcFree;
+    slot.gcslot = k;
+    std::memset(slot.gcfill, ' ', sizeof slot.gcfill);
   }
-  if (st != 0) {
-    closeAfterFailure(h);
-    return makeGroupStatus(st);
-  }
-  dmufic(h, st);
+  static_assert(sizeof image == kGcHdrLen + kGcNewSlots * kGcSlotLen);
+  const int16_t st = createWhole(path, len, &image, sizeof image);
   return st == 0 ? 0 : makeGroupStatus(st);
 }
 
@@ -355,6 +396,9 @@ int16_t makeGroup(char* note) {
   int16_t attr = 0, st;
   dmuchm(DRMCM.drmwka, len, 0, attr, st);
   if (st <= kDriveLevel) return kFguAttrFailed;
+  // Only a file that is not there is made; any other failure to look at it
+  // leaves it as it is.
+  if (st != 0 && !nofile(st)) return kFguDosFailed;
   if (st != 0) {
     if (int16_t r = createControlFile(DRMCM.drmwka, len); r != 0) return r;
   }
@@ -366,6 +410,8 @@ int16_t makeGroup(char* note) {
 }
 
 }  // namespace
+
+bool nofile(int16_t st) { return st == 2 || st == 3; }
 
 void drmfgu(int16_t& status) {
   // The group name is joined into paths: refuse one that is not a DOS name.

@@ -63,16 +63,29 @@ inline constexpr int16_t kFguAttrFailed = 12;   // a drive-level failure of the 
 // kFguDosFailed; kFguDriveFailed a drive-level failure (kDriveLevel or
 // below) of a directory, create, write or close service; kFguAttrFailed one
 // of the attribute query.
-// Uses drmwka.
+// Uses drmwka. Only a group control file that the attribute query reports
+// missing (nofile) is made, and it appears whole or not at all: it is
+// written as GROUPCTL.NEW beside it, flushed, and renamed into place (a
+// GROUPCTL.NEW left by a stopped run is replaced the next time). Any other
+// failure of the query gives kFguDosFailed and leaves the file as it is.
 void drmfgu(int16_t& status);
+
+// Whether a DOS status of opening or looking at an index or a group control
+// file says that the file is not there: 2 (no such file) or 3 (a directory
+// on the way is missing). Only then may the copy and the restore create it;
+// any other failure is a failure of the drawing, and the file stays as it
+// is.
+bool nofile(int16_t st);
 
 // Registers user name[0..n) in the group control file of the index path's
 // group (unless already registered), then creates the user's empty, hidden
 // index path[0..len) with ixnext 1 and ixusno = the user number. Writes
 // gcucnt + 1 first, then the slot (first free slot whose stored number is
 // its position, or first never-used slot; else four slots are appended).
-// Refuses with kGcFailed, writing nothing, a slot numbered above 99. Status
-// 0, kGcFailed.
+// Refuses with kGcFailed, writing nothing, a slot numbered above 99. The
+// index appears whole or not at all, as the group control file of drmfgu
+// (written as U00.NEW, flushed, renamed into place), and never replaces an
+// index that is there: kGcFailed then. Status 0, kGcFailed.
 void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status);
 
 // Looks user name[0..n) up in the group control file path[0..len) (case

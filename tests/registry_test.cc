@@ -203,22 +203,28 @@ TEST_F(Registry, FguFailuresGiveStatus10WithoutTrace) {
   }
 }
 
-// A service failing part-way: status 10 at once, what was made stays, and
-// a file that was open is closed again.
+// A service failing part-way: status 10 at once, the directories made stay,
+// and the group control file is there whole or not at all: its bytes go to
+// GROUPCTL.NEW, which is closed and removed again after a failure.
 TEST_F(Registry, FguServiceFailures) {
   using F = dgt::FaultHost;
   struct Case {
     const char* what;
     F::Op op;
     int nth;
-    bool groupDir;   // the group directory is there afterwards
-    size_t ctlSize;  // bytes of the group control file afterwards (0: none)
+    int code;
+    bool groupDir;  // the group directory is there afterwards
+    bool created;   // GROUPCTL.NEW was created (and so closed again)
   };
   const Case cases[] = {
-      {"group directory not made", F::kMkdir, 2, false, 0},
-      {"control file not created", F::kCreate, 1, true, 0},
-      {"fifth write", F::kWrite, 5, true, 32 + 3 * 32},
-      {"close", F::kClose, 1, true, 800},
+      {"group directory not made", F::kMkdir, 2, 31, false, false},
+      {"control file not created", F::kCreate, 1, 31, true, false},
+      {"its write", F::kWrite, 1, 31, true, true},
+      {"its flush", F::kFlush, 1, 31, true, true},
+      {"its close", F::kClose, 1, 31, true, true},
+      {"its rename", F::kRename, 1, 31, true, true},
+      // The file cannot be looked at: it may be there, so nothing is made.
+      {"attribute query", F::kAttr, 1, 5, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,18 +233,49 @@ TEST_F(Registry, FguServiceFailures) {
     int closes = 0;
     {
       F fault;
-      fault.fail(c.op, c.nth);
+      fault.fail(c.op, c.nth, c.code);
       drmfgu(st);
       closes = fault.calls[F::kClose];
     }
     EXPECT_EQ(st, 10);
     EXPECT_EQ(dgt::exists(at("ZORVEN\\AB")), c.groupDir);
-    EXPECT_EQ(dgt::exists(ctlHost()), c.ctlSize != 0);
-    if (c.ctlSize != 0) {
-      EXPECT_EQ(ctlBytes(), newCtl().substr(0, c.ctlSize));
-    }
-    EXPECT_EQ(closes, c.ctlSize != 0 ? 1 : 0);
+    EXPECT_FALSE(dgt::exists(ctlHost()));
+    EXPECT_FALSE(dgt::exists(at("ZORVEN\\AB\\GROUPCTL.NEW")));
+    EXPECT_EQ(closes, c.created ? 1 : 0);
   }
+  // A full disk: the write comes up short.
+  std::filesystem::remove_all(at("ZORVEN"));
+  int16_t st = 0;
+  {
+    F fault;
+    fault.diskRoom = 100;
+    drmfgu(st);
+  }
+  EXPECT_EQ(st, 10);
+  EXPECT_EQ(dgt::listDir(at("ZORVEN\\AB")), std::vector<std::string>{});
+}
+
+// An existing group control file is never made anew, whatever keeps it from
+// being looked at; one that is missing is made even when a stopped run left
+// GROUPCTL.NEW behind.
+TEST_F(Registry, FguNeverReplacesTheControlFile) {
+  const std::string f = ctlFile(1, {usedSlot("JOE"), freeSlot(2)});
+  putCtl(f);
+  int16_t st = 0;
+  for (int code : {4, 5, 31}) {
+    dgt::FaultHost fault;
+    fault.fail(dgt::FaultHost::kAttr, 1, code);
+    drmfgu(st);
+    EXPECT_EQ(st, 10) << code;
+  }
+  EXPECT_EQ(ctlBytes(), f);
+
+  std::filesystem::remove(ctlHost());
+  dgt::writeFile(at("ZORVEN\\AB\\GROUPCTL.NEW"), "partial");
+  drmfgu(st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ctlBytes(), newCtl());
+  EXPECT_EQ(dgt::listDir(at("ZORVEN\\AB")), std::vector<std::string>{"GROUPCTL.XXX"});
 }
 
 TEST_F(Registry, FguTraceOnSuccess) {
@@ -283,6 +320,7 @@ TEST_F(Registry, FiuChoosesTheSlot) {
     SCOPED_TRACE(c.what);
     std::string f = ctlFile(c.count, c.slots);
     putCtl(f);
+    std::filesystem::remove(at("ZORVEN\\AB\\NEW00.XXX"));
     EXPECT_EQ(fiu("NEW"), 0);
     EXPECT_EQ(ctlBytes(), withSlot(ctlFile(c.count + 1, c.slots), c.want, usedSlot("NEW")));
     EXPECT_EQ(dgt::readFile(at("ZORVEN\\AB\\NEW00.XXX")), newIndex(c.want));

@@ -81,7 +81,12 @@ std::string dirOf(const std::string& p) {
   size_t s = p.rfind('/');
   return s == std::string::npos ? "" : p.substr(0, s + 1);
 }
-bool isTmp(const std::string& p) { return base(p) == "QXTMPDRW.XXX"; }
+// The temporary drawing file, and the new index or group control file
+// under the name it is written as before it is renamed into place.
+bool isTmp(const std::string& p) {
+  const std::string b = base(p);
+  return b == "QXTMPDRW.XXX" || (b.size() > 4 && b.compare(b.size() - 4, 4, ".NEW") == 0);
+}
 bool isData(const std::string& p) {
   const std::string b = base(p);
   return b.size() == 12 && b.compare(0, 2, "QX") == 0 && b.compare(8, 4, ".XXX") == 0;
@@ -189,6 +194,8 @@ bool same(const std::string* a, const std::string* b) {
 }
 
 }  // namespace
+
+std::vector<int> listedRecords(const std::string& ix, std::string& why) { return listed(ix, why); }
 
 std::vector<Found> ixCheck(const std::string& ix) {
   std::vector<Found> out;

@@ -76,8 +76,15 @@ struct Found {
 
 // The faults of got, a store that a stopped run left behind, given the
 // store before the run and after a run that was not stopped. The temporary
-// drawing file is not looked at (a stopped run may leave it).
+// drawing file and a new index or group control file not yet renamed into
+// place (U00.NEW, GROUPCTL.NEW) are not looked at (a stopped run may leave
+// them).
 std::vector<Found> crashCheck(const Tree& before, const Tree& after, const Tree& got);
+
+// The records of an index image that the listing of the commands hands
+// out, in order; why is left empty when the listing reaches the end of the
+// chain, else it says where the listing fails.
+std::vector<int> listedRecords(const std::string& ix, std::string& why);
 
 // The faults of one index image alone (kIndex, kLinks).
 std::vector<Found> ixCheck(const std::string& ix);

@@ -1,0 +1,115 @@
+// Runs of the three commands under injected faults, and the promise they
+// keep whatever fails: every drawing registered before a run and not
+// deleted by it stays listed with its old or its new data, complete; no
+// index record is on both chains; nothing outside the store changes.
+//
+//   for (const dgt::Scenario& s : dgt::scenarios()) {
+//     dgt::Tally t;
+//     for (const std::string& broken : dgt::driveFaults(s, t)) ADD_FAILURE() << broken;
+//   }
+//
+// A scenario is a small store and one command line; each run is made in
+// this process on drive C of a temporary directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/crashfix.h"
+#include "tests/support/support.h"
+
+namespace dgt {
+
+struct Scenario {
+  std::string name;                          // "CopyByUserOpt2IntoNewGroup"
+  int (*main)(int, char*[]);                 // dgpurge_main, cpymai or rstmai
+  std::vector<std::string> args;             // the command line after the program
+  std::function<void(Drives&)> store;        // lays out drive C
+};
+
+// Delete by pattern, by user and by group; copy BY=D, U and G with OPT=1, 2
+// and 3 into existing and new users and groups; restore with OPT=1, 2 and 3
+// over existing drawings and into a new user.
+const std::vector<Scenario>& scenarios();
+
+// Runs the scenario's command once in this process on the store as it is on
+// drive C of d (records and host state reset first); its exit status.
+int runScenario(const Drives& d, const Scenario& s);
+
+// Drive C holding exactly the files of t (ZORVEN and everything beside it).
+void relay(const Drives& d, const Tree& t);
+
+// What got, the drive after a run that may have failed part-way, breaks of
+// the promise, given the drive before the run and after the same run made
+// without a fault. Drawings are matched by index and name (a run made again
+// may give a drawing another record and DOS name than the run without a
+// fault did; the DOS name in the data file's header is not compared). One
+// line per broken promise.
+std::vector<std::string> brokenPromises(const Tree& before, const Tree& after, const Tree& got);
+
+// The kinds of call that the fault host fails.
+enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kFlush, kClose, kRename, kRemove, kMkdir, kCount };
+const char* callName(Call c);
+
+// Installed for its lifetime over the current host: counts the calls of
+// each kind and fails the chosen ones: the nth call of a kind (1-based)
+// once, or with onward every call of that kind from the nth on. A failing
+// write moves fewer bytes than asked and reports no error, as on a full
+// disk; a failing seek reports no position; a failing close still gives
+// the handle back; every other failing call returns DOS error 31. Screen
+// output is kept, and a prompt reads end of input (the operator's "9").
+class FailHost : public host::HostWrapper {
+ public:
+  FailHost();
+  ~FailHost() override;
+
+  Call kind = Call::kCount;  // kCount: fail nothing
+  int nth = 0;
+  bool onward = false;
+  int code = 31;
+  // Only calls on a path (or on a handle opened on a path) ending with this
+  // text, without regard to case, are counted and failed; "" = every call.
+  std::string pathEnd;
+
+  int calls[static_cast<int>(Call::kCount)] = {};  // counted calls so far
+  int injected = 0;                                // calls failed so far
+  std::string screenBytes;
+
+  int open(const char* p, int a, int16_t& h) override;
+  int create(const char* p, int a, int16_t& h) override;
+  int close(int16_t h) override;
+  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
+  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
+  int seek(int16_t h, int o, int32_t off, int32_t& pos) override;
+  int flush(int16_t h) override;
+  int remove(const char* p) override;
+  int rename(const char* o, const char* n) override;
+  int mkdir(const char* p) override;
+  int crtRemove(const char* p) override;
+  void screen(const char* b, size_t n, bool sjis) override;
+  host::WordRead readWord(char* b, size_t cap) override;
+
+ private:
+  // Counts a call of kind k on path p; true when it is to fail.
+  bool hit(Call k, const std::string& p);
+  std::string nameOf(int16_t h) const;
+  std::vector<std::pair<int16_t, std::string>> names_;  // path of each open handle
+};
+
+// What a run of driveFaults or driveStops did.
+struct Tally {
+  int runs = 0;      // runs made with a fault or a stop (each also made again without)
+  int faults = 0;    // calls failed in those runs
+  int lost = 0;      // drawings lost: kept drawings not listed with complete data
+  int broken = 0;    // broken promises of any kind (lost drawings included)
+};
+
+// For every kind of call and every n up to the number of calls of that kind
+// that the scenario's run makes without a fault: the run with the nth call
+// failing once, and with every call from the nth on failing; after each,
+// and again after the same command is run once more without a fault, the
+// promise is checked. The broken promises, each naming its run.
+std::vector<std::string> driveFaults(const Scenario& s, Tally& t);
+
+}  // namespace dgt
