@@ -259,7 +259,7 @@ bool newFileName(const char* path, int16_t len, char* out) {
 // name, and a file that is already there (or whose absence cannot be
 // confirmed) is left as it is: the creation fails. Returns 0, or the
 // nonzero status of the failing service (the latch value once the latch is
-// set; -1 for a name that cannot be built, a file already there, or a
+// set; kGcFailed for a name that cannot be built, a file already there, or a
 // failed rename).
 int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
   char tmp[kStorePathMax];

@@ -224,7 +224,7 @@ TEST_F(Registry, FguServiceFailures) {
       {"its close", F::kClose, 1, 31, true, true},
       {"its rename", F::kRename, 1, 31, true, true},
       // The file cannot be looked at: it may be there, so nothing is made.
-      {"attribute query", F::kAttr, 1, 5, true, false},
+      {"attribute query", F::kGetAttr, 1, 5, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,7 +264,7 @@ TEST_F(Registry, FguNeverReplacesTheControlFile) {
   int16_t st = 0;
   for (int code : {4, 5, 31}) {
     dgt::FaultHost fault;
-    fault.fail(dgt::FaultHost::kAttr, 1, code);
+    fault.fail(dgt::FaultHost::kGetAttr, 1, code);
     drmfgu(st);
     EXPECT_EQ(st, 10) << code;
   }

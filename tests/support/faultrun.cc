@@ -307,128 +307,17 @@ std::vector<std::string> brokenPromises(const Tree& before, const Tree& after, c
   return out;
 }
 
-// --- the fault host ---
+// --- the quiet host ---
 
-const char* callName(Call c) {
-  switch (c) {
-    case Call::kOpen: return "open";
-    case Call::kCreate: return "create";
-    case Call::kRead: return "read";
-    case Call::kWrite: return "short write";
-    case Call::kSeek: return "seek";
-    case Call::kFlush: return "flush";
-    case Call::kClose: return "close";
-    case Call::kRename: return "rename";
-    case Call::kRemove: return "remove";
-    case Call::kMkdir: return "mkdir";
-    case Call::kCount: break;
-  }
-  return "?";
-}
+QuietHost::QuietHost() : host::HostWrapper(host::current()) { host::install(this); }
 
-FailHost::FailHost() : host::HostWrapper(host::current()) { host::install(this); }
+QuietHost::~QuietHost() { host::install(&base_); }
 
-FailHost::~FailHost() { host::install(&base_); }
+int QuietHost::flush(int16_t) { return 0; }
 
-bool FailHost::hit(Call k, const std::string& p) {
-  if (!pathEnd.empty()) {
-    if (p.size() < pathEnd.size()) return false;
-    for (size_t i = 0; i < pathEnd.size(); ++i) {
-      if (std::toupper(static_cast<unsigned char>(p[p.size() - pathEnd.size() + i])) !=
-          std::toupper(static_cast<unsigned char>(pathEnd[i])))
-        return false;
-    }
-  }
-  const int n = ++calls[static_cast<int>(k)];
-  const bool fails = k == kind && (n == nth || (onward && n > nth));
-  if (fails) ++injected;
-  return fails;
-}
+void QuietHost::screen(const char* b, size_t n, bool) { screenBytes.append(b, n); }
 
-std::string FailHost::nameOf(int16_t h) const {
-  for (const auto& [handle, p] : names_) {
-    if (handle == h) return p;
-  }
-  return std::string();
-}
-
-int FailHost::open(const char* p, int a, int16_t& h) {
-  if (hit(Call::kOpen, p)) return code;
-  int e = base_.open(p, a, h);
-  if (e == 0) names_.emplace_back(h, p);
-  return e;
-}
-
-int FailHost::create(const char* p, int a, int16_t& h) {
-  if (hit(Call::kCreate, p)) return code;
-  int e = base_.create(p, a, h);
-  if (e == 0) names_.emplace_back(h, p);
-  return e;
-}
-
-int FailHost::close(int16_t h) {
-  const bool fails = hit(Call::kClose, nameOf(h));
-  for (auto it = names_.begin(); it != names_.end(); ++it) {
-    if (it->first == h) {
-      names_.erase(it);
-      break;
-    }
-  }
-  int e = base_.close(h);  // the handle goes back either way
-  return fails ? code : e;
-}
-
-int FailHost::read(int16_t h, void* b, uint16_t c, uint16_t& d) {
-  d = 0;
-  if (hit(Call::kRead, nameOf(h))) return code;
-  return base_.read(h, b, c, d);
-}
-
-int FailHost::write(int16_t h, const void* b, uint16_t c, uint16_t& d) {
-  d = 0;
-  // A full disk: the write takes fewer bytes than asked, without an error.
-  if (hit(Call::kWrite, nameOf(h))) return c > 1 ? base_.write(h, b, static_cast<uint16_t>(c / 2), d) : 0;
-  return base_.write(h, b, c, d);
-}
-
-int FailHost::seek(int16_t h, int o, int32_t off, int32_t& pos) {
-  if (hit(Call::kSeek, nameOf(h))) {
-    pos = -1;
-    return code;
-  }
-  return base_.seek(h, o, off, pos);
-}
-
-// The data is not pushed to the disk: a test's store is thrown away, and
-// thousands of runs would wait for the disk at every flush.
-int FailHost::flush(int16_t h) {
-  if (hit(Call::kFlush, nameOf(h))) return code;
-  return 0;
-}
-
-int FailHost::remove(const char* p) {
-  if (hit(Call::kRemove, p)) return code;
-  return base_.remove(p);
-}
-
-int FailHost::crtRemove(const char* p) {
-  if (hit(Call::kRemove, p)) return 13;
-  return base_.crtRemove(p);
-}
-
-int FailHost::rename(const char* o, const char* n) {
-  if (hit(Call::kRename, n)) return code;
-  return base_.rename(o, n);
-}
-
-int FailHost::mkdir(const char* p) {
-  if (hit(Call::kMkdir, p)) return code;
-  return base_.mkdir(p);
-}
-
-void FailHost::screen(const char* b, size_t n, bool) { screenBytes.append(b, n); }
-
-host::WordRead FailHost::readWord(char* b, size_t cap) {
+host::WordRead QuietHost::readWord(char* b, size_t cap) {
   if (cap > 0) b[0] = '\0';
   return host::WordRead::kEnd;
 }
@@ -441,9 +330,10 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
   Drives& d = *fast.d;
   s.store(d);
   const Tree before = snap(d.dir('C'));
-  int counts[static_cast<int>(Call::kCount)] = {};
+  int counts[FaultHost::kOpCount] = {};
   {
-    FailHost h;
+    QuietHost q;
+    FaultHost h;
     runScenario(d, s);
     std::copy(std::begin(h.calls), std::end(h.calls), counts);
   }
@@ -451,20 +341,21 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
   for (const std::string& b : brokenPromises(before, after, after)) out.push_back(s.name + ": without a fault: " + b);
 
   Tree now = after;
-  for (int k = 0; k < static_cast<int>(Call::kCount); ++k) {
+  for (FaultHost::Op k : kFaultKinds) {
     for (int n = 1; n <= counts[k]; ++n) {
       for (bool onward : {false, true}) {
         restore(d, now, before);
         {
-          FailHost h;
-          h.kind = static_cast<Call>(k);
-          h.nth = n;
-          h.onward = onward;
+          QuietHost q;
+          FaultHost h;
+          auto& rule = h.fail(k, n, k == FaultHost::kCrtRemove ? 13 : 31, onward);
+          if (k == FaultHost::kWrite) rule.fullDisk();
           runScenario(d, s);
-          t.faults += h.injected;
+          const int made = h.calls[k];
+          t.faults += made < n ? 0 : onward ? made - n + 1 : 1;
         }
         ++t.runs;
-        const std::string run = s.name + ", " + callName(static_cast<Call>(k)) + " " + std::to_string(n) +
+        const std::string run = s.name + ", " + InterceptHost::name(k) + " " + std::to_string(n) +
                                 (onward ? " and on" : " once");
         auto judge = [&](const char* when) {
           now = snap(d.dir('C'));
@@ -476,7 +367,7 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
         };
         judge("after the run");
         {
-          FailHost h;  // the run made again, as an operator does next
+          QuietHost q;  // the run made again, as an operator does next
           runScenario(d, s);
         }
         judge("after it was run again");

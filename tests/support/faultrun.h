@@ -48,53 +48,28 @@ void relay(const Drives& d, const Tree& t);
 // line per broken promise.
 std::vector<std::string> brokenPromises(const Tree& before, const Tree& after, const Tree& got);
 
-// The kinds of call that the fault host fails.
-enum class Call { kOpen, kCreate, kRead, kWrite, kSeek, kFlush, kClose, kRename, kRemove, kMkdir, kCount };
-const char* callName(Call c);
+// The kinds of call that the driver fails, each through the tests' fault
+// host (support.h): a failing write moves nothing and reports no error, as
+// on a full disk; every other failing call returns DOS error 31 (the C run
+// time's remove its error number 13).
+inline constexpr FaultHost::Op kFaultKinds[] = {
+    FaultHost::kOpen,   FaultHost::kCreate, FaultHost::kRead,   FaultHost::kWrite,
+    FaultHost::kSeek,   FaultHost::kFlush,  FaultHost::kClose,  FaultHost::kRename,
+    FaultHost::kRemove, FaultHost::kCrtRemove, FaultHost::kMkdir,
+};
 
-// Installed for its lifetime over the current host: counts the calls of
-// each kind and fails the chosen ones: the nth call of a kind (1-based)
-// once, or with onward every call of that kind from the nth on. A failing
-// write moves fewer bytes than asked and reports no error, as on a full
-// disk; a failing seek reports no position; a failing close still gives
-// the handle back; every other failing call returns DOS error 31. Screen
-// output is kept, and a prompt reads end of input (the operator's "9").
-class FailHost : public host::HostWrapper {
+// Installed for its lifetime, under a fault or crash host: pushes no data to
+// the disk at a flush (a test's store is thrown away, and thousands of runs
+// would wait for the disk), keeps the screen output, and reads end of input
+// (the operator's "9") at a prompt.
+class QuietHost : public host::HostWrapper {
  public:
-  FailHost();
-  ~FailHost() override;
-
-  Call kind = Call::kCount;  // kCount: fail nothing
-  int nth = 0;
-  bool onward = false;
-  int code = 31;
-  // Only calls on a path (or on a handle opened on a path) ending with this
-  // text, without regard to case, are counted and failed; "" = every call.
-  std::string pathEnd;
-
-  int calls[static_cast<int>(Call::kCount)] = {};  // counted calls so far
-  int injected = 0;                                // calls failed so far
-  std::string screenBytes;
-
-  int open(const char* p, int a, int16_t& h) override;
-  int create(const char* p, int a, int16_t& h) override;
-  int close(int16_t h) override;
-  int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
-  int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
-  int seek(int16_t h, int o, int32_t off, int32_t& pos) override;
+  QuietHost();
+  ~QuietHost() override;
   int flush(int16_t h) override;
-  int remove(const char* p) override;
-  int rename(const char* o, const char* n) override;
-  int mkdir(const char* p) override;
-  int crtRemove(const char* p) override;
   void screen(const char* b, size_t n, bool sjis) override;
   host::WordRead readWord(char* b, size_t cap) override;
-
- private:
-  // Counts a call of kind k on path p; true when it is to fail.
-  bool hit(Call k, const std::string& p);
-  std::string nameOf(int16_t h) const;
-  std::vector<std::pair<int16_t, std::string>> names_;  // path of each open handle
+  std::string screenBytes;
 };
 
 // What a run of driveFaults or driveStops did.
