@@ -414,7 +414,7 @@ TEST_F(Dgload, NewDrawingNeverReplacesAFileOfItsName) {
   dgt::RunResult r = load({"TO=C:AB,ANN", "DOS=C:\\BOX.DAT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(r.out.size() - kNotConvert.size()), kNotConvert) << r.out;
-  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), dgt::dataOf(dgt::pfn("J1")));
+  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), dgt::dataOf(dgt::pfn("J1"), "010001"));
   EXPECT_TRUE(live("ZORVEN\\AB\\ANN00.XXX").empty());
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
 }

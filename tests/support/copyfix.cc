@@ -14,7 +14,14 @@ std::string fixData(const std::string& owner, const std::string& dos, const FixD
   h.replace(50, 2, d.flag);
   set16(h, 190, d.a);
   set16(h, 192, d.b);
-  return h + d.body;
+  if (!d.body.empty()) return h + d.body;
+  // No body given: the smallest sound one, its two counts (2 and 0) and
+  // four bytes of the pattern.
+  std::string body;
+  put16(body, 2);
+  put16(body, 0);
+  for (int i = 0; i < 4; ++i) body += static_cast<char>((seed * 31 + i) & 0xFF);
+  return h + body;
 }
 
 std::string fixPatch(std::string data, const std::string& owner, const std::string& dos) {

@@ -24,7 +24,8 @@ struct FixDwg {
   std::string flag = "  ";  // the two flag characters of its index entry
   int a = 1;                // header count at offset 190
   int b = 2;                // header count at offset 192
-  std::string body = "";    // bytes after the 256-byte header
+  std::string body = "";    // bytes after the 256-byte header; "" = a body of 8
+                            // bytes whose counts (2, 0) give its length
 };
 
 // A data file: 256-byte header whose bytes are a pattern of seed except the

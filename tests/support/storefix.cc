@@ -146,10 +146,21 @@ std::string storePath(const Drives& d, char drive, const std::string& group, con
   return d.path(drive, "ZORVEN\\" + group + (file.empty() ? "" : "\\" + file));
 }
 
-std::string dataOf(const std::string& name) {
+std::string dataOf(const std::string& name, const std::string& dos) {
   std::string b(256, '\0');
   b.replace(24, 20, name);
-  return b + "drawing " + name;
+  b.replace(44, 6, (dos + "      ").substr(0, 6));
+  // The body: its two counts, then "drawing " and the name, padded to
+  // whole words; 4 * (A + B) bytes in all.
+  std::string text = "drawing " + name;
+  text.resize((text.size() + 3) / 4 * 4, ' ');
+  const int words = static_cast<int>(text.size() / 4) + 2;
+  set16(b, 190, words);
+  std::string body;
+  put16(body, words);
+  put16(body, 0);
+  put32(body, 0);
+  return b + body + text;
 }
 
 void putGroup(const Drives& d, char drive, const std::string& group,
@@ -161,7 +172,7 @@ void putGroup(const Drives& d, char drive, const std::string& group,
     writeFile(storePath(d, drive, group, u.name + "00.XXX"), ixBuild(u.usno, u.live));
     for (const auto& e : u.live) {
       const std::string dos = e.dos.empty() ? dosName(u.usno, e.rec) : e.dos;
-      writeFile(storePath(d, drive, group, "QX" + dos + ".XXX"), dataOf(e.name));
+      writeFile(storePath(d, drive, group, "QX" + dos + ".XXX"), dataOf(e.name, dos));
     }
   }
 }

@@ -84,7 +84,10 @@ void putGroup(const Drives& d, char drive, const std::string& group,
 // The host path of ZORVEN\<group>\<file> on drive.
 std::string storePath(const Drives& d, char drive, const std::string& group,
                       const std::string& file = "");
-// The content putGroup writes into a drawing's data file.
-std::string dataOf(const std::string& name);
+// The data file putGroup writes for drawing name with DOS name dos: a
+// 256-byte header holding the name (offset 24) and the DOS name (44), then a
+// body whose counts (its first two words) give its length, which ends with
+// "drawing " and the name.
+std::string dataOf(const std::string& name, const std::string& dos);
 
 }  // namespace dgt

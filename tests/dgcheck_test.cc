@@ -1,0 +1,428 @@
+// The store checker and its front dgcheck: what it finds on damaged stores,
+// what --repair does with each, and that a store a stopped delete or copy
+// left behind comes out of the repair with nothing wrong and no drawing
+// lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "copy/copy.h"
+#include "delete/delcmd.h"
+#include "tests/support/copyfix.h"
+#include "tests/support/crashfix.h"
+#include "tests/support/ixfile.h"
+#include "tests/support/storecheck.h"
+#include "tests/support/storefix.h"
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Group AB: JOE (user 1) with P1 P2 P3 live in records 1..3 and record 4
+// freed; ANN (user 2) with X1.
+void baseStore(const dgt::Drives& d) {
+  dgt::putGroup(d, 'C', "AB",
+                {{1, "JOE", {{1, dgt::pfn("P1")}, {2, dgt::pfn("P2")}, {3, dgt::pfn("P3")}}},
+                 {2, "ANN", {{1, dgt::pfn("X1")}}}});
+  // Record 4 of JOE: freed, on the free chain.
+  std::string ix = dgt::ixBuild(1, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P2")}, {3, dgt::pfn("P3")}}, 5);
+  dgt::writeFile(dgt::storePath(d, 'C', "AB", "JOE00.XXX"), ix);
+}
+
+std::string at(const dgt::Drives& d, const std::string& file) {
+  return dgt::storePath(d, 'C', "AB", file);
+}
+
+// Changes one file of group AB in place.
+void edit(const dgt::Drives& d, const std::string& file, const std::function<void(std::string&)>& f) {
+  std::string b = dgt::readFile(at(d, file));
+  f(b);
+  dgt::writeFile(at(d, file), b);
+}
+
+// The drawings the listing of every index of a snapshot hands out that
+// have a data file: "user name" -> data bytes.
+std::map<std::string, std::string> listedWithData(const dgt::Tree& t) {
+  std::map<std::string, std::string> out;
+  for (const auto& [path, bytes] : t) {
+    if (path.size() < 6 || path.compare(path.size() - 6, 6, "00.XXX") != 0 || bytes.size() < 32) continue;
+    const std::string dir = path.substr(0, path.rfind('/') + 1);
+    const int nrec = static_cast<int>(bytes.size() / 32) - 1;
+    const int next = dgt::get16(bytes, 8);
+    int n = dgt::get16(bytes, 10) == 0 ? 0 : dgt::get16(bytes, 0);
+    for (int steps = 0; n >= 1 && n < next && n <= nrec && steps < 1024; ++steps) {
+      const std::string rec = bytes.substr(size_t(n) * 32, 32);
+      auto data = t.find(dir + "QX" + rec.substr(24, 6) + ".XXX");
+      if (data != t.end()) out[path + " " + rec.substr(4, 20)] = data->second;
+      n = dgt::get16(rec, 0);
+    }
+  }
+  return out;
+}
+
+std::set<ChkKind> kinds(const std::vector<ChkProblem>& ps) {
+  std::set<ChkKind> k;
+  for (const ChkProblem& p : ps) k.insert(p.kind);
+  return k;
+}
+
+bool allRepaired(const std::vector<ChkProblem>& ps) {
+  for (const ChkProblem& p : ps) {
+    if (!p.repaired) return false;
+  }
+  return true;
+}
+
+TEST(StoreCheck, SoundStoresHaveNothingWrong) {
+  dgt::Drives d("C");
+  baseStore(d);
+  dgt::putCtl(d, 'C', "XY", {{1, "BOB"}});
+  dgt::putUser(d, 'C', "XY", "BOB", 1, {{"Q1"}, {"Q2", "A", "x3"}});
+  dgt::expectStoreSound(d);
+  // A drive without a store has nothing wrong either.
+  dgt::Drives e("C");
+  dgt::expectStoreSound(e);
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(const dgt::Drives&)> harm;
+  std::set<ChkKind> found;
+  bool repaired;  // --repair repairs everything found
+  std::function<void(const dgt::Drives&)> after = nullptr;  // what must hold after the repair
+};
+
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+
+const Damage kDamages[] = {
+    {"IxcontOff", [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 10, 5); }); },
+     {ChkKind::kHeader}, true,
+     [](const dgt::Drives& d) { EXPECT_EQ(dgt::ixHdr(dgt::readFile(at(d, "JOE00.XXX"))).ixcont, 3); }},
+    {"FreedRecordOnNoChain",
+     [](const dgt::Drives& d) {
+       edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 4, 0); dgt::set16(b, 6, 0); });
+     },
+     {ChkKind::kLoose}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_EQ(dgt::ixChain(dgt::readFile(at(d, "JOE00.XXX")), false), std::vector<int>{4});
+     }},
+    {"DrawingOnNoChain",
+     [](const dgt::Drives& d) {
+       edit(d, "JOE00.XXX", [](std::string& b) {
+         dgt::set16(b, 2, 2);
+         dgt::set16(b, 10, 2);
+         dgt::set16(b, 64, 0);
+       });
+     },
+     {ChkKind::kLoose}, false},
+    {"AddStoppedBeforeItsRename",
+     [](const dgt::Drives& d) {
+       dgt::writeFile(at(d, "JOE00.XXX"),
+                      dgt::ixBuild(1, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P2")}, {3, dgt::pfn("P3")},
+                                       {5, dgt::pfn("P4")}}, 6));
+       dgt::writeFile(at(d, "QXTMPDRW.XXX"), dgt::dataOf(dgt::pfn("p4"), "010005"));
+     },
+     {ChkKind::kData, ChkKind::kTemp}, true,
+     [](const dgt::Drives& d) {
+       const std::string ix = dgt::readFile(at(d, "JOE00.XXX"));
+       EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 2, 3}));
+       EXPECT_EQ(dgt::ixChain(ix, false), (std::vector<int>{4, 5}));
+       EXPECT_FALSE(dgt::exists(at(d, "QXTMPDRW.XXX")));
+     }},
+    {"DataFileMissing", [](const dgt::Drives& d) { fs::remove(at(d, "QX010002.XXX")); },
+     {ChkKind::kData}, true,
+     [](const dgt::Drives& d) {
+       const std::string ix = dgt::readFile(at(d, "JOE00.XXX"));
+       EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 3}));
+       EXPECT_EQ(dgt::ixChain(ix, false), (std::vector<int>{4, 2}));
+     }},
+    {"LeftoverTemporaryFile",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "QXTMPDRW.XXX"), dgt::dataOf(dgt::pfn("Z9"), "")); },
+     {ChkKind::kTemp}, true,
+     [](const dgt::Drives& d) { EXPECT_FALSE(dgt::exists(at(d, "QXTMPDRW.XXX"))); }},
+    {"UserCountOff",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}}, 5)); },
+     {ChkKind::kControl}, true,
+     [](const dgt::Drives& d) { EXPECT_EQ(dgt::gcCount(dgt::readFile(at(d, "GROUPCTL.XXX"))), 2); }},
+    {"SlotWithoutIndex",
+     [](const dgt::Drives& d) {
+       dgt::writeFile(at(d, "GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}, {3, "BOB"}}));
+     },
+     {ChkKind::kControl}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_EQ(dgt::gcUsers(dgt::readFile(at(d, "GROUPCTL.XXX"))),
+                 (std::map<int, std::string>{{1, "JOE"}, {2, "ANN"}}));
+     }},
+    {"IndexWithoutSlot",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "CAT00.XXX"), dgt::ixBuild(3, {})); },
+     {ChkKind::kControl}, false},
+    {"BackLinkWrong",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 3 * 32 + 2, 1); }); },
+     {ChkKind::kChain}, true},
+    {"ForwardLinksStopShort",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 2 * 32, 0); }); },
+     {ChkKind::kChain, ChkKind::kHeader}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_EQ(dgt::ixChain(dgt::readFile(at(d, "JOE00.XXX"))), (std::vector<int>{1, 2, 3}));
+     }},
+    {"ForwardLinksRunInACycle",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 3 * 32, 1); }); },
+     {ChkKind::kChain}, true},
+    {"BothWaysBroken",
+     [](const dgt::Drives& d) {
+       edit(d, "JOE00.XXX", [](std::string& b) {
+         dgt::set16(b, 2 * 32, 0);
+         dgt::set16(b, 2 * 32 + 2, 0);
+       });
+     },
+     {ChkKind::kChain, ChkKind::kHeader}, false},
+    {"LinkOutOfTheIndex",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 3 * 32, 40); }); },
+     {ChkKind::kChain}, true},
+    {"DataFileNoEntryNames",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "QX019999.XXX"), dgt::dataOf(dgt::pfn("Q"), "019999")); },
+     {ChkKind::kStray}, false},
+    {"IxusnoOff", [](const dgt::Drives& d) { edit(d, "ANN00.XXX", [](std::string& b) { dgt::set16(b, 12, 7); }); },
+     {ChkKind::kControl}, false},
+    {"HeaderNamesAnotherDosName",
+     [](const dgt::Drives& d) { edit(d, "QX010001.XXX", [](std::string& b) { b.replace(44, 6, "999999"); }); },
+     {ChkKind::kData}, false},
+    {"LengthAgainstTheCounts",
+     [](const dgt::Drives& d) { edit(d, "QX020001.XXX", [](std::string& b) { b += "x"; }); },
+     {ChkKind::kLength}, false},
+    {"DataFileShorterThanItsHeader",
+     [](const dgt::Drives& d) { edit(d, "QX020001.XXX", [](std::string& b) { b.resize(100); }); },
+     {ChkKind::kData}, false},
+    {"IndexWithoutDrawings",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "ANN00.XXX"), dgt::ixBuild(2, {})); fs::remove(at(d, "QX020001.XXX")); },
+     {ChkKind::kHeader}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_FALSE(dgt::exists(at(d, "ANN00.XXX")));
+       EXPECT_EQ(dgt::gcUsers(dgt::readFile(at(d, "GROUPCTL.XXX"))), (std::map<int, std::string>{{1, "JOE"}}));
+     }},
+    {"UserNameNoName",
+     [](const dgt::Drives& d) {
+       dgt::writeFile(at(d, "GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}, {3, "B.B"}}));
+     },
+     {ChkKind::kName}, false},
+    {"DosNameNoName",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { b.replace(4 * 32 + 24, 6, "01 004"); }); },
+     {ChkKind::kName}, false},
+    {"UserAboveNinetyNine",
+     [](const dgt::Drives& d) {
+       dgt::writeFile(at(d, "GROUPCTL.XXX"), dgt::gcBuild({{1, "JOE"}, {2, "ANN"}, {100, "BOB"}}));
+       dgt::writeFile(at(d, "BOB00.XXX"), dgt::ixBuild(100, {{1, dgt::pfn("B1"), "  ", "000001"}}));
+       dgt::writeFile(at(d, "QX000001.XXX"), dgt::dataOf(dgt::pfn("B1"), "000001"));
+     },
+     {ChkKind::kControl}, false},
+    {"FileEndsInsideARecord",
+     [](const dgt::Drives& d) { edit(d, "ANN00.XXX", [](std::string& b) { b += "abc"; }); },
+     {ChkKind::kHeader}, false},
+};
+
+class Damaged : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(Damaged, FoundAndRepairedAsFarAsSafe) {
+  const Damage& c = GetParam();
+  dgt::Drives d("C");
+  baseStore(d);
+  c.harm(d);
+  const dgt::Tree before = dgt::snap(d.dir('C'));
+  const std::vector<ChkProblem> found = dgt::storeProblems(d);
+  EXPECT_EQ(kinds(found), c.found) << dgt::problemText(found);
+  for (const ChkProblem& p : found) EXPECT_FALSE(p.repaired);
+  EXPECT_EQ(dgt::snap(d.dir('C')), before) << "a check without --repair changed the store";
+
+  const std::vector<ChkProblem> fixed = dgt::storeProblems(d, 'C', true);
+  EXPECT_EQ(allRepaired(fixed), c.repaired) << dgt::problemText(fixed);
+  const std::vector<ChkProblem> again = dgt::storeProblems(d);
+  EXPECT_EQ(again.empty(), c.repaired) << dgt::problemText(again);
+  if (c.after) c.after(d);
+  // Nothing the listing handed out with its data is lost.
+  const auto kept = listedWithData(dgt::snap(d.dir('C')));
+  for (const auto& [dwg, data] : listedWithData(before)) {
+    auto it = kept.find(dwg);
+    EXPECT_TRUE(it != kept.end() && it->second == data) << dwg << " lost";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Damaged, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
+// --- stopped runs of the commands as the checker's cases ---
+
+void purgeStore(dgt::Drives& d) {
+  dgt::makeDirs(d.path('C', "ZORVEN"));
+  dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE ANN\ngroup XY: ANN BOB\n");
+  dgt::putCtl(d, 'C', "AB", {{1, "JOE"}, {2, "ANN"}});
+  dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"A1"}, {"P2"}, {"B1"}});
+  dgt::putUser(d, 'C', "AB", "ANN", 2, {{"X1"}, {"X2"}});
+  dgt::putCtl(d, 'C', "XY", {{1, "ANN"}});
+  dgt::putUser(d, 'C', "XY", "ANN", 1, {{"Z1"}, {"P2"}});
+}
+
+struct Stopped {
+  const char* name;
+  int (*main)(int, char*[]);
+  std::vector<std::string> args;
+};
+
+void PrintTo(const Stopped& r, std::ostream* os) { *os << r.name; }
+
+const Stopped kStopped[] = {
+    {"PurgeByPattern", dgpurge_main, {"FROM=C:AB,JOE", "DWG=P*"}},
+    {"PurgeByUser", dgpurge_main, {"FROM=C:AB,ANN", "BY=U"}},
+    {"XferAdding", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}},
+    {"XferReplacing", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=3"}},
+    {"XferNewUser", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=*"}},
+};
+
+int call(const Stopped& r) {
+  std::vector<std::string> slots{"prog"};
+  slots.insert(slots.end(), r.args.begin(), r.args.end());
+  std::vector<char*> argv;
+  for (std::string& s : slots) argv.push_back(s.data());
+  return r.main(static_cast<int>(argv.size()), argv.data());
+}
+
+class StoppedRun : public ::testing::TestWithParam<Stopped> {};
+
+// For every call at which the run may stop: the checker finds a problem
+// wherever the crash judge of the tests finds a fault in the store's
+// bookkeeping, and --repair leaves a store with nothing wrong in which every
+// drawing listed with its data before the repair is still listed with it.
+TEST_P(StoppedRun, RepairLeavesASoundStore) {
+  const Stopped& r = GetParam();
+  dgt::Drives d("C");
+  purgeStore(d);
+  const dgt::Tree before = dgt::snap(d.dir('C'));
+  int calls = 0;
+  {
+    d.useInProcess();
+    dgt::CrashHost h;
+    call(r);
+    calls = h.calls;
+  }
+  const dgt::Tree after = dgt::snap(d.dir('C'));
+  ASSERT_TRUE(dgt::treeProblems(before).empty()) << dgt::problemText(dgt::treeProblems(before));
+  ASSERT_TRUE(dgt::treeProblems(after).empty()) << dgt::problemText(dgt::treeProblems(after));
+  for (int n = 1; n <= calls; ++n) {
+    for (const auto& e : fs::directory_iterator(d.dir('C'))) fs::remove_all(e.path());
+    dgt::lay(d.dir('C'), before);
+    d.useInProcess();
+    {
+      dgt::CrashHost h;
+      h.stopAt = n;
+      call(r);
+    }
+    const dgt::Tree got = dgt::snap(d.dir('C'));
+    const std::vector<ChkProblem> found = dgt::storeProblems(d);
+    bool fault = false;
+    for (const dgt::Found& f : dgt::crashCheck(before, after, got)) {
+      fault = fault || f.kind == dgt::Fault::kIndex || f.kind == dgt::Fault::kLinks ||
+              f.kind == dgt::Fault::kNoData;
+    }
+    if (fault) {
+      EXPECT_FALSE(found.empty()) << "stopped at call " << n << ": nothing found";
+    }
+    const std::vector<ChkProblem> fixed = dgt::storeProblems(d, 'C', true);
+    const std::vector<ChkProblem> left = dgt::storeProblems(d);
+    EXPECT_TRUE(left.empty()) << "stopped at call " << n << ", found:\n"
+                              << dgt::problemText(fixed) << "left:\n" << dgt::problemText(left);
+    const auto kept = listedWithData(dgt::snap(d.dir('C')));
+    for (const auto& [dwg, data] : listedWithData(got)) {
+      auto it = kept.find(dwg);
+      EXPECT_TRUE(it != kept.end() && it->second == data) << "stopped at call " << n << ": " << dwg << " lost";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StoppedRun, ::testing::ValuesIn(kStopped),
+                         [](const ::testing::TestParamInfo<Stopped>& i) { return i.param.name; });
+
+// --- the program ---
+
+class Dgcheck : public ::testing::Test {
+ protected:
+  dgt::RunResult run(const std::vector<std::string>& args) {
+    dgt::RunOptions o;
+    o.drives = &d_;
+    o.defaultDrive = 'C';
+    return dgt::run("dgcheck", args, o);
+  }
+  dgt::Drives d_{"C"};
+};
+
+TEST_F(Dgcheck, ExitStatusesAsFsck) {
+  baseStore(d_);
+  dgt::RunResult r = run({"C:AB"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "dgcheck: 1 groups, 2 users, 4 drawings; 0 problems\n");
+  EXPECT_EQ(run({"C:AB,JOE"}).status, 0);
+
+  edit(d_, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 10, 5); });
+  r = run({"C:AB"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.out.find("C:\\ZORVEN\\AB\\JOE00.XXX record 0: header: ixcont is 5, the live chain holds 3 entries\n"),
+            std::string::npos) << r.out;
+  r = run({"--repair", "C:AB"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("entries (repaired)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(run({"c:ab"}).status, 0);
+
+  fs::remove(at(d_, "QX010002.XXX"));
+  EXPECT_EQ(run({"--repair", "C:AB"}).status, 1);
+  edit(d_, "QX010001.XXX", [](std::string& b) { b += "x"; });
+  EXPECT_EQ(run({"--repair", "C:AB"}).status, 4);
+  EXPECT_EQ(run({"C:AB,ANN"}).status, 0);
+}
+
+TEST_F(Dgcheck, JsonForScripts) {
+  baseStore(d_);
+  edit(d_, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 10, 5); });
+  dgt::RunResult r = run({"--json", "C:AB"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out,
+            "{\"drive\":\"C\",\"ran\":true,\"groups\":1,\"users\":2,\"drawings\":4,\"problems\":["
+            "{\"file\":\"C:\\\\ZORVEN\\\\AB\\\\JOE00.XXX\",\"record\":0,\"kind\":\"header\","
+            "\"text\":\"ixcont is 5, the live chain holds 3 entries\",\"repaired\":false}],"
+            "\"status\":4}\n");
+  r = run({"--json", "D:"});
+  EXPECT_EQ(r.status, 8);
+  EXPECT_NE(r.out.find("\"ran\":false,\"error\":\"drive D: does not exist\""), std::string::npos) << r.out;
+}
+
+TEST_F(Dgcheck, CouldNotRun) {
+  baseStore(d_);
+  for (const std::vector<std::string>& a :
+       {std::vector<std::string>{"D:"}, {"C:ZZ"}, {"C:ABCDE"}, {"C:AB,TOOLONGU"}}) {
+    dgt::RunResult r = run(a);
+    EXPECT_EQ(r.status, 8) << a[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("dgcheck: ", 0), 0u) << r.err;
+  }
+}
+
+TEST_F(Dgcheck, UsageErrors) {
+  for (const std::vector<std::string>& a :
+       {std::vector<std::string>{"--fix"}, {"-r"}, {"AB"}, {"C:AB", "C:XY"}, {"C:AB,"}, {"1:AB"}}) {
+    dgt::RunResult r = run(a);
+    EXPECT_EQ(r.status, 16) << a[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: dgcheck"), std::string::npos) << r.err;
+  }
+  dgt::RunResult r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: dgcheck [--repair] [--json] [L:[GROUP[,USER]]]\n", 0), 0u);
+  r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "dgcheck 1.0\n");
+}
+
+}  // namespace

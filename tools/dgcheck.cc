@@ -1,0 +1,166 @@
+// dgcheck: verifies the drawing store of a drive, a group or a user, and
+// with --repair repairs what has one safe answer. The front of the store
+// checker (store/check.h): it parses the command line, runs the check and
+// prints what it found, one line per problem or as JSON.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "front/privchk.h"
+#include "store/check.h"
+#include "store/dosfile.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: dgcheck [--repair] [--json] [L:[GROUP[,USER]]]\n"
+    "\n"
+    "Checks the drawing store below L:\\ZORVEN (default: the default drive's\n"
+    "whole store; L:GROUP one group; L:GROUP,USER one user of it): the index\n"
+    "headers against their chains, both chains of every index walked both ways,\n"
+    "records on no chain, every drawing's data file (there, of the length its\n"
+    "counts give, its own DOS name in its header), data files that no drawing\n"
+    "names, a leftover temporary drawing file, the group control file against\n"
+    "the indexes, and names that are no store names. Each problem is one line:\n"
+    "the file, the record or slot, the kind and what is wrong.\n"
+    "\n"
+    "  --repair   also repair what has one safe answer: the links and header\n"
+    "             of a chain that one way of it shows whole, freed records on\n"
+    "             no chain, the entry of an add that stopped before its data\n"
+    "             file was in place, an index without drawings, the group's\n"
+    "             user count, a leftover temporary file. No drawing's data file\n"
+    "             is ever removed; what cannot be repaired safely is left.\n"
+    "  --json     print the result as one JSON object\n"
+    "  --help     print this text\n"
+    "  --version  print the version\n"
+    "\n"
+    "Exit status (as fsck): 0 nothing wrong, 1 problems found and all repaired,\n"
+    "4 problems left, 8 the check could not run, 16 usage error.\n";
+
+constexpr int kUsage = 16;
+
+struct Options {
+  bool repair = false;
+  bool json = false;
+  char drive = 0;
+  std::string group, user;
+};
+
+int usage(const std::string& why) {
+  std::cerr << "dgcheck: " << why << "\n"
+            << "Usage: dgcheck [--repair] [--json] [L:[GROUP[,USER]]]  (dgcheck --help)\n";
+  return kUsage;
+}
+
+// L:, L:GROUP or L:GROUP,USER. false when it is none of these.
+bool location(const std::string& a, Options& o) {
+  if (a.size() < 2 || a[1] != ':') return false;
+  const char d = a[0];
+  if (!((d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z'))) return false;
+  o.drive = d;
+  const std::string rest = a.substr(2);
+  const size_t comma = rest.find(',');
+  o.group = rest.substr(0, comma);
+  if (comma != std::string::npos) {
+    o.user = rest.substr(comma + 1);
+    if (o.group.empty() || o.user.empty()) return false;
+  }
+  return true;
+}
+
+std::string jstr(const std::string& s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      o += b;
+    } else {
+      o += static_cast<char>(c);
+    }
+  }
+  return o + "\"";
+}
+
+void printText(const ChkRun& r, bool repair) {
+  size_t fixed = 0;
+  for (const ChkProblem& p : r.problems) {
+    std::cout << p.file;
+    if (p.record >= 0) std::cout << " record " << p.record;
+    std::cout << ": " << chknam(p.kind) << ": " << p.text;
+    if (p.repaired) {
+      std::cout << " (repaired)";
+      ++fixed;
+    }
+    std::cout << "\n";
+  }
+  std::cout << "dgcheck: " << r.groups << " groups, " << r.users << " users, " << r.drawings
+            << " drawings; " << r.problems.size() << " problems";
+  if (repair) std::cout << ", " << fixed << " repaired";
+  std::cout << "\n";
+}
+
+void printJson(const ChkRun& r, char drive, int status) {
+  std::cout << "{\"drive\":" << jstr(std::string(1, drive)) << ",\"ran\":" << (r.ran ? "true" : "false");
+  if (!r.ran) std::cout << ",\"error\":" << jstr(r.why);
+  std::cout << ",\"groups\":" << r.groups << ",\"users\":" << r.users
+            << ",\"drawings\":" << r.drawings << ",\"problems\":[";
+  for (size_t i = 0; i < r.problems.size(); ++i) {
+    const ChkProblem& p = r.problems[i];
+    std::cout << (i ? "," : "") << "{\"file\":" << jstr(p.file) << ",\"record\":" << p.record
+              << ",\"kind\":" << jstr(chknam(p.kind)) << ",\"text\":" << jstr(p.text)
+              << ",\"repaired\":" << (p.repaired ? "true" : "false") << "}";
+  }
+  std::cout << "],\"status\":" << status << "}\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dmuini();
+  Options o;
+  bool placed = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << "dgcheck 1.0\n";
+      return 0;
+    }
+    if (a == "--repair") {
+      o.repair = true;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage("unknown option " + a);
+    } else if (placed) {
+      return usage("only one location may be given");
+    } else if (!location(a, o)) {
+      return usage("\"" + a + "\" is not L:, L:GROUP or L:GROUP,USER");
+    } else {
+      placed = true;
+    }
+  }
+  if (o.drive == 0) {
+    char d[2];
+    getdrv(d);
+    o.drive = d[0];
+  }
+  const ChkRun r = drmchk(o.drive, o.group, o.user, o.repair);
+  const int status = chkexit(r);
+  if (o.json) {
+    printJson(r, o.drive, status);
+  } else if (r.ran) {
+    printText(r, o.repair);
+  }
+  if (!r.ran) std::cerr << "dgcheck: " << r.why << "\n";
+  std::cout.flush();
+  return status;
+}
