@@ -12,9 +12,10 @@
 //   other way's links and the header fields (ixhead, ixtail, ixcont, ixnext,
 //   idhead, idtail) written to match that chain; the records first, the
 //   header last, as the chain routines write;
-// - a record below ixnext on neither chain that is a freed entry (blank name,
-//   "N1") and whose data file does not exist goes onto the free chain
-//   (idichn);
+// - a record below ixnext on neither chain whose data file does not exist
+//   goes onto the free chain (idichn); one that still holds a drawing's name
+//   (a removal stopped after unlinking it) is first put back on the live
+//   chain and taken off as the delete does (ixichn, ixochn);
 // - a live entry whose data file is missing holds nothing that could still
 //   be listed, copied or deleted: it is taken off (ixochn, idichn). Two
 //   stopped runs leave one: an add (the entry is made before the temporary
@@ -602,8 +603,26 @@ void fixRecords(char drive, const std::string& g, const Index& x) {
   const int top = std::min<int>(x.h.ixnext - 1, x.nrec);
   for (int n = 1; n <= top; ++n) {
     const IxEntry& e = x.r[static_cast<size_t>(n)];
-    if (on.count(int16_t(n)) != 0 || !freedEntry(e) || !dosnam(e.idxdos, 6)) continue;
+    if (on.count(int16_t(n)) != 0 || !dosnam(e.idxdos, 6)) continue;
     if (there(inGrp(drive, g, datName(e.idxdos))) != 2) continue;
+    // Links left from the chain it was on (a move that stopped before the
+    // header named it): cleared, so that the chain routines take it.
+    if (e.idxfor != 0 || e.idxbak != 0) {
+      IxEntry z = e;
+      z.idxfor = 0;
+      z.idxbak = 0;
+      if (!ixput(x.path, {{int16_t(n), z}}, nullptr)) continue;
+    }
+    if (!freedEntry(e)) {
+      // A drawing whose entry a stopped removal unlinked before freeing it,
+      // after its data file went: freed the way the delete frees an entry,
+      // through the live chain.
+      IxEntry old{};
+      ixichn(p.p(), p.n(), int16_t(n), e, st);
+      if (st != 0) continue;
+      ixochn(p.p(), p.n(), int16_t(n), old, st);
+      if (st != 0) continue;
+    }
     idichn(p.p(), p.n(), int16_t(n), st);
   }
   // Only a chain that the listing reads to its end: the records are taken

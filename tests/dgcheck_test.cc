@@ -415,14 +415,14 @@ TEST_F(Dgcheck, UsageErrors) {
     dgt::RunResult r = run(a);
     EXPECT_EQ(r.status, 16) << a[0];
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage: dgcheck"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Try 'dgcheck --help'"), std::string::npos) << r.err;
   }
   dgt::RunResult r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: dgcheck [--repair] [--json] [L:[GROUP[,USER]]]\n", 0), 0u);
   r = run({"--version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "dgcheck 1.0\n");
+  EXPECT_EQ(r.out, "dgcheck (drawing store tools) " DG_PROJECT_VERSION "\n");
 }
 
 }  // namespace

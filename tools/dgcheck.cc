@@ -10,6 +10,7 @@
 #include "front/privchk.h"
 #include "store/check.h"
 #include "store/dosfile.h"
+#include "tools/cli.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ const char kHelp[] =
     "Exit status (as fsck): 0 nothing wrong, 1 problems found and all repaired,\n"
     "4 problems left, 8 the check could not run, 16 usage error.\n";
 
+// A usage error has fsck's status, not the tools' usual 2 (which fsck
+// gives a repaired system that must be rebooted).
 constexpr int kUsage = 16;
 
 struct Options {
@@ -48,8 +51,7 @@ struct Options {
 };
 
 int usage(const std::string& why) {
-  std::cerr << "dgcheck: " << why << "\n"
-            << "Usage: dgcheck [--repair] [--json] [L:[GROUP[,USER]]]  (dgcheck --help)\n";
+  cli::usageError("dgcheck", why);
   return kUsage;
 }
 
@@ -124,26 +126,27 @@ int main(int argc, char** argv) {
   dmuini();
   Options o;
   bool placed = false;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--help") {
       std::cout << kHelp;
       return 0;
-    }
-    if (a == "--version") {
-      std::cout << "dgcheck 1.0\n";
-      return 0;
-    }
-    if (a == "--repair") {
+    } else if (options && a == "--version") {
+      return cli::version("dgcheck");
+    } else if (options && a == "--repair") {
       o.repair = true;
-    } else if (a == "--json") {
+    } else if (options && a == "--json") {
       o.json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage("unknown option " + a);
+    } else if (options && cli::isOption(argv[i])) {
+      cli::unknownOption("dgcheck", argv[i]);
+      return kUsage;
     } else if (placed) {
       return usage("only one location may be given");
     } else if (!location(a, o)) {
-      return usage("\"" + a + "\" is not L:, L:GROUP or L:GROUP,USER");
+      return usage("'" + a + "' is not L:, L:GROUP or L:GROUP,USER");
     } else {
       placed = true;
     }
