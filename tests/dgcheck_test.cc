@@ -278,9 +278,9 @@ void PrintTo(const Stopped& r, std::ostream* os) { *os << r.name; }
 const Stopped kStopped[] = {
     {"PurgeByPattern", dgpurge_main, {"FROM=C:AB,JOE", "DWG=P*"}},
     {"PurgeByUser", dgpurge_main, {"FROM=C:AB,ANN", "BY=U"}},
-    {"XferAdding", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}},
-    {"XferReplacing", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=3"}},
-    {"XferNewUser", cpymai, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=*"}},
+    {"XferAdding", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}},
+    {"XferReplacing", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=3"}},
+    {"XferNewUser", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=*"}},
 };
 
 int call(const Stopped& r) {
