@@ -5,11 +5,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz/memhost.h"
 
 namespace dgfuzz {
+
+// A property the fuzzer checks: when it does not hold, the input is a
+// finding; what failed is printed and the run ends as a crash.
+inline void expect(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "property broken: %s\n", what);
+    std::abort();
+  }
+}
 
 // The in-memory host installed, emptied, and the store records as a program
 // starts with them (English messages, no trace, no index open).

@@ -35,7 +35,7 @@ void listAll() {
     char got[20], dos[8];
     drmpnp(counter, got, dos, st);
     if (st != 0) break;
-    if (calls > kIxMaxRec + 1) __builtin_trap();
+    dgfuzz::expect(calls <= kIxMaxRec + 1, "a listing ends");
     ++counter;
   }
   drmgcl(st);
@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         drmfid(kPath, kLen, recno[i], "N3", st);
         break;
     }
-    if (st != 0 && st != -1 && st != -2 && st != -3) __builtin_trap();
+    dgfuzz::expect(st == 0 || st == kIxFailed || st == kIxBadLinks || st == kIxEmpty,
+                   "a chain operation gives one of its statuses");
     // The latch holds a failure for the rest of the run; this run goes on.
     DRMDK.dkerrc = 0;
   }

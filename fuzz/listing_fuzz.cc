@@ -18,7 +18,7 @@ void search(const char* name) {
   char dos[8];
   int16_t recno = 0, st = 0;
   drmpsr(entry, name, dos, recno, st);
-  if (st == 0 && (recno < 1 || recno > kIxMaxRec)) __builtin_trap();
+  dgfuzz::expect(st != 0 || (recno >= 1 && recno <= kIxMaxRec), "a found record is a record of the index");
 }
 
 }  // namespace
@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drmpnp(counter, got, dos, st);
     if (st != 0 && st != 1) break;
     // More than the records an index holds: the listing runs in a cycle.
-    if (++calls > kIxMaxRec + 1) __builtin_trap();
+    dgfuzz::expect(++calls <= kIxMaxRec + 1, "a listing ends");
     ++counter;
     if (st == 1) {
       drmpnp(counter, got, dos, st);
-      if (st != 2) __builtin_trap();  // after the last entry comes the end
+      dgfuzz::expect(st == 2, "after the last entry the listing ends");
       break;
     }
   }

@@ -41,6 +41,7 @@ void MemHost::clear() {
   for (auto& c : cwd_) c.clear();
   nextHandle_ = 5;
   freeClusters_ = 0xFFFF;
+  writesLeft_ = -1;
   keys_.clear();
 }
 
@@ -155,6 +156,8 @@ int MemHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& do
   Open* o = handleOf(handle);
   if (!o) return 6;
   if (!o->writable) return 5;
+  if (writesLeft_ == 0) return 29;
+  if (writesLeft_ > 0) --writesLeft_;
   if (o->pos >= static_cast<int64_t>(kMemFileMax)) return 0;
   size_t n = std::min<size_t>(count, kMemFileMax - static_cast<size_t>(o->pos));
   std::string& b = o->file->bytes;
@@ -169,7 +172,8 @@ int MemHost::seek(int16_t handle, int origin, int32_t offset, int32_t& pos) {
   pos = -1;
   Open* o = handleOf(handle);
   if (!o) return 6;
-  int64_t base = origin == 0 ? 0 : origin == 1 ? o->pos : origin == 2 ? static_cast<int64_t>(o->file->bytes.size()) : -1;
+  const int64_t end = static_cast<int64_t>(o->file->bytes.size());
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? o->pos : origin == 2 ? end : -1;
   if (base < 0) return 1;
   int64_t to = base + offset;
   if (to < 0) return 1;

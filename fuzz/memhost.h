@@ -34,6 +34,9 @@ class MemHost : public host::Host {
   void setFreeClusters(uint16_t n) { freeClusters_ = n; }
   // Blank-separated words the keyboard delivers, one per readWord.
   void setKeyboard(const std::string& words) { keys_ = words; }
+  // A stop: after n more writes every write fails (DOS error 29, nothing
+  // written), as if the program had ended there; -1 (after clear()) never.
+  void stopAfterWrites(int n) { writesLeft_ = n; }
 
   int open(const char* path, int access, int16_t& handle) override;
   int create(const char* path, int attr, int16_t& handle) override;
@@ -84,6 +87,7 @@ class MemHost : public host::Host {
   std::string cwd_[26];  // per drive, without the drive and the root
   int16_t nextHandle_ = 5;
   uint16_t freeClusters_ = 0xFFFF;
+  int writesLeft_ = -1;
   std::string keys_;
 };
 

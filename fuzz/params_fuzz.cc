@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   // Every slot the scan looked at still ends inside its row.
-  if (nslot < 0 || nslot > kPrmSlots) __builtin_trap();
+  dgfuzz::expect(nslot >= 0 && nslot <= kPrmSlots, "the slot count stays within the slots");
   for (int i = 0; i < kPrmSlots; ++i) {
-    if (std::memchr(slots[i], '\0', kPrmSlotLen) == nullptr) __builtin_trap();
+    dgfuzz::expect(std::memchr(slots[i], '\0', kPrmSlotLen) != nullptr, "every slot stays terminated");
   }
   return 0;
 }

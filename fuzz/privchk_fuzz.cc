@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Field usrid(in, 6), paswad(in, 8), grpnm(in, 4), usrnm(in, 6);
   h.put(std::string("C") + kPrvPath, in.rest());
   const int16_t r = prpchk(level, usrid.b, paswad.b, grpnm.b, usrnm.b);
-  if (r < kPrvOk || r > kPrvDenied) __builtin_trap();
+  dgfuzz::expect(r >= kPrvOk && r <= kPrvDenied, "the check gives one of its results");
   return 0;
 }

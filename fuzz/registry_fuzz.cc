@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Path ctl(kCtl);
   int16_t usno = 0;
   drmfgd(ctl.b, ctl.n, user.c_str(), n, usno, st);
-  if (usno < 0) __builtin_trap();
+  dgfuzz::expect(usno >= 0, "a user number is not negative");
   if (usno == 0) {
     const std::string index = kGroup + "\\" + user + "00.XXX";
     Path idx(index);
@@ -51,11 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (st == 0) {
       // The new index names the user's number, which the lookup now finds.
       const std::string ix = h.get(index);
-      if (ix.size() < 32) __builtin_trap();
+      dgfuzz::expect(ix.size() >= 32, "a registered user has an index with its header");
       int16_t got = 0;
       Path again(kCtl);
       drmfgd(again.b, again.n, user.c_str(), n, got, st);
-      if (st != 0 || got <= 0 || got > kGcMaxUser) __builtin_trap();
+      dgfuzz::expect(st == 0 && got > 0 && got <= kGcMaxUser,
+                     "a registered user is found under a user number");
       usno = got;
     }
   }

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                static_cast<int16_t>(std::strlen(kTemp)), bodyln, offset, name, flags, 0) != 0)
       break;
     // The walk must move on, or the restore would never end.
-    if (bodyln < 0 || name[20] != '\0') __builtin_trap();
+    dgfuzz::expect(bodyln >= 0 && name[20] == '\0', "the container walk moves on, the name terminated");
     offset += bodyln + 264;
     ++count;
   }

@@ -18,12 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char image[20];
   int16_t pnlen = -7, fnlen = -7;
   wilse(text.c_str(), image, pnlen, fnlen);
-  if (pnlen < 0 || pnlen > 16 || fnlen < 0 || fnlen > 4) __builtin_trap();
+  dgfuzz::expect(pnlen >= 0 && pnlen <= 16 && fnlen >= 0 && fnlen <= 4,
+                 "the compare lengths lie within the fields");
   char n1[20], i1[20];
   std::memcpy(n1, name.data(), 20);
   std::memcpy(i1, image, 20);
   const int16_t r = wilchk(n1, i1, pnlen, fnlen);
-  if (r != 1 && r != -1) __builtin_trap();
+  dgfuzz::expect(r == 1 || r == -1, "a match is 1 or -1");
   std::memcpy(i1, image, 20);
   wilchk(n1, i1, pnAny, fnAny);
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(spelled, ' ', 20);
     std::memcpy(spelled, text.data(), text.size());
     std::memcpy(i1, image, 20);
-    if (wilchk(spelled, i1, pnlen, fnlen) != 1) __builtin_trap();
+    dgfuzz::expect(wilchk(spelled, i1, pnlen, fnlen) == 1, "a plain pattern selects the drawing it spells");
   }
   return 0;
 }
