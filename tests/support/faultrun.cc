@@ -81,16 +81,16 @@ std::vector<Scenario> build() {
   };
   for (const Copy& c : copies) {
     for (const char* opt : {"1", "2", "3"}) {
-      Scenario s{std::string(c.name) + "Opt" + opt, cpymai, c.args, xferStore};
+      Scenario s{std::string(c.name) + "Opt" + opt, dgxfer_main, c.args, xferStore};
       s.args.push_back(std::string("OPT=") + opt);
       out.push_back(s);
     }
   }
   for (const char* opt : {"1", "2", "3"}) {
-    out.push_back({std::string("RestoreOverExistingOpt") + opt, rstmai,
+    out.push_back({std::string("RestoreOverExistingOpt") + opt, dgload_main,
                    {"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", std::string("OPT=") + opt}, loadStore});
   }
-  out.push_back({"RestoreIntoNewUser", rstmai, {"TO=C:AB,ANN", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore});
+  out.push_back({"RestoreIntoNewUser", dgload_main, {"TO=C:AB,ANN", "DOS=C:\\BOX.DAT", "OPT=2"}, loadStore});
   return out;
 }
 
