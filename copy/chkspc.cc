@@ -22,7 +22,7 @@ int chkspc(char* src, int16_t handle) {
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
   int16_t st = 0;
-  dmufro(src, hdl, st);
+  openReadOnly(src, hdl, st);
   if (st != 0) {
     oprmsg(handle, dest, OprMsg::kSourceNotFound);
     return ChkspcResult::kNoSource;

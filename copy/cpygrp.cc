@@ -35,8 +35,8 @@ int cpygrp(char* usrid, char* paswad, int16_t handle) {
     cpymsg(handle, dest, CpyMsg::kSourceDriveError);
     return kCpyFail;
   }
-  if (!grpnok(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
-      !grpnok(CPY.tgrpnm, static_cast<int>(std::strlen(CPY.tgrpnm)))) {
+  if (!isGroupName(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
+      !isGroupName(CPY.tgrpnm, static_cast<int>(std::strlen(CPY.tgrpnm)))) {
     return kCpyFail;
   }
 
@@ -58,7 +58,7 @@ int cpygrp(char* usrid, char* paswad, int16_t handle) {
     if ((w != GcWalk::kUser && w != GcWalk::kEnd) || closed != 0) return kCpyFail;
     if (w == GcWalk::kEnd) return kCpyOk;
     // A name that cannot name a file ends the walk as a failing user does.
-    if (!usrnok(name, static_cast<int>(std::strlen(name)))) return kCpyOk;
+    if (!isUserName(name, static_cast<int>(std::strlen(name)))) return kCpyOk;
     const int out = cpyusr(name, name, nullptr, usrid, paswad, handle);
     CPY.cpycnt = static_cast<int16_t>(CPY.cpycnt + total);
     total = CPY.cpycnt;

@@ -126,7 +126,7 @@ PrmFld fld(char* p, size_t n) { return {p, static_cast<int16_t>(n)}; }
 void printUsage(int16_t handle, int16_t mode) {
   cpymsg(handle, mode, CpyMsg::kParamError);
   cpymsg(handle, mode, CpyMsg::kUsageKey);
-  prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
+  writeUsageLines(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
 }
 
 // One piece of the echo: into the message file only.
@@ -161,7 +161,8 @@ int cpysub(int16_t& count, int16_t& nslot, char slots[][81]) {
   };
   fonly = 0;
   tonly = 0;
-  const int r = prmscn(keys, static_cast<int>(sizeof keys / sizeof keys[0]), count, nslot, slots);
+  const int r =
+      scanKeywords(keys, static_cast<int>(sizeof keys / sizeof keys[0]), count, nslot, slots);
   if (r != kPrmOk) return r;
   // A drive alone takes its group and user from the other side.
   if (fonly != 0 && tonly != 0) return kPrmBad;
@@ -223,12 +224,12 @@ int dgxfer_main(int argc, char* argv[]) {
   int16_t nslot = 0;
   int16_t count = 0;
   int16_t handle = 0;
-  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
-    if (ask == GnuAsk::kVersion) return prtver("dgxfer");
+  if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
+    if (ask == GnuAsk::kVersion) return printVersion("dgxfer");
     printUsage(handle, kOutScreen);
     return 0;
   }
-  if (prmarg(argc, argv, slots, nslot) != 0) {
+  if (takeArguments(argc, argv, slots, nslot) != 0) {
     printUsage(handle, kOutScreen);
     return CpyExit::kUsage;
   }

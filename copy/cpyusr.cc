@@ -175,9 +175,9 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   // name over 12) is refused here too.
   const int16_t ulen = static_cast<int16_t>(std::strlen(CPY.tusrnm));
   const int16_t glen = static_cast<int16_t>(std::strlen(CPY.tgrpnm));
-  if (!grpnok(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
-      !usrnok(CPY.fusrnm, static_cast<int>(std::strlen(CPY.fusrnm))) ||
-      !grpnok(CPY.tgrpnm, glen) || !usrnok(CPY.tusrnm, ulen)) {
+  if (!isGroupName(CPY.fgrpnm, static_cast<int>(std::strlen(CPY.fgrpnm))) ||
+      !isUserName(CPY.fusrnm, static_cast<int>(std::strlen(CPY.fusrnm))) ||
+      !isGroupName(CPY.tgrpnm, glen) || !isUserName(CPY.tusrnm, ulen)) {
     return kCpyFail;
   }
   DRMCM.igrpln = glen;

@@ -64,7 +64,7 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   int16_t in = slen;
   int16_t st = 0;
   // The source is only ever read: a read-only drawing still serves as one.
-  dmufro(src, in, st);
+  openReadOnly(src, in, st);
   if (st != 0) {
     status = FilcpyStatus::kNoSource;
     drwmsg(handle, dest, DrwMsg::kSourceNotFound);
@@ -150,7 +150,7 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
     return r;
   }
   // The new data must be on the disk before its name replaces the old file.
-  dmufsy(hdl, st);
+  flushToDisk(hdl, st);
   if (st != 0) {
     dmufic(hdl, st);
     return FixResult::kCloseFailed;

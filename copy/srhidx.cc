@@ -11,7 +11,7 @@ int srhidx(int16_t idxhdl, const char* pnfn, char* entry, char* dosflg) {
   IxEntry found{};
   int16_t recno = 0;
   int16_t st = 0;
-  ixfind(idxhdl, pnfn, found, recno, st);
+  searchOpenIndex(idxhdl, pnfn, found, recno, st);
   if (st == kPsrNotFound) return SrhidxResult::kNotFound;
   if (st != 0) return SrhidxResult::kFailed;
   std::memcpy(entry, &found, sizeof found);

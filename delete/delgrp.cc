@@ -20,7 +20,7 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   // before the privilege check, as it does for the deletion of one user.
   upcaseText(grpnm);
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
-  if (!grpnok(grpnm, g)) return DelgrpResult::kBadName;
+  if (!isGroupName(grpnm, g)) return DelgrpResult::kBadName;
   // The group level does not compare the user.
   char blanks[9] = "        ";
   if (int16_t r = checkDeletePrivilege(kPrvLevelGroup, usrid, paswad, grpnm, blanks, handle, mode);

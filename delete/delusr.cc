@@ -25,8 +25,8 @@ constexpr int kErrAccess = 13;
 void deldwg(const char* path, int16_t& status) {
   const int e = host::current().crtRemove(path);
   status = e == 0 ? 0 : -1;
-  if (e == kErrAccess) dmuprt("DRAWING FILE IS READ ONLY...error:%d\n", kErrAccess);
-  if (e == kErrNoFile) dmuprt("FILE NOT FOUND...error:%d\n", kErrNoFile);
+  if (e == kErrAccess) screenPrintf("DRAWING FILE IS READ ONLY...error:%d\n", kErrAccess);
+  if (e == kErrNoFile) screenPrintf("FILE NOT FOUND...error:%d\n", kErrNoFile);
 }
 
 int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const char* dosnm,

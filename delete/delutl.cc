@@ -54,7 +54,7 @@ int16_t takeGroupAndUser(char* grpnm, char* usrnm) {
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
   const int16_t u = static_cast<int16_t>(std::strlen(usrnm));
   // An index file name of more than 12 characters is a user of more than 6.
-  if (!grpnok(grpnm, g) || !usrnok(usrnm, u)) return DelResult::kBadName;
+  if (!isGroupName(grpnm, g) || !isUserName(usrnm, u)) return DelResult::kBadName;
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, usrnm, u);

@@ -73,8 +73,8 @@ void closeMsg(int16_t handle) {
 }  // namespace
 
 int delsub(int16_t& count, int16_t& nslot, char slots[][81]) {
-  return prmscn(kDelKeys, static_cast<int>(sizeof kDelKeys / sizeof kDelKeys[0]), count, nslot,
-                slots);
+  return scanKeywords(kDelKeys, static_cast<int>(sizeof kDelKeys / sizeof kDelKeys[0]), count,
+                      nslot, slots);
 }
 
 int prmdel(int16_t handle) {
@@ -119,7 +119,7 @@ int prmdel(int16_t handle) {
 void printDeleteUsage(int16_t handle, int16_t mode) {
   delmsg(handle, mode, DelMsg::kParamError);
   delmsg(handle, mode, DelMsg::kUsageKey);
-  prmuse(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
+  writeUsageLines(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
 }
 
 int dgpurge_main(int argc, char* argv[]) {
@@ -128,15 +128,15 @@ int dgpurge_main(int argc, char* argv[]) {
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   std::memset(&DEL, 0, sizeof DEL);
   DEL.flg2 = kOutScreen;
-  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
-    if (ask == GnuAsk::kVersion) return prtver("dgpurge");
+  if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
+    if (ask == GnuAsk::kVersion) return printVersion("dgpurge");
     printDeleteUsage(handle, kOutScreen);
     return 0;
   }
 
   // Too many arguments, or one longer than a slot: nothing to parse.
   int16_t nslot = 0;
-  if (prmarg(argc, argv, save, nslot) != 0) {
+  if (takeArguments(argc, argv, save, nslot) != 0) {
     printDeleteUsage(handle, kOutScreen);
     return DelExit::kUsage;
   }

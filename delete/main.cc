@@ -3,6 +3,6 @@
 #include "store/dosfile.h"
 
 int main(int argc, char* argv[]) {
-  dmuini();
+  initTraceSwitch();
   return dgpurge_main(argc, argv);
 }

@@ -147,7 +147,7 @@ void hidePassword(char* a) {
 
 }  // namespace
 
-int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot) {
+int takeArguments(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot) {
   std::memset(slots, 0, sizeof(char[kPrmSlots][kPrmSlotLen]));
   nslot = 1;
   int r = argc > kPrmSlots ? 1 : 0;
@@ -166,7 +166,7 @@ int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot) {
   return r;
 }
 
-int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
+int scanKeywords(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
            char slots[][kPrmSlotLen]) {
   count = 0;
   int depth = 0;
@@ -231,9 +231,9 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline) {
   std::string txt;
   if (!host::current().readTextFile(name, txt)) {
     if (ENG.msgflg == 1) {
-      dmuscr(kNoFileEn, sizeof kNoFileEn - 1, true);
+      screenWrite(kNoFileEn, sizeof kNoFileEn - 1, true);
     } else {
-      dmuscr(kNoFileJa, sizeof kNoFileJa - 1, true);
+      screenWrite(kNoFileJa, sizeof kNoFileJa - 1, true);
     }
     return 1;
   }
@@ -260,6 +260,6 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline) {
   return 0;
 }
 
-void prmuse(int16_t handle, int16_t mode, const char* const* lines, int n) {
+void writeUsageLines(int16_t handle, int16_t mode, const char* const* lines, int n) {
   for (int i = 0; i < n; ++i) chrprt(lines[i], handle, mode);
 }

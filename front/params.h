@@ -1,6 +1,6 @@
 // Keyword parameters and the parameter file, shared by the three commands.
 // The arguments stand in 20 slots of 81 characters (80 and a NUL), slot 0
-// the program path. prmscn upper-cases each slot whole and matches its
+// the program path. scanKeywords upper-cases each slot whole and matches its
 // beginning against a command's keyword table; the value after the keyword
 // is cut into the fields of the command's parameter record by the keyword's
 // rule. "PARM=" replaces the slots with the lines of a parameter file
@@ -15,7 +15,7 @@ inline constexpr int kPrmLineMax = 79;  // characters one parameter file line ke
 inline constexpr int kPrmDepth = 8;     // times the parameter file of the command
                                         // line may lead to further parameter files
 
-// Results of prmscn (the command parsers pass them on).
+// Results of scanKeywords (the command parsers pass them on).
 inline constexpr int kPrmOk = 0;       // every slot examined
 inline constexpr int kPrmBad = 1;      // a malformed value
 inline constexpr int kPrmLong = 2;     // a value too long for its field, or
@@ -68,7 +68,7 @@ struct PrmKey {
 // with "ID=" or "I=" (any case) then has its password, the characters after
 // its first ",", overwritten with NULs in argv itself, whatever the result:
 // the slots hold the only copy, and the process table shows none.
-int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot);
+int takeArguments(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot);
 
 // The keyword scan over nslot filled slots with the table keys[0..nkeys),
 // each keyword's long form tested before its short form, in the table's
@@ -79,7 +79,7 @@ int prmarg(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot);
 // its defaults. Result kPrmOk, kPrmBad, kPrmLong, kPrmNoFile (the message
 // of dmparm printed) or kPrmDevice; the completeness rule (count equal to
 // nslot - 1) is the caller's.
-int prmscn(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
+int scanKeywords(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
            char slots[][kPrmSlotLen]);
 
 // Reads the parameter file name (NUL-terminated DOS path) as a DOS text
@@ -92,4 +92,4 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline);
 
 // Writes the n usage lines through chrprt in the given mode, each on its
 // own.
-void prmuse(int16_t handle, int16_t mode, const char* const* lines, int n);
+void writeUsageLines(int16_t handle, int16_t mode, const char* const* lines, int n);

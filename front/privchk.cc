@@ -10,7 +10,7 @@ namespace {
 
 // True when the caller's string equals the value of the n-character field.
 bool fieldEquals(const char* s, const char* field, int n) {
-  const size_t len = static_cast<size_t>(prvlen(field, n));
+  const size_t len = static_cast<size_t>(fieldLength(field, n));
   return std::strlen(s) == len && std::memcmp(s, field, len) == 0;
 }
 
@@ -50,7 +50,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
 
 }  // namespace
 
-int prvlen(const char* field, int n) {
+int fieldLength(const char* field, int n) {
   int i = 0;
   while (i < n && field[i] != ' ') ++i;
   return i;
@@ -68,7 +68,7 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
   std::memcpy(path + 1, kPrvPath, sizeof kPrvPath);
   int16_t hdl = static_cast<int16_t>(sizeof path - 1);
   int16_t st = 0;
-  dmufro(path, hdl, st);
+  openReadOnly(path, hdl, st);
   if (st != 0) return kPrvNoFile;
 
   // Closes the file; a failing close turns an answer (0 or 5) into 4, while

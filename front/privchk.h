@@ -85,4 +85,4 @@ int16_t getdrv(char* drv);
 
 // The value of a blank-padded field of n characters: its length, i.e. the
 // number of characters before the first blank (n when there is none).
-int prvlen(const char* field, int n);
+int fieldLength(const char* field, int n);

@@ -34,7 +34,7 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 int chrprt(const char* text, int16_t handle, int16_t mode) {
   const size_t len = std::strlen(text);
-  if (mode != kOutFile) dmuscr(text, static_cast<int>(len), hasHigh(text, len));
+  if (mode != kOutFile) screenWrite(text, static_cast<int>(len), hasHigh(text, len));
   if (mode == kOutBoth || mode == kOutFile) {
     int16_t st = 0;
     dmufiw(handle, text, static_cast<int16_t>(len), st);  // a failing write is ignored
@@ -63,9 +63,9 @@ int16_t msgchk(const char* name) {
 
 void msgerr() {
   if (ENG.msgflg == 1) {
-    dmuscr(kPrvEn, sizeof kPrvEn - 1, false);
+    screenWrite(kPrvEn, sizeof kPrvEn - 1, false);
   } else {
-    dmuscr(kPrvJa, sizeof kPrvJa - 1, true);
+    screenWrite(kPrvJa, sizeof kPrvJa - 1, true);
   }
 }
 

@@ -1,7 +1,7 @@
 // Report output: the output modes, the message file, the drawing's report
 // line start, the reserved device names and the country code. Japanese
 // texts are code page 932 bytes; they are written to the message file as
-// they stand and shown on the screen through dmuscr marked as such.
+// they stand and shown on the screen through screenWrite marked as such.
 #pragma once
 
 #include <cstdint>

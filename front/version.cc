@@ -8,20 +8,20 @@
 #error "DG_VERSION comes from project() in CMakeLists.txt"
 #endif
 
-const char* dgver() { return DG_VERSION; }
+const char* projectVersion() { return DG_VERSION; }
 
-std::string verlin(const char* program) {
+std::string versionLine(const char* program) {
   return std::string(program) + " (drawing store tools) " + DG_VERSION + "\n";
 }
 
-GnuAsk gnuask(int argc, char** argv) {
+GnuAsk gnuOptionAsked(int argc, char** argv) {
   if (argc != 2) return GnuAsk::kNone;
   if (std::strcmp(argv[1], "--help") == 0) return GnuAsk::kHelp;
   if (std::strcmp(argv[1], "--version") == 0) return GnuAsk::kVersion;
   return GnuAsk::kNone;
 }
 
-int prtver(const char* program) {
-  dmuprt("%s", verlin(program).c_str());
+int printVersion(const char* program) {
+  screenPrintf("%s", versionLine(program).c_str());
   return 0;
 }

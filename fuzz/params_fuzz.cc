@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static char slots[kPrmSlots][kPrmSlotLen];
   std::memset(slots, 0, sizeof slots);
   int16_t nslot = 0;
-  if (prmarg(static_cast<int>(words.size()), argv.data(), slots, nslot) != 0) return 0;
+  if (takeArguments(static_cast<int>(words.size()), argv.data(), slots, nslot) != 0) return 0;
   int16_t count = 0;
   switch (command) {
     case 0:

@@ -116,7 +116,7 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
     return RstdosResult::kHeaderWriteFailed;
   }
   int16_t cst = 0;
-  dmufsy(th, st);
+  flushToDisk(th, st);
   dmufic(th, cst);
   if (st != 0 || cst != 0) {
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
@@ -184,7 +184,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     return res;
   }
   int16_t cst = 0;
-  dmufsy(th, st);
+  flushToDisk(th, st);
   dmufic(th, cst);
   if (st != 0 || cst != 0) {
     dmufdl(tmppath, tlen, st);
@@ -244,7 +244,9 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   // Names that are joined into paths, the user's index file name among
   // them (at most 12 characters): checked before anything is built from
   // them.
-  if (!grpnok(grpnm, int(glen)) || !usrnok(usrnm, int(ulen))) return RstdosResult::kBadName;
+  if (!isGroupName(grpnm, int(glen)) || !isUserName(usrnm, int(ulen))) {
+    return RstdosResult::kBadName;
+  }
   DRMCM.igrpln = int16_t(glen);
   setIndexName(usrnm, int(ulen));
 

@@ -36,7 +36,7 @@ const char* const kUsage[] = {
 int printUsage(int16_t handle) {
   oprmsg(handle, RST.flg2, OprMsg::kParamError);
   oprmsg(handle, RST.flg2, OprMsg::kUsageKey);
-  prmuse(handle, RST.flg2, kUsage, int(sizeof kUsage / sizeof kUsage[0]));
+  writeUsageLines(handle, RST.flg2, kUsage, int(sizeof kUsage / sizeof kUsage[0]));
   return RstExit::kUsage;
 }
 
@@ -59,7 +59,7 @@ int rstsub(int16_t& count, int16_t& nslot, char sl[][81]) {
       {"MSG=", "M=", PrmRule::kMsg,
        {{RST.flnm, sizeof RST.flnm}, {RST.msopt, sizeof RST.msopt}}, &RST.flag, true},
   };
-  return prmscn(keys, int(sizeof keys / sizeof keys[0]), count, nslot, sl);
+  return scanKeywords(keys, int(sizeof keys / sizeof keys[0]), count, nslot, sl);
 }
 int prmrst(int16_t handle) {
   char buf[120];
@@ -110,8 +110,8 @@ int dgload_main(int argc, char* argv[]) {
   RST.flg2 = kOutScreen;
   RST.flag = 0;
   int16_t handle = 0;
-  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
-    if (ask == GnuAsk::kVersion) return prtver("dgload");
+  if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
+    if (ask == GnuAsk::kVersion) return printVersion("dgload");
     printUsage(handle);
     return 0;
   }
@@ -119,7 +119,7 @@ int dgload_main(int argc, char* argv[]) {
   // More arguments than slots, or an argument longer than a slot: refused
   // before anything is parsed.
   int16_t nslot = 0;
-  if (prmarg(argc, argv, slots, nslot) != 0) return printUsage(handle);
+  if (takeArguments(argc, argv, slots, nslot) != 0) return printUsage(handle);
   int16_t count = 0;
   int res = rstsub(count, nslot, slots);
   if (res == kPrmNoFile) return RstExit::kOption;

@@ -45,7 +45,7 @@ void underLatch(int16_t& status, Work work) {
   if (latchSet()) status = DRMDK.dkerrc;
 }
 
-// Open with the given DOS access mode (dmufio, dmufro): NUL at len, drive
+// Open with the given DOS access mode (dmufio, openReadOnly): NUL at len, drive
 // mapping, probe of a diskette drive, then the open itself.
 void openFile(char* path, int16_t& len, int16_t& status, int access, bool own = false) {
   underLatch(status, [&] {
@@ -85,17 +85,21 @@ void createFile(char* path, int16_t& len, int16_t& status, int attr, bool own = 
   });
 }
 
-// Open for reading only (dmufro; openOwnFile with own) and create a normal
+// Open for reading only (openReadOnly; openOwnFile with own) and create a normal
 // file (dmufig; createOwnFile with own), each with its trace line. An own
 // file that leads into a store fails as access denied before any DOS call.
 void openRead(char* path, int16_t& len, int16_t& status, bool own) {
   openFile(path, len, status, 0, own);
-  if (tracing()) dmuprt("\ndmufro flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+  if (tracing()) {
+    screenPrintf("\ndmufro flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+  }
 }
 
 void createNormal(char* path, int16_t& len, int16_t& status, bool own) {
   createFile(path, len, status, 0, own);
-  if (tracing()) dmuprt("\ndmufig flag-> %6x ax-> %6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+  if (tracing()) {
+    screenPrintf("\ndmufig flag-> %6x ax-> %6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+  }
 }
 
 // The services that only hand a NUL-terminated path to one DOS call.
@@ -109,14 +113,16 @@ void pathCall(char* path, int16_t len, int16_t& status, Call call) {
 
 }  // namespace
 
-void dmuini() { DRMDK.dkerrd = host::current().traceOn() ? 1 : 0; }
+void initTraceSwitch() { DRMDK.dkerrd = host::current().traceOn() ? 1 : 0; }
 
 void dmufio(char* path, int16_t& len, int16_t& status) {
   openFile(path, len, status, 2);
-  if (tracing()) dmuprt("\ndmufio flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+  if (tracing()) {
+    screenPrintf("\ndmufio flag->%6x ax->%6x hd->%6x\n", hex16(carry), hex16(status), hex16(len));
+  }
 }
 
-void dmufro(char* path, int16_t& len, int16_t& status) { openRead(path, len, status, false); }
+void openReadOnly(char* path, int16_t& len, int16_t& status) { openRead(path, len, status, false); }
 
 void dmufig(char* path, int16_t& len, int16_t& status) { createNormal(path, len, status, false); }
 
@@ -126,12 +132,12 @@ void openOwnFile(char* path, int16_t& len, int16_t& status) { openRead(path, len
 
 void dmufih(char* path, int16_t& len, int16_t& status) {
   createFile(path, len, status, 2);
-  if (tracing()) dmuprt("\ndmufih cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmufih cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmufic(int16_t handle, int16_t& status) {
   underLatch(status, [&] { status = outcome(host::current().close(handle)); });
-  if (tracing()) dmuprt("\ndmufic cflag--> %6d ax--> %6d", carry, status);
+  if (tracing()) screenPrintf("\ndmufic cflag--> %6d ax--> %6d", carry, status);
 }
 
 void dmufir(int16_t handle, void* buf, int16_t count, int16_t& status) {
@@ -141,7 +147,7 @@ void dmufir(int16_t handle, void* buf, int16_t count, int16_t& status) {
     status = outcome(e);
     if (e == 0 && done != asked) status = static_cast<int16_t>(100 + done);
   });
-  if (tracing()) dmuprt("\ndmufir cflag--> %6d iret--> %6d", carry, status);
+  if (tracing()) screenPrintf("\ndmufir cflag--> %6d iret--> %6d", carry, status);
 }
 
 void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status) {
@@ -151,7 +157,7 @@ void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status) {
     status = outcome(e);
     if (e == 0 && done != asked) status = 100;
   });
-  if (tracing()) dmuprt("\ndmufiw cflag--> %6d ax--> %6d", carry, status);
+  if (tracing()) screenPrintf("\ndmufiw cflag--> %6d ax--> %6d", carry, status);
 }
 
 void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
@@ -162,7 +168,7 @@ void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_
     pos = p;
     status = 0;
   });
-  if (tracing()) dmuprt("\ndmulsk rp--> %ld iret--> %6d", static_cast<long>(pos), status);
+  if (tracing()) screenPrintf("\ndmulsk rp--> %ld iret--> %6d", static_cast<long>(pos), status);
 }
 
 void dmufdl(char* path, int16_t len, int16_t& status) {
@@ -170,27 +176,27 @@ void dmufdl(char* path, int16_t len, int16_t& status) {
     if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
     pathCall(path, len, status, [](const char* p) { return host::current().remove(p); });
   });
-  if (tracing()) dmuprt("\ndmufdl cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmufdl cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmurnm(const char* newp, const char* oldp, int16_t& status) {
   underLatch(status, [&] { status = host::current().rename(oldp, newp) == 0 ? 0 : -1; });
-  if (tracing()) dmuprt("\ndmurnm (*r)-> %6d", status);
+  if (tracing()) screenPrintf("\ndmurnm (*r)-> %6d", status);
 }
 
 void dmuchd(char* path, int16_t len, int16_t& status) {
   pathCall(path, len, status, [](const char* p) { return host::current().chdir(p); });
-  if (tracing()) dmuprt("\ndmuchd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmuchd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmumkd(char* path, int16_t len, int16_t& status) {
   pathCall(path, len, status, [](const char* p) { return host::current().mkdir(p); });
-  if (tracing()) dmuprt("\ndmumkd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmumkd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmurmd(char* path, int16_t len, int16_t& status) {
   pathCall(path, len, status, [](const char* p) { return host::current().rmdir(p); });
-  if (tracing()) dmuprt("\ndmurmd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmurmd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& status) {
@@ -204,12 +210,12 @@ void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& statu
     if (mode == 1) return host::current().setAttr(p, static_cast<uint16_t>(attr));
     return 1;  // invalid function
   });
-  if (tracing()) dmuprt("\ndmuchm cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmuchm cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmusta(int16_t drive, char* buf64, int16_t& status) {
   underLatch(status, [&] { status = outcome(host::current().getCwd(drive, buf64)); });
-  if (tracing()) dmuprt("\ndmusta cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmusta cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total) {
@@ -228,20 +234,23 @@ void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& 
       total = static_cast<int16_t>(f.totalClusters);
     }
   });
-  if (tracing()) dmuprt("\ndmugds ax<dec>->%6dbx<dec>->%6dcx<dec>->%6ddx<dec>->%6d", spc, avail, bps, total);
+  if (tracing()) {
+    screenPrintf("\ndmugds ax<dec>->%6dbx<dec>->%6dcx<dec>->%6ddx<dec>->%6d", spc, avail, bps,
+                 total);
+  }
 }
 
 int16_t dmu44f(int16_t drive) {
   int e = host::current().setDriveMap(drive);
   carry = e != 0 ? 1 : 0;
   int16_t r = (e == 0 || e == 1) ? 0 : static_cast<int16_t>(-1000 - e);
-  if (tracing()) dmuprt("\ndmu44f i->%6d", r);
+  if (tracing()) screenPrintf("\ndmu44f i->%6d", r);
   return r;
 }
 
-void dmufsy(int16_t handle, int16_t& status) {
+void flushToDisk(int16_t handle, int16_t& status) {
   underLatch(status, [&] { status = outcome(host::current().flush(handle)); });
-  if (tracing()) dmuprt("\ndmufsy cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
+  if (tracing()) screenPrintf("\ndmufsy cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
 void drmupp(const char* src, int16_t len, char* dst, int16_t& status) {
@@ -292,7 +301,7 @@ void drmmgc(char* data, int16_t len, int16_t mode) {
   }
 }
 
-void dmuprt(const char* fmt, ...) {
+void screenPrintf(const char* fmt, ...) {
   char small[512];
   va_list ap;
   va_start(ap, fmt);
@@ -315,6 +324,6 @@ void dmuprt(const char* fmt, ...) {
   host::current().screen(big.data(), static_cast<size_t>(n), false);
 }
 
-void dmuscr(const char* bytes, int n, bool sjisText) {
+void screenWrite(const char* bytes, int n, bool sjisText) {
   if (n > 0) host::current().screen(bytes, static_cast<size_t>(n), sjisText);
 }

@@ -21,18 +21,18 @@ inline constexpr int16_t kNoSuchDrive = -1;
 
 // Start of every program: the trace switch DRMDK.dkerrd := 1 when the host
 // says tracing is on (DG_TRACE=1), else 0. Each main calls it first.
-void dmuini();
+void initTraceSwitch();
 
 // Open for reading and writing (access mode 2). In: len = path length; out:
 // len = handle on success. Drives A: and B: are probed first.
 void dmufio(char* path, int16_t& len, int16_t& status);
 // Open for reading only (access mode 0), for the files the commands only ever
 // read (privilege file, container, a copy's source drawing). As dmufio.
-void dmufro(char* path, int16_t& len, int16_t& status);
+void openReadOnly(char* path, int16_t& len, int16_t& status);
 // Create a normal file (3Ch, attribute 0); len in: length, out: handle.
 void dmufig(char* path, int16_t& len, int16_t& status);
 // The operator's own files, the message file of "MSG=" and the container of
-// "DOS=": as dmufig and dmufro, except that a path that leads into a store
+// "DOS=": as dmufig and openReadOnly, except that a path that leads into a store
 // (in or below a mapped drive's ZORVEN, however it is spelt, links
 // followed) fails with status 5, access denied, before anything is created,
 // opened or written. So no spelling of a message file can overwrite the
@@ -69,7 +69,7 @@ void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& 
 // Set the logical drive map: 0 on success or "not supported", else -1000 - e.
 int16_t dmu44f(int16_t drive);
 // Push a handle's written data to the disk (used before a replacing rename).
-void dmufsy(int16_t handle, int16_t& status);
+void flushToDisk(int16_t handle, int16_t& status);
 
 // Upper-case copy of len (1..80) characters; status -1 and nothing copied
 // for any other length. Only the single-byte letters a to z change: the
@@ -90,5 +90,5 @@ void drmmgc(char* data, int16_t len, int16_t mode);
 
 // Formatted text to the screen (trace lines and the texts that bypass the
 // output mode). sjisText marks a code page 932 text.
-void dmuprt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void dmuscr(const char* bytes, int n, bool sjisText);
+void screenPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void screenWrite(const char* bytes, int n, bool sjisText);

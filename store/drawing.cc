@@ -33,7 +33,7 @@ void returnFreshEntry(char* path, int16_t len, const char* name) {
   if (ours && name != nullptr) {
     IxEntry tail{};
     int32_t pos = 0;
-    dmulsk(h, 0, ixoff(head.ixtail), pos, st);
+    dmulsk(h, 0, recordOffset(head.ixtail), pos, st);
     if (st == 0 && pos >= 0) dmufir(h, &tail, sizeof tail, st);
     ours = st == 0 && std::memcmp(tail.idxpfn, name, sizeof tail.idxpfn) == 0;
   }

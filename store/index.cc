@@ -65,8 +65,8 @@ class Ixfile {
     if (n < 0 || n > kIxMaxRec) return false;
     int32_t pos = -1;
     int16_t st = 0;
-    dmulsk(h_, 0, ixoff(n), pos, st);
-    return st == 0 && pos == ixoff(n);
+    dmulsk(h_, 0, recordOffset(n), pos, st);
+    return st == 0 && pos == recordOffset(n);
   }
   char buf_[kIxPathMax + 1] = {};
   int16_t h_ = 0;
@@ -85,7 +85,7 @@ bool isRecordInUse(const IxHeader& h, int16_t n) {
 }
 
 void trace(const char* name, int16_t status) {
-  if (DRMDK.dkerrd == 1) dmuprt("\n%s(*r)->%6d", name, status);
+  if (DRMDK.dkerrd == 1) screenPrintf("\n%s(*r)->%6d", name, status);
 }
 
 // Sets the forward (fwd) or backward link of record r, record number n, to
@@ -240,7 +240,7 @@ int16_t appendToLiveChain(const char* path, int16_t len, int16_t recno, const Ix
     // written.
     int32_t end = -1;
     if (!f.length(end)) return failed();
-    if (ixoff(recno) > end) return kIxBadLinks;
+    if (recordOffset(recno) > end) return kIxBadLinks;
   } else {
     IxEntry cur{};
     if (!f.read(recno, &cur)) return failed();
@@ -301,7 +301,7 @@ int16_t addDrawingEntry(const char* path, int16_t len, const char* pnfn, const c
       // The free entry's DOS name becomes part of a path: a name that is
       // not a DOS name means the index is damaged.
       IxEntry r{};
-      if (!isRecordInUse(h, h.idhead) || !f.read(h.idhead, &r) || !dosnam(r.idxdos, 6)) {
+      if (!isRecordInUse(h, h.idhead) || !f.read(h.idhead, &r) || !isDosName(r.idxdos, 6)) {
         return failed();
       }
     }
@@ -319,7 +319,7 @@ int16_t addDrawingEntry(const char* path, int16_t len, const char* pnfn, const c
     recno = h.ixnext;
     entry = IxEntry{};
     newDosName(h.ixusno, recno, entry.idxdos);
-    if (!dosnam(entry.idxdos, 6)) return failed();
+    if (!isDosName(entry.idxdos, 6)) return failed();
   }
   std::memcpy(entry.idxpfn, pnfn, sizeof entry.idxpfn);
   std::memcpy(entry.idxflg, flag, sizeof entry.idxflg);

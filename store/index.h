@@ -65,11 +65,11 @@ inline constexpr int kIxPathMax = 70;     // work buffer of the chain routines (
 
 // Byte offset of record n: the 16-bit product n * 32, widened to 32 bits.
 // Only records 0..1023 have a valid offset; the routines never ask for more.
-inline int32_t ixoff(int16_t n) { return static_cast<int16_t>(n * kIxRecLen); }
+inline int32_t recordOffset(int16_t n) { return static_cast<int16_t>(n * kIxRecLen); }
 
 // The header of a new index of user number usno: all zero except ixnext = 1,
 // ixusno and ixmark "CT".
-inline IxHeader ixnewh(int16_t usno) {
+inline IxHeader newIndexHeader(int16_t usno) {
   IxHeader h{};
   h.ixnext = 1;
   h.ixusno = usno;

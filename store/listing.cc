@@ -74,11 +74,11 @@ int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
   int16_t n = DRMDK.indexpt;
   if (n < 1 || n > listBound || listDelivered >= listBound) return kLstReadFailed;
   IxEntry e{};
-  drmlsk(0, ixoff(n), pos, st);
-  if (st != 0 || pos != ixoff(n)) return latchOr(kLstSeekFailed);
+  drmlsk(0, recordOffset(n), pos, st);
+  if (st != 0 || pos != recordOffset(n)) return latchOr(kLstSeekFailed);
   drmred(&e, kIxRecLen, st);
   if (st != 0) return latchOr(kLstReadFailed);
-  if (!inuse(e.idxfor, listBound) || !dosnam(e.idxdos, 6)) return kLstReadFailed;
+  if (!inuse(e.idxfor, listBound) || !isDosName(e.idxdos, 6)) return kLstReadFailed;
   std::memcpy(name, e.idxpfn, sizeof e.idxpfn);
   std::memcpy(dosname, e.idxdos, sizeof e.idxdos);
   std::memcpy(dosname + sizeof e.idxdos, e.idxflg, sizeof e.idxflg);
@@ -140,7 +140,7 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
     const char* rec = recs + off;
     if (live && freed[n]) continue;
     if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
-      if (!dosnam(rec + offsetof(IxEntry, idxdos), 6)) return kLstReadFailed;
+      if (!isDosName(rec + offsetof(IxEntry, idxdos), 6)) return kLstReadFailed;
       std::memcpy(&entry, rec, sizeof entry);
       recno = static_cast<int16_t>(n);
       int32_t pos = -1;
@@ -159,7 +159,7 @@ int16_t readall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
   return e != 0 ? kLstReadFailed : 0;
 }
 
-// One step of ixfind, without its latch test.
+// One step of searchOpenIndex, without its latch test.
 int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
   int16_t st = 0;
@@ -205,7 +205,7 @@ void drmgop(char* path, int16_t len, int16_t& status) {
       listDelivered = 0;
     }
   }
-  if (tracing()) dmuprt("\ndrmgop->%4d hdl->%4d", status, DRMDK.drmhdl);
+  if (tracing()) screenPrintf("\ndrmgop->%4d hdl->%4d", status, DRMDK.drmhdl);
 }
 
 void drmgcl(int16_t& status) {
@@ -215,7 +215,7 @@ void drmgcl(int16_t& status) {
     DRMDK.drmhdl = 0;
     status = 0;
   });
-  if (tracing()) dmuprt("\ndrmgcl->%4d", status);
+  if (tracing()) screenPrintf("\ndrmgcl->%4d", status);
 }
 
 void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
@@ -224,7 +224,7 @@ void drmlsk(int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
     dmulsk(DRMDK.drmhdl, origin, offset, pos, st);
     status = latchOr(0);
   });
-  if (tracing()) dmuprt("\ndrmlsk->%4d rp->%8ld", status, static_cast<long>(pos));
+  if (tracing()) screenPrintf("\ndrmlsk->%4d rp->%8ld", status, static_cast<long>(pos));
 }
 
 void drmred(void* buf, int16_t count, int16_t& status) {
@@ -235,15 +235,16 @@ void drmred(void* buf, int16_t count, int16_t& status) {
     // kDosEof + n.
     status = latchOr(st > 0 && st < kDosEof ? kRedFailed : st);
   });
-  if (tracing()) dmuprt("\ndrmred->%4d", status);
+  if (tracing()) screenPrintf("\ndrmred->%4d", status);
 }
 
 void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status) {
   status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : nextListedEntry(counter, name, dosname);
-  if (tracing()) dmuprt("\ndrmpnp(*r)->%6d", status);
+  if (tracing()) screenPrintf("\ndrmpnp(*r)->%6d", status);
 }
 
-void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status) {
+void searchOpenIndex(int16_t handle, const char* name, IxEntry& entry, int16_t& recno,
+                     int16_t& status) {
   recno = 0;
   status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno);
   if (status != 0) recno = 0;
@@ -262,7 +263,7 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
       recno = 0;
     }
   }
-  if (tracing()) dmuprt("\ndrmpsr(*r)->%6d(*rc)->%6d", status, recno);
+  if (tracing()) screenPrintf("\ndrmpsr(*r)->%6d(*rc)->%6d", status, recno);
 }
 
 int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* dosnm,

@@ -19,7 +19,7 @@ inline constexpr int16_t kLstReadFailed = 6;  // reading failed, or a damaged in
 inline constexpr int16_t kPnpNoEntries = 10;  // drmpnp: the index has no live entries
 inline constexpr int16_t kLstNotOpen = 88;    // no index open (drmgop: one is open already)
 inline constexpr int16_t kRedFailed = 99;     // drmred: a DOS error of the read
-inline constexpr int16_t kPsrNotFound = 99;   // drmpsr, ixfind: no entry of that name
+inline constexpr int16_t kPsrNotFound = 99;   // drmpsr, searchOpenIndex: no entry of that name
 
 // Opens the index path[0..len) (as dmufio does) for listing. Status 0
 // (drmhdl = the handle, indexpt = 0, dkerrc = 0), the DOS error code of the
@@ -58,7 +58,8 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
 // of an index use it): reads the whole index afresh in one piece from offset
 // 0 and leaves the file pointer just behind the record found, else behind
 // what it read. Same statuses as drmpsr; no trace line of its own.
-void ixfind(int16_t handle, const char* name, IxEntry& entry, int16_t& recno, int16_t& status);
+void searchOpenIndex(int16_t handle, const char* name, IxEntry& entry, int16_t& recno,
+                     int16_t& status);
 
 // The record-by-record scan of the delete command's searches (an entry's
 // record number by its name, or by its DOS name): opens the index

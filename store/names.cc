@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-bool dosnam(const char* s, int n) {
+bool isDosName(const char* s, int n) {
   if (n <= 0) return false;
   // Characters that DOS refuses in a file name, plus the ones that would
   // change what a path means (".", blank, both separators).
@@ -15,5 +15,5 @@ bool dosnam(const char* s, int n) {
   return true;
 }
 
-bool grpnok(const char* s, int n) { return n >= 1 && n <= 4 && dosnam(s, n); }
-bool usrnok(const char* s, int n) { return n >= 1 && n <= 6 && dosnam(s, n); }
+bool isGroupName(const char* s, int n) { return n >= 1 && n <= 4 && isDosName(s, n); }
+bool isUserName(const char* s, int n) { return n >= 1 && n <= 6 && isDosName(s, n); }

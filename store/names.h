@@ -7,8 +7,8 @@
 // True when the n characters of s are all characters DOS allows in a file
 // name, with no ".", no blank, no "\" or "/" and no control character.
 // n <= 0 is false.
-bool dosnam(const char* s, int n);
+bool isDosName(const char* s, int n);
 // A group name of 1..4 characters, checked as above.
-bool grpnok(const char* s, int n);
+bool isGroupName(const char* s, int n);
 // A user name of 1..6 characters, checked as above.
-bool usrnok(const char* s, int n);
+bool isUserName(const char* s, int n);

@@ -271,7 +271,7 @@ int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
   if (st != 0) return st;
   int16_t r = 0;
   dmufiw(h, bytes, n, st);
-  if (st == 0) dmufsy(h, st);
+  if (st == 0) flushToDisk(h, st);
   if (st != 0 || latchSet()) {
     r = latchOr(st);
     closeAfterFailure(h);
@@ -296,7 +296,7 @@ int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
 int16_t registerUser(char* path, int16_t len, const char* name, int16_t n) {
   // The name goes into the group control file and, from there, into paths.
   char up[6];
-  if (!usrnok(name, n) || !upperUserName(name, n, up)) return kGcFailed;
+  if (!isUserName(name, n) || !upperUserName(name, n, up)) return kGcFailed;
 
   // The group control file lies beside the index.
   char ctl[kStorePathMax];
@@ -314,7 +314,7 @@ int16_t registerUser(char* path, int16_t len, const char* name, int16_t n) {
   }
 
   // The index appears whole or not at all, and never over one that exists.
-  IxHeader ix = ixnewh(usno);
+  IxHeader ix = newIndexHeader(usno);
   return latchOr(createWhole(path, len, &ix, sizeof ix) != 0 ? kGcFailed : 0);
 }
 
@@ -415,7 +415,7 @@ bool nofile(int16_t st) { return st == 2 || st == 3; }
 
 void drmfgu(int16_t& status) {
   // The group name is joined into paths: refuse one that is not a DOS name.
-  if (!grpnok(DRMCM.grpnm, DRMCM.igrpln)) {
+  if (!isGroupName(DRMCM.grpnm, DRMCM.igrpln)) {
     status = kFguDosFailed;
     return;
   }
@@ -432,29 +432,29 @@ void drmfgu(int16_t& status) {
     return;
   }
   status = makeGroup(note);
-  if (status == 0 && DRMDK.dkerrd == 1) dmuprt("\ndrmfgu *ret->%4d", status);
+  if (status == 0 && DRMDK.dkerrd == 1) screenPrintf("\ndrmfgu *ret->%4d", status);
 }
 
 void drmfiu(char* path, int16_t len, const char* name, int16_t n, int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : registerUser(path, len, name, n);
-  if (DRMDK.dkerrd == 1) dmuprt("\ndrmfiu(*r)->%6d", status);
+  if (DRMDK.dkerrd == 1) screenPrintf("\ndrmfiu(*r)->%6d", status);
 }
 
 void drmfgd(char* path, int16_t len, const char* name, int16_t n, int16_t& usno,
             int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : lookUpUser(path, len, name, n, usno);
-  if (DRMDK.dkerrd == 1) dmuprt("\ndrmfgd(*r)->%6d (*un)->%6d", status, usno);
+  if (DRMDK.dkerrd == 1) screenPrintf("\ndrmfgd(*r)->%6d (*un)->%6d", status, usno);
 }
 
 void drmsdl(int16_t glen, char* gdir, int16_t usno, char* ctl, const char* name,
             int16_t n, int16_t clen, int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : removeUser(glen, gdir, usno, ctl, name, n, clen);
-  if (DRMDK.dkerrd == 1) dmuprt("\ndrmsdl(*r)->%6d", status);
+  if (DRMDK.dkerrd == 1) screenPrintf("\ndrmsdl(*r)->%6d", status);
 }
 
 void drmuar(char* path, int16_t len, int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : recountUsers(path, len);
-  if (DRMDK.dkerrd == 1) dmuprt("\ndrmusr(*r)->%6d", status);
+  if (DRMDK.dkerrd == 1) screenPrintf("\ndrmusr(*r)->%6d", status);
 }
 
 GcWalk nextRegisteredUser(char* path, int16_t len, int32_t& slot, bool eitherByte, char* name,

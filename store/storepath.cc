@@ -28,7 +28,7 @@ int16_t patlng() {
 // x:\ZORVEN\G followed by "\" and file (NUL-terminated) into out; -1 when
 // the group name breaks the name rule.
 int16_t inGroup(const StoreGroup& g, const char* file, char* out) {
-  if (!grpnok(g.name, g.len)) return -1;
+  if (!isGroupName(g.name, g.len)) return -1;
   int n = std::snprintf(out, kStorePathMax, "%c%s%.*s", g.drive, kRoot, g.len, g.name);
   if (file != nullptr) n += std::snprintf(out + n, kStorePathMax - n, "\\%s", file);
   return static_cast<int16_t>(n);
@@ -56,14 +56,14 @@ int16_t groupDirPath(const StoreGroup& g, char* out) { return inGroup(g, nullptr
 int16_t controlFilePath(const StoreGroup& g, char* out) { return inGroup(g, kControlFile, out); }
 
 int16_t indexFilePath(const StoreGroup& g, const char* user, int ulen, char* out) {
-  if (!usrnok(user, ulen)) return -1;
+  if (!isUserName(user, ulen)) return -1;
   char file[16];
   std::snprintf(file, sizeof file, "%.*s00.XXX", ulen, user);
   return inGroup(g, file, out);
 }
 
 int16_t dataFilePath(const StoreGroup& g, const char* dosnm, char* out) {
-  if (!dosnam(dosnm, 6)) return -1;
+  if (!isDosName(dosnm, 6)) return -1;
   char file[16];
   std::snprintf(file, sizeof file, "QX%.6s.XXX", dosnm);
   return inGroup(g, file, out);
@@ -99,7 +99,7 @@ int16_t indexPathAtHand(char* out) {
 }
 
 bool setIndexName(const char* user, int ulen) {
-  if (!usrnok(user, ulen)) return false;
+  if (!isUserName(user, ulen)) return false;
   char pat[16];
   const int p = std::snprintf(pat, sizeof pat, "%.*s00.XXX", ulen, user);
   txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, static_cast<int16_t>(p));

@@ -103,7 +103,7 @@ TEST_F(DosfileTest, FailingDosCallsBecomeTheirStatus) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(pos, -1);
   fault.fail(FaultHost::kFlush, 1, 31);
-  dmufsy(h, st);
+  flushToDisk(h, st);
   EXPECT_EQ(st, 31);
   fault.fail(FaultHost::kRename, 1, 5);
   dmurnm("C:\\ZORVEN\\X.XXX", "C:\\ZORVEN\\DATA.XXX", st);
@@ -133,7 +133,7 @@ TEST_F(DosfileTest, DosErrorsForMissingAndReadOnlyFiles) {
     EXPECT_EQ(st, c.open) << c.path;
     if (st == 0) dmufic(len, st);
     len = static_cast<int16_t>(std::strlen(c.path));
-    dmufro(buf.data(), len, st);
+    openReadOnly(buf.data(), len, st);
     EXPECT_EQ(st, c.openRo) << c.path;
     if (st == 0) {
       EXPECT_GE(len, 5);
@@ -151,7 +151,7 @@ TEST_F(DosfileTest, AccessModesAndHiddenCreate) {
   int16_t st = 0;
   char p[] = "C:\\ZORVEN\\DATA.XXX";
   int16_t len = 18;
-  dmufro(p, len, st);
+  openReadOnly(p, len, st);
   EXPECT_EQ(fault.lastAccess, 0);
   dmufic(len, st);
   len = 18;
@@ -277,7 +277,7 @@ TEST_F(DosfileTest, LatchStopsEveryServiceBeforeTheDisk) {
   int16_t attr = 0;
   std::vector<std::pair<const char*, int16_t>> got;
   dmufio(p, len, st), got.push_back({"dmufio", st});
-  dmufro(p, len, st), got.push_back({"dmufro", st});
+  openReadOnly(p, len, st), got.push_back({"openReadOnly", st});
   dmufig(p, len, st), got.push_back({"dmufig", st});
   dmufih(p, len, st), got.push_back({"dmufih", st});
   dmufic(5, st), got.push_back({"dmufic", st});
@@ -291,7 +291,7 @@ TEST_F(DosfileTest, LatchStopsEveryServiceBeforeTheDisk) {
   dmurmd(p, 9, st), got.push_back({"dmurmd", st});
   dmuchm(p, 18, 0, attr, st), got.push_back({"dmuchm", st});
   dmusta(3, buf, st), got.push_back({"dmusta", st});
-  dmufsy(5, st), got.push_back({"dmufsy", st});
+  flushToDisk(5, st), got.push_back({"flushToDisk", st});
   int16_t spc = 0, a = 1, b = 2, t = 3;
   dmugds(3, spc, a, b, t), got.push_back({"dmugds", spc});
   for (const auto& [name, s] : got) EXPECT_EQ(s, 77) << name;
@@ -329,7 +329,7 @@ TEST_F(DosfileTest, SeekRenameDirectoriesAndFlush) {
   dmulsk(h, 0, 10, pos, st);
   EXPECT_EQ(pos, 10);
   dmufiw(h, "abc", 3, st);
-  dmufsy(h, st);
+  flushToDisk(h, st);
   EXPECT_EQ(st, 0);
   dmufic(h, st);
   EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/DATA.XXX")), std::string(10, 'x') + "abc" + std::string(27, 'x'));
@@ -445,19 +445,19 @@ TEST_F(DosfileTest, TraceLinesInTheirFormats) {
 
 TEST_F(DosfileTest, TraceSwitchFollowsDgTrace) {
   setenv("DG_TRACE", "1", 1);
-  dmuini();
+  initTraceSwitch();
   EXPECT_EQ(DRMDK.dkerrd, 1);
   unsetenv("DG_TRACE");
-  dmuini();
+  initTraceSwitch();
   EXPECT_EQ(DRMDK.dkerrd, 0);
 }
 
 TEST_F(DosfileTest, ScreenServicesPassTheBytesOn) {
   dgt::CaptureHost cap;
-  dmuprt("%s-%d", "x", 42);
-  dmuscr("\x93\xfa", 2, true);
+  screenPrintf("%s-%d", "x", 42);
+  screenWrite("\x93\xfa", 2, true);
   std::string longText(700, 'q');
-  dmuprt("%s", longText.c_str());
+  screenPrintf("%s", longText.c_str());
   EXPECT_EQ(cap.screenBytes, "x-42\x93\xfa" + longText);
   EXPECT_EQ(cap.sjisFlags, (std::vector<bool>{false, true, false}));
 }

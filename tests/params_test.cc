@@ -184,7 +184,7 @@ TEST_F(ParamsTest, DriveAloneAndSlashSkipping) {
   std::strcpy(slots[1], "t=b");
   std::strcpy(slots[2], "MSG=LOG/N/");
   int16_t count = 0, nslot = 3;
-  EXPECT_EQ(prmscn(keys, 2, count, nslot, slots), 0);
+  EXPECT_EQ(scanKeywords(keys, 2, count, nslot, slots), 0);
   EXPECT_EQ(count, 2);
   EXPECT_STREQ(drv, "B");
   EXPECT_EQ(alone, 1);
@@ -193,7 +193,7 @@ TEST_F(ParamsTest, DriveAloneAndSlashSkipping) {
 
   std::strcpy(slots[1], "TO=B:G,U");
   nslot = 2;
-  EXPECT_EQ(prmscn(keys, 2, count, nslot, slots), 0);
+  EXPECT_EQ(scanKeywords(keys, 2, count, nslot, slots), 0);
   EXPECT_EQ(alone, 0);
   EXPECT_STREQ(grp, "G");
 }
@@ -326,23 +326,23 @@ TEST_F(ParamsTest, ArgumentSlots) {
   };
   int16_t n = 0;
   fill(a);  // program path and 19 arguments
-  EXPECT_EQ(prmarg(20, argv.data(), slots, n), 0);
+  EXPECT_EQ(takeArguments(20, argv.data(), slots, n), 0);
   EXPECT_EQ(n, 20);
   a.push_back("BY=D");  // 20 arguments
   fill(a);
-  EXPECT_EQ(prmarg(21, argv.data(), slots, n), 1);
+  EXPECT_EQ(takeArguments(21, argv.data(), slots, n), 1);
 
   std::vector<std::string> b = {std::string(100, 'p'), "DWG=" + std::string(76, 'A')};
   fill(b);
-  EXPECT_EQ(prmarg(2, argv.data(), slots, n), 0);
+  EXPECT_EQ(takeArguments(2, argv.data(), slots, n), 0);
   EXPECT_EQ(std::string(slots[0]), std::string(80, 'p'));  // the path is cut
   EXPECT_EQ(std::string(slots[1]).size(), 80u);
   b[1] += "A";  // 81 characters
   fill(b);
-  EXPECT_EQ(prmarg(2, argv.data(), slots, n), 1);
+  EXPECT_EQ(takeArguments(2, argv.data(), slots, n), 1);
 
   fill({"dgpurge"});
-  EXPECT_EQ(prmarg(1, argv.data(), slots, n), 0);
+  EXPECT_EQ(takeArguments(1, argv.data(), slots, n), 0);
   EXPECT_EQ(n, 1);
 }
 
@@ -371,7 +371,7 @@ TEST_F(ParamsTest, ArgumentSlotsHideThePassword) {
     std::string prog = "dgpurge", arg = c.arg;
     char* argv[] = {prog.data(), arg.data(), nullptr};
     int16_t n = 0;
-    ASSERT_EQ(prmarg(2, argv, slots, n), 0);
+    ASSERT_EQ(takeArguments(2, argv, slots, n), 0);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(std::string(slots[1]), c.arg);
     EXPECT_EQ(arg, c.after);
@@ -382,11 +382,11 @@ TEST_F(ParamsTest, ArgumentSlotsHideThePassword) {
   for (std::string& s : many) argv.push_back(s.data());
   argv.push_back(nullptr);
   int16_t n = 0;
-  EXPECT_EQ(prmarg(21, argv.data(), slots, n), 1);
+  EXPECT_EQ(takeArguments(21, argv.data(), slots, n), 1);
   EXPECT_EQ(many[20], std::string("ID=JOE,") + std::string(6, '\0'));
   std::string prog = "dgload", id = "ID=JOE,PW", big(81, 'A');
   char* two[] = {prog.data(), big.data(), id.data(), nullptr};
-  EXPECT_EQ(prmarg(3, two, slots, n), 1);
+  EXPECT_EQ(takeArguments(3, two, slots, n), 1);
   EXPECT_EQ(id, std::string("ID=JOE,") + std::string(2, '\0'));
 }
 

@@ -20,7 +20,7 @@ inline constexpr int kUsageStatus = 2;
 inline bool isOption(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 
 inline int version(const char* program) {
-  std::cout << verlin(program);
+  std::cout << versionLine(program);
   return 0;
 }
 

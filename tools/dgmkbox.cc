@@ -189,11 +189,11 @@ int show(const char* path) {
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t off = 0;
   int n = 0;
-  dmuprt("%-8s %-16s,%-4s %-4s %-8s %-6s %-4s %6s %6s %8s\n", "offset", "PN", "FN", "flag",
+  screenPrintf("%-8s %-16s,%-4s %-4s %-8s %-6s %-4s %6s %6s %8s\n", "offset", "PN", "FN", "flag",
          "owner", "dos", "mark", "A", "B", "length");
   while (off < all.size()) {
     if (all.size() - off < size_t(kHeaderSize) + 8) {
-      dmuprt("%-8zu damaged: %zu bytes left, no complete header and body start\n", off,
+      screenPrintf("%-8zu damaged: %zu bytes left, no complete header and body start\n", off,
              all.size() - off);
       return fail("damaged container");
     }
@@ -202,23 +202,23 @@ int show(const char* path) {
     const unsigned char* body = reinterpret_cast<const unsigned char*>(all.data()) + off + kHeaderSize;
     unsigned a = word16(body), b = word16(body + 2);
     size_t len = size_t(kHeaderSize) + 4 * size_t(a + b);
-    dmuprt("%-8zu %.16s,%.4s %.2s   %.8s %.6s %c    %6u %6u %8zu\n", off, h.idxpfn,
+    screenPrintf("%-8zu %.16s,%.4s %.2s   %.8s %.6s %c    %6u %6u %8zu\n", off, h.idxpfn,
            h.idxpfn + 16, h.idxflg, h.usernm, h.idxdos, h.drmmy2[3], a, b, len);
     ++n;
     if (a + b < 2 || off + len > all.size()) {
-      dmuprt("%-8zu damaged: the body is cut short or shorter than 8 bytes\n", off);
+      screenPrintf("%-8zu damaged: the body is cut short or shorter than 8 bytes\n", off);
       return fail("damaged container");
     }
     off += len;
   }
-  dmuprt("%d drawing(s), %zu bytes\n", n, all.size());
+  screenPrintf("%d drawing(s), %zu bytes\n", n, all.size());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  dmuini();
+  initTraceSwitch();
   // Options anywhere; the words are OUTPUT and the drawings (or, with
   // --show, the container). "--" ends the options.
   bool help = false, version = false, showing = false, options = true;

@@ -135,8 +135,8 @@ std::string namerr(const std::string& what, const std::string& n, size_t maxlen)
   if (n.size() > maxlen) {
     return what + " '" + n + "' is longer than " + std::to_string(maxlen) + " characters";
   }
-  const bool ok = maxlen == 4 ? grpnok(n.data(), static_cast<int>(n.size()))
-                              : usrnok(n.data(), static_cast<int>(n.size()));
+  const bool ok = maxlen == 4 ? isGroupName(n.data(), static_cast<int>(n.size()))
+                              : isUserName(n.data(), static_cast<int>(n.size()));
   if (!ok) return what + " '" + n + "' has a character that cannot stand in a file name";
   if (haslower(n)) {
     return what + " '" + n + "' has lower-case letters; the commands upper-case what is "
@@ -270,7 +270,7 @@ std::string encode(const PrivText& t) {
   return out;
 }
 
-std::string value(const char* field, int n) { return std::string(field, prvlen(field, n)); }
+std::string value(const char* field, int n) { return std::string(field, fieldLength(field, n)); }
 
 // The groups of an unscrambled block, as the check sees them (entries with a
 // blank group name and blank user records are unused).
@@ -400,7 +400,7 @@ int readfile(const std::string& path, std::string& bytes) {
   p.push_back('\0');
   int16_t h = static_cast<int16_t>(path.size());
   int16_t st = 0;
-  dmufro(p.data(), h, st);
+  openReadOnly(p.data(), h, st);
   if (st != 0) return st;
   char buf[16384];
   int e = 0;
