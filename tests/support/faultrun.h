@@ -23,7 +23,7 @@ namespace dgt {
 
 struct Scenario {
   std::string name;                          // "CopyByUserOpt2IntoNewGroup"
-  int (*main)(int, char*[]);                 // dgpurge_main, cpymai or rstmai
+  int (*main)(int, char*[]);                 // dgpurge_main, dgxfer_main or dgload_main
   std::vector<std::string> args;             // the command line after the program
   std::function<void(Drives&)> store;        // lays out drive C
 };
