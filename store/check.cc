@@ -77,7 +77,7 @@ int16_t rdall(const std::string& path, std::string& bytes, size_t limit) {
   Dpath d(path);
   int16_t h = d.n(), st = 0;
   bytes.clear();
-  dmufro(d.p(), h, st);
+  openReadOnly(d.p(), h, st);
   if (st != 0) return st;
   constexpr int16_t kChunk = 16384;
   char buf[kChunk];
@@ -121,7 +121,7 @@ int16_t rdhead(const std::string& path, std::string& head, size_t n, int32_t& le
   int16_t h = d.n(), st = 0;
   head.assign(n, '\0');
   length = -1;
-  dmufro(d.p(), h, st);
+  openReadOnly(d.p(), h, st);
   if (st != 0) return st;
   dmufir(h, head.data(), static_cast<int16_t>(n), st);
   if (st >= 100) head.resize(static_cast<size_t>(st - 100));
@@ -429,7 +429,7 @@ bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState
   // DOS names: every record below ixnext gives its name to a path one day.
   for (int n = 1; n <= top; ++n) {
     const IxEntry& e = x.r[static_cast<size_t>(n)];
-    if (!dosnam(e.idxdos, 6)) {
+    if (!isDosName(e.idxdos, 6)) {
       f.add(x.path, n, ChkKind::kName,
             "record " + num(n) + " has the DOS name \"" + std::string(e.idxdos, 6) +
                 "\", which is no DOS name");
@@ -441,7 +441,7 @@ bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState
   x.listed = static_cast<int>(listed.recs.size());
   for (int16_t n : listed.recs) {
     const IxEntry& e = x.r[static_cast<size_t>(n)];
-    if (!dosnam(e.idxdos, 6)) continue;
+    if (!isDosName(e.idxdos, 6)) continue;
     const std::string dos(e.idxdos, 6);
     const std::string dp = inGrp(drive, g, datName(e.idxdos));
     if (!gs.liveDos.insert(dos).second) {
@@ -495,7 +495,7 @@ bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState
   // names its data file also when the chains have lost it (reported above).
   for (int n = 1; n <= top; ++n) {
     const IxEntry& e = x.r[static_cast<size_t>(n)];
-    if (!dosnam(e.idxdos, 6)) continue;
+    if (!isDosName(e.idxdos, 6)) continue;
     if (onLive.count(int16_t(n)) != 0 || !freedEntry(e)) {
       gs.namedDos.insert(std::string(e.idxdos, 6));
       continue;
@@ -530,8 +530,8 @@ bool ixput(const std::string& path, const std::map<int16_t, IxEntry>& recs, cons
   bool ok = true;
   auto put = [&](int16_t n, const void* rec) {
     int32_t pos = -1;
-    dmulsk(hd, 0, ixoff(n), pos, st);
-    if (st != 0 || pos != ixoff(n)) return false;
+    dmulsk(hd, 0, recordOffset(n), pos, st);
+    if (st != 0 || pos != recordOffset(n)) return false;
     dmufiw(hd, rec, kIxRecLen, st);
     return st == 0;
   };
@@ -603,7 +603,7 @@ void fixRecords(char drive, const std::string& g, const Index& x) {
   const int top = std::min<int>(x.h.ixnext - 1, x.nrec);
   for (int n = 1; n <= top; ++n) {
     const IxEntry& e = x.r[static_cast<size_t>(n)];
-    if (on.count(int16_t(n)) != 0 || !dosnam(e.idxdos, 6)) continue;
+    if (on.count(int16_t(n)) != 0 || !isDosName(e.idxdos, 6)) continue;
     if (there(inGrp(drive, g, datName(e.idxdos))) != 2) continue;
     // Links left from the chain it was on (a move that stopped before the
     // header named it): cleared, so that the chain routines take it.
@@ -634,7 +634,7 @@ void fixRecords(char drive, const std::string& g, const Index& x) {
   }
   for (int16_t n : listed.recs) {
     const IxEntry& e = x.r[static_cast<size_t>(n)];
-    if (!dosnam(e.idxdos, 6) || there(inGrp(drive, g, datName(e.idxdos))) != 2) continue;
+    if (!isDosName(e.idxdos, 6) || there(inGrp(drive, g, datName(e.idxdos))) != 2) continue;
     IxEntry old{};
     ixochn(p.p(), p.n(), n, old, st);
     if (st != 0) return;
@@ -686,7 +686,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
       if (s.gcmark != kGcUsed) continue;
       ++used;
       const std::string name = trimmed(s.gcuser, sizeof s.gcuser);
-      if (!usrnok(name.data(), int(name.size()))) {
+      if (!isUserName(name.data(), int(name.size()))) {
         f.add(ctl, int(k), ChkKind::kName,
               "slot " + num(long(k)) + " names the user \"" + name + "\", which is no user name");
         continue;
@@ -753,7 +753,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
         f.add(inGrp(drive, g, nm), -1, ChkKind::kControl,
               "the index " + nm + " has no slot in " + kCtlName);
       }
-      if (ix && !usrnok(u.data(), int(u.size()) - 6)) {
+      if (ix && !isUserName(u.data(), int(u.size()) - 6)) {
         f.add(inGrp(drive, g, nm), -1, ChkKind::kName,
               "the index " + nm + " is named for no user name");
       }
@@ -852,7 +852,7 @@ void checkAll(char drive, const std::vector<std::string>& groups, const std::str
               ChkRun& run, std::vector<GroupState>* states) {
   Found f{run.problems};
   for (const std::string& g : groups) {
-    if (!grpnok(g.data(), int(g.size()))) {
+    if (!isGroupName(g.data(), int(g.size()))) {
       f.add(grpp(drive, g), -1, ChkKind::kName, "the directory " + g + " is named for no group name");
       continue;
     }
@@ -897,9 +897,9 @@ ChkRun drmchk(char drive, const std::string& group, const std::string& user, boo
   std::vector<std::string> groups;
   if (spc == -1) {
     run.why = std::string("drive ") + drive + ": does not exist";
-  } else if (!g.empty() && !grpnok(g.data(), int(g.size()))) {
+  } else if (!g.empty() && !isGroupName(g.data(), int(g.size()))) {
     run.why = "\"" + group + "\" is no group name";
-  } else if (!u.empty() && !usrnok(u.data(), int(u.size()))) {
+  } else if (!u.empty() && !isUserName(u.data(), int(u.size()))) {
     run.why = "\"" + user + "\" is no user name";
   } else if (!g.empty() && !isDir(grpp(drive, g))) {
     run.why = "the group " + grpp(drive, g) + " does not exist";

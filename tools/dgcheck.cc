@@ -123,7 +123,7 @@ void printJson(const ChkRun& r, char drive, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dmuini();
+  initTraceSwitch();
   Options o;
   bool placed = false;
   bool options = true;
