@@ -129,7 +129,7 @@ std::string buildIndex(dgfuzz::Bytes& in, std::map<int, std::string>& live) {
     if (r.role < 2) chain[r.role].push_back(r.n);
   }
   std::string ix(size_t(nrec + 1) * kIxRecLen, '\0');
-  IxHeader h = ixnewh(usno);
+  IxHeader h = newIndexHeader(usno);
   h.ixnext = static_cast<int16_t>(nrec + 1);
   h.ixcont = static_cast<int16_t>(chain[0].size());
   for (const Rec& r : recs) {
