@@ -101,6 +101,13 @@ const std::vector<Scenario>& scenarios() {
   return all;
 }
 
+const Scenario& scenario(const std::string& name) {
+  for (const Scenario& s : scenarios()) {
+    if (s.name == name) return s;
+  }
+  throw std::runtime_error("no scenario " + name);
+}
+
 int runScenario(const Drives& d, const Scenario& s) {
   d.useInProcess();
   std::vector<std::string> slots{"prog"};

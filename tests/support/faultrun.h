@@ -32,6 +32,8 @@ struct Scenario {
 // and 3 into existing and new users and groups; restore with OPT=1, 2 and 3
 // over existing drawings and into a new user.
 const std::vector<Scenario>& scenarios();
+// The scenario of that name (it must exist).
+const Scenario& scenario(const std::string& name);
 
 // Runs the scenario's command once in this process on the store as it is on
 // drive C of d (records and host state reset first); its exit status.
