@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/patterns.h"
+
 namespace {
 
 // A 20-character drawing name: the part number blank-padded to 16, the file
@@ -18,53 +20,10 @@ std::string dwg(const std::string& pn, const std::string& fn) {
   return n;
 }
 
-struct Row {
-  const char* pattern;
-  int16_t pn;
-  int16_t fn;
-  std::string image;
-  std::vector<std::string> selects;
-  std::vector<std::string> passes;
-};
-
-std::vector<Row> rows() {
-  return {
-      {"*", 0, 0, dwg("*", "*"),
-       {dwg("", ""), dwg("ABC", "X"), dwg("ZZZZZZZZZZZZZZZZ", "ZZZZ")}, {}},
-      {"*,*", 0, 0, dwg("*", "*"), {dwg("", ""), dwg("ABC", "X"), dwg("Q", "1234")}, {}},
-      {"A*", 1, 0, dwg("A*", "*"),
-       {dwg("A", ""), dwg("ABC", "X"), dwg("AZZZZZZZZZZZZZZZ", "1234")},
-       {dwg("BA", ""), dwg("", "A")}},
-      {"A*,B", 1, 4, dwg("A*", "B"),
-       {dwg("AXY", "B"), dwg("A", "B")},
-       {dwg("AXY", "BC"), dwg("AXY", ""), dwg("BXY", "B")}},
-      {"A*,B*", 1, 1, dwg("A*", "B*"),
-       {dwg("AX", "B"), dwg("A", "BCD")},
-       {dwg("A", "CB"), dwg("B", "B"), dwg("A", "")}},
-      {"ABC", 16, 4, dwg("ABC", ""),
-       {dwg("ABC", "")},
-       {dwg("ABCD", ""), dwg("ABC", "X"), dwg("AB", "")}},
-      {"ABC,", 16, 4, dwg("ABC", ""),
-       {dwg("ABC", "")},
-       {dwg("ABCD", ""), dwg("ABC", "X"), dwg("AB", "")}},
-      {",X", 16, 4, dwg("", "X"),
-       {dwg("", "X")},
-       {dwg("A", "X"), dwg("", "XY"), dwg("", "")}},
-      {"A?C,*", 16, 0, dwg("A?C", "*"),
-       {dwg("ABC", "Q"), dwg("A C", ""), dwg("AZC", "1234")},
-       {dwg("ABCD", ""), dwg("AC", ""), dwg("BBC", "Q")}},
-      {"ABCDEFGHIJKLMNOPQR,X", 16, 4, dwg("ABCDEFGHIJKLMNOP", "X"),
-       {dwg("ABCDEFGHIJKLMNOP", "X")},
-       {dwg("ABCDEFGHIJKLMNOP", ""), dwg("ABCDEFGHIJKLMNO", "X"), dwg("ABCDEFGHIJKLMNOQ", "X")}},
-      {"AB*XYZ,12345", 2, 4, dwg("AB*", "1234"),
-       {dwg("ABQ", "1234"), dwg("AB", "1234"), dwg("ABXYZ", "1234")},
-       {dwg("AB", "123"), dwg("A", "1234"), dwg("ABXYZ", "2345")}},
-      {"", 16, 4, dwg("", ""), {dwg("", "")}, {dwg("A", ""), dwg("", "A")}},
-  };
-}
+using dgt::PatternRow;
 
 TEST(Wildcard, EveryRowOfThePatternTableHolds) {
-  for (const Row& r : rows()) {
+  for (const PatternRow& r : dgt::patternTable()) {
     SCOPED_TRACE(std::string("pattern \"") + r.pattern + "\"");
     char image[20];
     int16_t pn = -7, fn = -7;
