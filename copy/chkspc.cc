@@ -47,7 +47,7 @@ int chkspc(char* src, int16_t handle) {
   if (drawingFits(DRMCM.drivno[0], a, b)) return ChkspcResult::kEnough;
   const char letter = askNewDrive(handle, dest);
   if (letter == 0) return ChkspcResult::kStopped;
-  if (ENG.msgflg == 1) {
+  if (ENG.msgflg == kMsgEnglish) {
     char line[40];
     std::snprintf(line, sizeof line, "\nNEW DESTINATION DRIVE --> '%c'\n", letter);
     chrprt(line, handle, dest);

@@ -212,7 +212,7 @@ int prmcpy(int16_t handle) {
 }
 
 int dgxfer_main(int argc, char* argv[]) {
-  ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
+  ENG.msgflg = gtcinf() == kCountryJapan ? kMsgJapanese : kMsgEnglish;
   CPY = CpyRec{};
   CPY.option[0] = 'D';
   CPY.option2[0] = '1';

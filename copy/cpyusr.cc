@@ -227,7 +227,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
       out = kCpyFail;
       break;
     }
-    if (pattern == nullptr || wilchk(name, image, pnl, fnl) == 1) {
+    if (pattern == nullptr || wilchk(name, image, pnl, fnl) == kWilMatch) {
       matched = true;
       const int r1 = copyOneDrawing(name, dosflg, tuser, handle);
       if (r1 != kNext) {

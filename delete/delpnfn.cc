@@ -21,7 +21,7 @@ int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* d
   recno = 0;
   const int16_t r = scanIndexRecords(p, static_cast<int16_t>(std::strlen(p)), name, dosnm, recno);
   // A close that fails after the entry was found does not undo the find.
-  return (r == 0 || r == 3) && recno != 0 ? 0 : 1;
+  return (r == kScanDone || r == kScanCloseFailed) && recno != 0 ? kCunFound : kCunNotFound;
 }
 
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
@@ -60,7 +60,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
       return st != 0 ? DelResult::kCloseFailed : DelResult::kListFailed;
     }
     ++counter;
-    if (wilchk(name, image, pnlen, fnlen) != 1) continue;
+    if (wilchk(name, image, pnlen, fnlen) != kWilMatch) continue;
     ++matched;
 
     char dos[6];
@@ -74,7 +74,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     if (datlen < 0) return closeListing(DelResult::kListFailed);
     // Without its record number the entry cannot be unlinked: keep the
     // drawing rather than leave an entry without its data file.
-    if (found != 0) return closeListing(DelResult::kUnlinkFailed);
+    if (found != kCunFound) return closeListing(DelResult::kUnlinkFailed);
     dmufdl(dat, datlen, st);
     if (st != 0) return closeListing(DelResult::kRemoveFailed);
     bool last = false;

@@ -24,7 +24,7 @@ constexpr int kErrAccess = 13;
 
 void deldwg(const char* path, int16_t& status) {
   const int e = host::current().crtRemove(path);
-  status = e == 0 ? 0 : -1;
+  status = e == 0 ? 0 : kDeldwgFailed;
   if (e == kErrAccess) screenPrintf("DRAWING FILE IS READ ONLY...error:%d\n", kErrAccess);
   if (e == kErrNoFile) screenPrintf("FILE NOT FOUND...error:%d\n", kErrNoFile);
 }
@@ -34,7 +34,7 @@ int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const cha
   char p[kStorePathMax];
   const int ulen = static_cast<int>(std::strlen(usrnm));
   const int16_t len = indexFilePath(groupNamed(drivn, grpnm), usrnm, ulen, p);
-  if (len < 0) return 1;
+  if (len < 0) return kScanNoIndex;
   return scanIndexRecords(p, len, nullptr, dosnm, recno);
 }
 
@@ -76,7 +76,9 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     pnfnset(work, handle, mode, name);
     delmsg(handle, mode, DelMsg::kDeleted);
     int16_t recno = 0;
-    if (sekno(drivn, grpnm, usrnm, dos, recno) != 0) return closeListing(DelResult::kRecordUnknown);
+    if (sekno(drivn, grpnm, usrnm, dos, recno) != kScanDone) {
+      return closeListing(DelResult::kRecordUnknown);
+    }
     bool last = false;
     if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
       return closeListing(r);

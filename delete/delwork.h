@@ -49,9 +49,13 @@ struct DelgrpResult {
 int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
                 char* paswad, int16_t handle);
 
+// Results of cunidx.
+inline constexpr int16_t kCunFound = 0;
+inline constexpr int16_t kCunNotFound = 1;
+
 // Record number (from 1, file order) of the first entry of the index at the
-// NUL-terminated path whose 20-character name equals name: 0 and recno set,
-// or 1 and recno 0 when none has it or a read fails. With dosnm (6
+// NUL-terminated path whose 20-character name equals name: kCunFound and
+// recno set, or kCunNotFound and recno 0 when none has it or a read fails. With dosnm (6
 // characters) a record must carry that DOS name too, so that a drawing with
 // a blank name is not taken for a freed entry (whose name is blank) before it.
 int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm = nullptr);
@@ -66,12 +70,15 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
 int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle);
 
 // Removes the drawing data file at the NUL-terminated DOS path with the run
-// time's remove; status 0, or -1 after printing why (read-only, not found).
+// time's remove; status 0, or kDeldwgFailed after printing why (read-only,
+// not found).
 void deldwg(const char* path, int16_t& status);
+inline constexpr int16_t kDeldwgFailed = -1;
 
 // Record number (from 1, file order) of the first entry of user usrnm's index
 // (drive drivn, group grpnm) whose DOS name equals dosnm (6 characters);
-// recno 0 when none has it. Result 0 done; 1 the index cannot be opened;
-// 2 the seek failed; 3 closing failed.
+// recno 0 when none has it. Result as scanIndexRecords: kScanDone,
+// kScanNoIndex (also when the names build no index path), kScanSeekFailed,
+// kScanCloseFailed.
 int16_t sekno(const char* drivn, const char* grpnm, const char* usrnm, const char* dosnm,
               int16_t& recno);

@@ -125,7 +125,7 @@ void printDeleteUsage(int16_t handle, int16_t mode) {
 int dgpurge_main(int argc, char* argv[]) {
   int16_t handle = 0;
 
-  ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
+  ENG.msgflg = gtcinf() == kCountryJapan ? kMsgJapanese : kMsgEnglish;
   std::memset(&DEL, 0, sizeof DEL);
   DEL.flg2 = kOutScreen;
   if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
@@ -149,7 +149,7 @@ int dgpurge_main(int argc, char* argv[]) {
   const int r = delsub(count, nslot, save);
   if (r == kPrmDevice) {
     char buf[200];
-    std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, DEL.flnm);
+    std::snprintf(buf, sizeof buf, ENG.msgflg == kMsgEnglish ? kDevEn : kDevJa, DEL.flnm);
     chrprt(buf, handle, kOutScreen);
     return DelExit::kDevice;
   }

@@ -5,7 +5,7 @@
 #include "front/report.h"
 #include "store/records.h"
 
-const char* msgpick(const MsgText& text) { return ENG.msgflg == 1 ? text.en : text.ja; }
+const char* msgpick(const MsgText& text) { return ENG.msgflg == kMsgEnglish ? text.en : text.ja; }
 
 const MsgRow* MsgTable::find(int16_t no) const {
   for (const MsgRow& r : *this) {

@@ -131,7 +131,7 @@ constexpr MsgTable kDrwTable{kDrwRows};
 
 // The operator prompt and its input errors: on the console only.
 void console(const char* text) {
-  screenWrite(text, static_cast<int>(std::char_traits<char>::length(text)), ENG.msgflg != 1);
+  screenWrite(text, static_cast<int>(std::char_traits<char>::length(text)), ENG.msgflg != kMsgEnglish);
 }
 
 bool isPrompt(int16_t no) {

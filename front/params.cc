@@ -116,7 +116,7 @@ int parseMessageFile(const PrmKey& k, const char* v) {
       put(k.f[1], c, 1);
     }
   }
-  if (msgchk(k.f[0].p) == 1) return kPrmDevice;
+  if (msgchk(k.f[0].p) == kMsgDevice) return kPrmDevice;
   return kPrmOk;
 }
 
@@ -230,7 +230,7 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline) {
   nline = 0;
   std::string txt;
   if (!host::current().readTextFile(name, txt)) {
-    if (ENG.msgflg == 1) {
+    if (ENG.msgflg == kMsgEnglish) {
       screenWrite(kNoFileEn, sizeof kNoFileEn - 1, true);
     } else {
       screenWrite(kNoFileJa, sizeof kNoFileJa - 1, true);

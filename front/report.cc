@@ -56,13 +56,13 @@ int16_t msgchk(const char* name) {
   for (const char* dev : kDevices) {
     size_t i = 0;
     while (dev[i] != '\0' && upper(name[i]) == dev[i]) ++i;
-    if (dev[i] == '\0' && name[i] == '\0') return 1;
+    if (dev[i] == '\0' && name[i] == '\0') return kMsgDevice;
   }
-  return 0;
+  return kMsgFile;
 }
 
 void msgerr() {
-  if (ENG.msgflg == 1) {
+  if (ENG.msgflg == kMsgEnglish) {
     screenWrite(kPrvEn, sizeof kPrvEn - 1, false);
   } else {
     screenWrite(kPrvJa, sizeof kPrvJa - 1, true);

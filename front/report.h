@@ -25,8 +25,13 @@ int chrprt(const char* text, int16_t handle, int16_t mode);
 // work (80 characters) as its buffer. No line end follows.
 void pnfnset(char* work, int16_t handle, int16_t mode, const char* name);
 
-// 1 when the whole NUL-terminated name, ignoring case, is a reserved device
-// name (CON, AUX, PRN, NUL, COM1, COM2, LPT1, LPT2, LPT3), else 0.
+// Results of msgchk.
+inline constexpr int16_t kMsgDevice = 1;  // the name is a reserved device
+inline constexpr int16_t kMsgFile = 0;    // the name may name a message file
+
+// kMsgDevice when the whole NUL-terminated name, ignoring case, is a
+// reserved device name (CON, AUX, PRN, NUL, COM1, COM2, LPT1, LPT2, LPT3),
+// else kMsgFile.
 int16_t msgchk(const char* name);
 
 // Prints "PRIVILEGE FILE NOT FOUND" (Japanese by ENG.msgflg) to the screen,

@@ -72,12 +72,12 @@ int16_t wilchk(char* name, char* image, int16_t pnlen, int16_t fnlen) {
   const int pn = pnlen < 0 ? 0 : (pnlen > kPnLen ? kPnLen : pnlen);
   const int fn = fnlen < 0 ? 0 : (fnlen > kFnLen ? kFnLen : fnlen);
   for (int i = 0; i < pn; ++i) {
-    if (image[i] != '?' && image[i] != name[i]) return -1;
+    if (image[i] != '?' && image[i] != name[i]) return kWilNoMatch;
   }
-  if (fn == 0) return 1;
+  if (fn == 0) return kWilMatch;
   for (int i = 0; i < fn; ++i) {
     const int p = kPnLen + i;
-    if (image[p] != '?' && image[p] != name[p]) return -1;
+    if (image[p] != '?' && image[p] != name[p]) return kWilNoMatch;
   }
-  return 1;
+  return kWilMatch;
 }

@@ -13,7 +13,11 @@
 // compare. A "*" is put where a prefix ends. Always returns 0.
 int16_t wilse(const char* text, char* image, int16_t& pnlen, int16_t& fnlen);
 
-// Tests the 20-character drawing name against a compiled pattern: 1 for a
-// match, -1 otherwise. Upper-cases name and image in place first, so the test
+// Results of wilchk.
+inline constexpr int16_t kWilMatch = 1;
+inline constexpr int16_t kWilNoMatch = -1;
+
+// Tests the 20-character drawing name against a compiled pattern: kWilMatch
+// or kWilNoMatch. Upper-cases name and image in place first, so the test
 // ignores case and the caller prints the name upper-cased afterwards.
 int16_t wilchk(char* name, char* image, int16_t pnlen, int16_t fnlen);

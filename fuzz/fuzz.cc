@@ -11,7 +11,7 @@ MemHost& fresh() {
   h.clear();
   DRMCM = DrmcmRec{};
   DRMDK = DrmdkRec{};
-  ENG.msgflg = 1;
+  ENG.msgflg = kMsgEnglish;
   return h;
 }
 

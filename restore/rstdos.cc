@@ -38,27 +38,29 @@ bool equalIgnoringCase(const char* a, const char* b, size_t n) {
   return std::memcmp(x, y, n) == 0;
 }
 
+// What rewriteHeaderPart did.
+enum HeaderRewrite : int { kHdrDone = 0, kHdrSeekFailed = 1, kHdrWriteFailed = 2 };
+
 // A step of rstdos and rstrep: rewrites the header part of the temporary
 // file th, positioned behind the kHdrPart bytes read: the owner field (when
 // owner is set: the user name, "00" and blanks), then the DOS name, the
-// flags and the twelve bytes after them. 0 done, 1 a seek failed, 2 a write
-// failed.
+// flags and the twelve bytes after them. HeaderRewrite.
 int rewriteHeaderPart(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen) {
   int16_t st = 0;
   int32_t pos = 0;
   if (owner) {
     ownerField(usrnm, ulen, hdr.usernm);
     dmulsk(th, 1, -int32_t(kHdrPart - offsetof(DrmcmRec, usernm)), pos, st);
-    if (st != 0 || pos < 0) return 1;
+    if (st != 0 || pos < 0) return kHdrSeekFailed;
     dmufiw(th, hdr.usernm, sizeof hdr.usernm, st);
-    if (st != 0) return 2;
+    if (st != 0) return kHdrWriteFailed;
     dmulsk(th, 1, kHdrPart - int32_t(offsetof(DrmcmRec, passwd)), pos, st);
-    if (st != 0 || pos < 0) return 1;
+    if (st != 0 || pos < 0) return kHdrSeekFailed;
   }
   dmulsk(th, 1, -int32_t(kTail), pos, st);
-  if (st != 0 || pos < 0) return 1;
+  if (st != 0 || pos < 0) return kHdrSeekFailed;
   dmufiw(th, hdr.idxdos, kTail, st);
-  return st != 0 ? 2 : 0;
+  return st != 0 ? kHdrWriteFailed : kHdrDone;
 }
 
 // A new drawing that could not be given its data file: its fresh entry
@@ -109,7 +111,7 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
   std::memcpy(hdr.idxdos, ent.idxdos, sizeof hdr.idxdos);
   std::memcpy(hdr.idxflg, ent.idxflg, sizeof hdr.idxflg);
   bool owner = std::memcmp(hdr.usernm, usrnm, ulen) != 0;
-  if (rewriteHeaderPart(th, hdr, owner, usrnm, ulen) != 0) {
+  if (rewriteHeaderPart(th, hdr, owner, usrnm, ulen) != kHdrDone) {
     oprmsg(handle, RST.flg2, OprMsg::kCreateError);
     dmufic(th, st);
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
@@ -173,9 +175,9 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     while (hlen < 6 && hdr.usernm[hlen] != '\0') ++hlen;
     bool owner = hlen != ulen || !equalIgnoringCase(hdr.usernm, usrnm, ulen);
     int hr = rewriteHeaderPart(th, hdr, owner, usrnm, ulen);
-    if (hr != 0) {
+    if (hr != kHdrDone) {
       oprmsg(handle, RST.flg2, OprMsg::kReplaceCreateError);
-      res = hr == 1 ? RstrepResult::kSeekFailed : RstrepResult::kWriteFailed;
+      res = hr == kHdrSeekFailed ? RstrepResult::kSeekFailed : RstrepResult::kWriteFailed;
     }
   }
   if (res != RstrepResult::kReplaced) {
@@ -209,7 +211,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
 int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
            char* usrid, char* paswad, int16_t handle) {
   char line[300];
-  if (ENG.msgflg == 1) {
+  if (ENG.msgflg == kMsgEnglish) {
     std::snprintf(line, sizeof line, "\r\nSource DOS file: %s\nTarget Drive/Group/User --> %c:%s,%s",
                   dosnm, drivn[0], grpnm, usrnm);
     chrprt(line, handle, RST.flg2);

@@ -102,7 +102,7 @@ int prmrst(int16_t handle) {
 }
 
 int dgload_main(int argc, char* argv[]) {
-  ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
+  ENG.msgflg = gtcinf() == kCountryJapan ? kMsgJapanese : kMsgEnglish;
   std::memset(&RST, 0, sizeof RST);
   std::memset(slots, 0, sizeof slots);
   RST.option[0] = '3';
@@ -125,7 +125,7 @@ int dgload_main(int argc, char* argv[]) {
   if (res == kPrmNoFile) return RstExit::kOption;
   if (res == kPrmDevice) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, ENG.msgflg == 1 ? kDevEn : kDevJa, RST.flnm);
+    std::snprintf(buf, sizeof buf, ENG.msgflg == kMsgEnglish ? kDevEn : kDevJa, RST.flnm);
     chrprt(buf, handle, kOutScreen);
     return RstExit::kDevice;
   }

@@ -84,7 +84,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   DRMCM.drivno[1] = '\0';
 
   char line[256];
-  bool en = ENG.msgflg == 1;
+  bool en = ENG.msgflg == kMsgEnglish;
   std::snprintf(line, sizeof line, en ? kChgEn : kChgJa, RST.drivn);
   chrprt(line, handle, RST.flg2);
   std::snprintf(line, sizeof line, en ? kDosEn : kDosJa, RST.dosnm, letter, RST.grpnm,

@@ -271,12 +271,12 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
   int16_t h = len;
   int16_t st = 0;
   dmufio(path, h, st);
-  if (st != 0) return 1;
+  if (st != 0) return kScanNoIndex;
   int32_t pos = 0;
   dmulsk(h, 0, kIxRecLen, pos, st);
   if (st != 0 || pos != kIxRecLen) {
     dmufic(h, st);
-    return 2;
+    return kScanSeekFailed;
   }
   recno = 0;
   IxEntry e{};
@@ -290,5 +290,5 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
     }
   }
   dmufic(h, st);
-  return st != 0 ? 3 : 0;
+  return st != 0 ? kScanCloseFailed : kScanDone;
 }

@@ -61,6 +61,12 @@ void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int
 void searchOpenIndex(int16_t handle, const char* name, IxEntry& entry, int16_t& recno,
                      int16_t& status);
 
+// Results of scanIndexRecords.
+inline constexpr int16_t kScanDone = 0;
+inline constexpr int16_t kScanNoIndex = 1;
+inline constexpr int16_t kScanSeekFailed = 2;
+inline constexpr int16_t kScanCloseFailed = 3;
+
 // The record-by-record scan of the delete command's searches (an entry's
 // record number by its name, or by its DOS name): opens the index
 // path[0..len) with a handle of its own, reads records 1 to 1023 one read
@@ -69,7 +75,8 @@ void searchOpenIndex(int16_t handle, const char* name, IxEntry& entry, int16_t& 
 // and its DOS name equals dosnm[0..6), each compared only when not nullptr.
 // recno receives the number of the record that matched, 0 when none did;
 // it is left as it is when the index cannot be opened or positioned.
-// Result: 0 the scan ran; 1 the index cannot be opened; 2 the move to
-// record 1 failed (index closed); 3 the close failed (recno is set).
+// Result kScanDone the scan ran; kScanNoIndex the index cannot be opened;
+// kScanSeekFailed the move to record 1 failed (index closed);
+// kScanCloseFailed the close failed (recno is set).
 int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* dosnm,
                          int16_t& recno);

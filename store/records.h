@@ -99,9 +99,13 @@ struct DrmdkRec {
 };
 
 struct EngRec {
-  int16_t msgflg;  // 1 English, 0 Japanese
+  int16_t msgflg;  // kMsgEnglish or kMsgJapanese
 };
 #pragma pack(pop)
+
+// Values of ENG.msgflg.
+inline constexpr int16_t kMsgJapanese = 0;
+inline constexpr int16_t kMsgEnglish = 1;
 
 // The size of the drawing header at the start of every drawing data file.
 inline constexpr int kHeaderSize = 256;
