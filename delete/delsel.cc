@@ -58,7 +58,7 @@ int16_t pickUser(char* drivn, char* grpnm, char* usrnm, const char* pattern, int
 int16_t pickGroup(char* drivn, char* grpnm, int16_t handle, int16_t mode, const DelPickFn& pick) {
   upcaseText(grpnm);
   const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
-  if (!grpnok(grpnm, g)) return DelgrpResult::kBadName;
+  if (!isGroupName(grpnm, g)) return DelgrpResult::kBadName;
   char blanks[9] = "        ";
   if (int16_t r = checkDeletePrivilege(kPrvLevelGroup, DEL.usrid, DEL.paswad, grpnm, blanks,
                                        handle, mode);

@@ -48,7 +48,7 @@ long dataSize(char drive, const char* group, const char* dos) {
   int16_t len = dataFilePath(groupNamed(drv, group), dos, path);
   if (len < 0) return -1;
   int16_t st = 0;
-  dmufro(path, len, st);
+  openReadOnly(path, len, st);
   if (st != 0) return -1;
   int32_t end = -1;
   dmulsk(len, 2, 0, end, st);
@@ -61,9 +61,9 @@ int usage(const std::string& why) { return cli::usageError("dgdir", why); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  dmuini();
+  initTraceSwitch();
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
-  if (const GnuAsk ask = gnuask(argc, argv); ask != GnuAsk::kNone) {
+  if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
     if (ask == GnuAsk::kVersion) return cli::version("dgdir");
     std::fputs(kHelp, stdout);
     return 0;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && cli::isOption(argv[1])) return cli::unknownOption("dgdir", argv[1]);
   static char slots[kPrmSlots][kPrmSlotLen];
   int16_t nslot = 0;
-  if (prmarg(argc, argv, slots, nslot) != 0) return usage("too many arguments, or one too long");
+  if (takeArguments(argc, argv, slots, nslot) != 0) return usage("too many arguments, or one too long");
   std::memset(&DEL, 0, sizeof DEL);
   DEL.option[0] = 'D';
   DEL.msopt[0] = 'N';
