@@ -51,10 +51,10 @@ ChkLister lister = nullptr;
 
 // --- paths of the store (the one place the checker builds them) ---
 
-std::string rootp(char drive) { return std::string(1, drive) + ":\\ZORVEN"; }
-std::string grpp(char drive, const std::string& g) { return rootp(drive) + "\\" + g; }
+std::string storeRootPath(char drive) { return std::string(1, drive) + ":\\ZORVEN"; }
+std::string groupPath(char drive, const std::string& g) { return storeRootPath(drive) + "\\" + g; }
 std::string inGrp(char drive, const std::string& g, const std::string& file) {
-  return grpp(drive, g) + "\\" + file;
+  return groupPath(drive, g) + "\\" + file;
 }
 std::string ixName(const std::string& user) { return user + "00.XXX"; }
 std::string datName(const char* dos) { return "QX" + std::string(dos, 6) + ".XXX"; }
@@ -73,7 +73,7 @@ struct Dpath {
 
 // The whole file into bytes, in chunks small enough for a 16-bit short-read
 // status; at most limit bytes. 0, or the DOS status of the open or a read.
-int16_t rdall(const std::string& path, std::string& bytes, size_t limit) {
+int16_t readWholeFile(const std::string& path, std::string& bytes, size_t limit) {
   Dpath d(path);
   int16_t h = d.n(), st = 0;
   bytes.clear();
@@ -116,7 +116,7 @@ bool isDir(const std::string& path) {
 
 // The first bytes (up to n) and the length of a data file. 0, or the DOS
 // status of the open.
-int16_t rdhead(const std::string& path, std::string& head, size_t n, int32_t& length) {
+int16_t readFileHead(const std::string& path, std::string& head, size_t n, int32_t& length) {
   Dpath d(path);
   int16_t h = d.n(), st = 0;
   head.assign(n, '\0');
@@ -364,7 +364,7 @@ void chainProblems(const Index& x, bool live, Found& f, const Chain& c) {
 // not be read.
 bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState& gs) {
   std::string bytes;
-  const int16_t st = rdall(x.path, bytes, size_t{kIxRecLen} * (kIxMaxRec + 2));
+  const int16_t st = readWholeFile(x.path, bytes, size_t{kIxRecLen} * (kIxMaxRec + 2));
   if (st == 2) return false;  // reported by the caller (a slot without index)
   if (st != 0) {
     f.add(x.path, -1, ChkKind::kRead, "the index cannot be read (DOS status " + num(st) + ")");
@@ -451,7 +451,7 @@ bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState
     }
     std::string head;
     int32_t length = -1;
-    const int16_t rs = rdhead(dp, head, kHeaderSize + 8, length);
+    const int16_t rs = readFileHead(dp, head, kHeaderSize + 8, length);
     if (rs == 2 || rs == 3) {
       // Say what left it: an add makes the entry first and renames the
       // temporary file into the data file last; a delete removes the data
@@ -522,7 +522,8 @@ bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState
 // --- repairs of one index ---
 
 // Writes whole records and the header of an index in place, records first.
-bool ixput(const std::string& path, const std::map<int16_t, IxEntry>& recs, const IxHeader* h) {
+bool writeIndexRecords(const std::string& path, const std::map<int16_t, IxEntry>& recs,
+                       const IxHeader* h) {
   Dpath d(path);
   int16_t hd = d.n(), st = 0;
   dmufio(d.p(), hd, st);
@@ -586,7 +587,7 @@ void fixChains(Index& x) {
       if (std::find(free.order.begin(), free.order.end(), n) != free.order.end()) return;
     }
   }
-  ixput(x.path, recs, headerChanged ? &h : nullptr);
+  writeIndexRecords(x.path, recs, headerChanged ? &h : nullptr);
 }
 
 // One user's repairs after fixChains, given the index read afresh: freed
@@ -611,7 +612,7 @@ void fixRecords(char drive, const std::string& g, const Index& x) {
       IxEntry z = e;
       z.idxfor = 0;
       z.idxbak = 0;
-      if (!ixput(x.path, {{int16_t(n), z}}, nullptr)) continue;
+      if (!writeIndexRecords(x.path, {{int16_t(n), z}}, nullptr)) continue;
     }
     if (!freedEntry(e)) {
       // A drawing whose entry a stopped removal unlinked before freeing it,
@@ -661,7 +662,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   const std::string ctl = inGrp(drive, g, kCtlName);
   std::vector<UserSlot> users;
   std::string bytes;
-  const int16_t st = rdall(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
+  const int16_t st = readWholeFile(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
   bool haveCtl = false;
   if (st == 2) {
     f.add(ctl, -1, ChkKind::kControl, "the group has no control file");
@@ -713,7 +714,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
     gs.tmpThere = true;
     std::string head;
     int32_t length = -1;
-    if (rdhead(tmp, head, kHeaderSize, length) == 0 && head.size() >= kHeaderSize) {
+    if (readFileHead(tmp, head, kHeaderSize, length) == 0 && head.size() >= kHeaderSize) {
       DrmcmRec hdr{};
       std::memcpy(&hdr, head.data(), kHeaderSize);
       gs.tmpName = upper(std::string(hdr.idxpfn, 20));
@@ -744,7 +745,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   // With a listing of the directory: indexes without a slot, data files
   // that no live drawing names.
   std::vector<std::string> names;
-  if (lister != nullptr && lister(grpp(drive, g), names)) {
+  if (lister != nullptr && lister(groupPath(drive, g), names)) {
     for (const std::string& nm : names) {
       const std::string u = upper(nm);
       if (u == kCtlName || u == kTmpName) continue;
@@ -804,7 +805,7 @@ void repairGroup(char drive, const std::string& g, GroupState& gs) {
     int16_t st = 0;
     dmufdl(ip.p(), ip.n(), st);
     if (st != 0) continue;
-    Dpath gd(grpp(drive, g)), cp(ctl);
+    Dpath gd(groupPath(drive, g)), cp(ctl);
     drmsdl(gd.n(), gd.p(), int16_t(y.slot), cp.p(), y.user.data(), int16_t(y.user.size()), cp.n(), st);
   }
   // Slots whose index is gone (a delete stopped between the two): the user
@@ -812,7 +813,7 @@ void repairGroup(char drive, const std::string& g, GroupState& gs) {
   // would have removed it.
   for (const UserSlot& u : gs.noIndex) {
     if (there(inGrp(drive, g, ixName(u.name))) != 2) continue;
-    Dpath gd(grpp(drive, g)), cp(ctl);
+    Dpath gd(groupPath(drive, g)), cp(ctl);
     int16_t st = 0;
     drmsdl(gd.n(), gd.p(), int16_t(u.slot), cp.p(), u.name.data(), int16_t(u.name.size()), cp.n(), st);
   }
@@ -835,15 +836,15 @@ bool groupsOf(char drive, const std::string& group, std::vector<std::string>& ou
     out.push_back(group);
     return true;
   }
-  if (!isDir(rootp(drive))) return true;  // no store yet: nothing wrong
+  if (!isDir(storeRootPath(drive))) return true;  // no store yet: nothing wrong
   std::vector<std::string> names;
-  if (lister == nullptr || !lister(rootp(drive), names)) {
-    why = "the groups of " + rootp(drive) + " cannot be listed; name a group (L:GROUP)";
+  if (lister == nullptr || !lister(storeRootPath(drive), names)) {
+    why = "the groups of " + storeRootPath(drive) + " cannot be listed; name a group (L:GROUP)";
     return false;
   }
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
-    if (isDir(rootp(drive) + "\\" + n)) out.push_back(n);
+    if (isDir(storeRootPath(drive) + "\\" + n)) out.push_back(n);
   }
   return true;
 }
@@ -853,7 +854,7 @@ void checkAll(char drive, const std::vector<std::string>& groups, const std::str
   Found f{run.problems};
   for (const std::string& g : groups) {
     if (!isGroupName(g.data(), int(g.size()))) {
-      f.add(grpp(drive, g), -1, ChkKind::kName, "the directory " + g + " is named for no group name");
+      f.add(groupPath(drive, g), -1, ChkKind::kName, "the directory " + g + " is named for no group name");
       continue;
     }
     GroupState gs;
@@ -868,7 +869,7 @@ bool sameProblem(const ChkProblem& a, const ChkProblem& b) {
 
 }  // namespace
 
-const char* chknam(ChkKind k) {
+const char* problemName(ChkKind k) {
   switch (k) {
     case ChkKind::kHeader: return "header";
     case ChkKind::kChain: return "chain";
@@ -884,9 +885,9 @@ const char* chknam(ChkKind k) {
   return "?";
 }
 
-void chklsr(ChkLister l) { lister = l; }
+void setCheckLister(ChkLister l) { lister = l; }
 
-ChkRun drmchk(char drive, const std::string& group, const std::string& user, bool repair) {
+ChkRun checkStore(char drive, const std::string& group, const std::string& user, bool repair) {
   const DrmcmRec savedCm = DRMCM;
   const DrmdkRec savedDk = DRMDK;
   ChkRun run;
@@ -901,8 +902,8 @@ ChkRun drmchk(char drive, const std::string& group, const std::string& user, boo
     run.why = "\"" + group + "\" is no group name";
   } else if (!u.empty() && !isUserName(u.data(), int(u.size()))) {
     run.why = "\"" + user + "\" is no user name";
-  } else if (!g.empty() && !isDir(grpp(drive, g))) {
-    run.why = "the group " + grpp(drive, g) + " does not exist";
+  } else if (!g.empty() && !isDir(groupPath(drive, g))) {
+    run.why = "the group " + groupPath(drive, g) + " does not exist";
   } else if (groupsOf(drive, g, groups, run.why)) {
     run.ran = true;
     std::vector<GroupState> states;
@@ -931,7 +932,7 @@ ChkRun drmchk(char drive, const std::string& group, const std::string& user, boo
   return run;
 }
 
-int chkexit(const ChkRun& r) {
+int checkExitStatus(const ChkRun& r) {
   if (!r.ran) return 8;
   if (r.problems.empty()) return 0;
   for (const ChkProblem& p : r.problems) {

@@ -6,9 +6,9 @@
 // commands use, so an interrupted repair leaves a store that the next check
 // takes up again. No repair removes a drawing's data file.
 //
-//   ChkRun r = drmchk('C', "AB", "", true);     // C:AB, every user, repair
+//   ChkRun r = checkStore('C', "AB", "", true);     // C:AB, every user, repair
 //   for (const ChkProblem& p : r.problems) ...   // what was found
-//   return chkexit(r);                           // 0, 1, 4 or 8 as fsck
+//   return checkExitStatus(r);                           // 0, 1, 4 or 8 as fsck
 #pragma once
 
 #include <string>
@@ -30,7 +30,7 @@ enum class ChkKind {
   kRead,     // a store file that cannot be read
 };
 // The kind's name as the reports and --json show it ("header", "chain", ...).
-const char* chknam(ChkKind k);
+const char* problemName(ChkKind k);
 
 struct ChkProblem {
   std::string file;    // DOS path of the file concerned ("C:\ZORVEN\AB\JOE00.XXX")
@@ -55,17 +55,17 @@ struct ChkRun {
 // them. Does not run (ran false) when the drive does not exist, the named
 // group has no directory or a name is no store name; a store without a
 // ZORVEN directory has nothing wrong with it.
-ChkRun drmchk(char drive, const std::string& group, const std::string& user, bool repair);
+ChkRun checkStore(char drive, const std::string& group, const std::string& user, bool repair);
 
 // The exit status of a check as fsck gives it: 0 nothing wrong, 1 problems
 // found and all repaired, 4 problems left, 8 the check could not run.
-int chkexit(const ChkRun& r);
+int checkExitStatus(const ChkRun& r);
 
 // The names of the files and directories directly in the directory dir (a
 // DOS path); false when it cannot be listed. The host has no directory
 // listing yet: until it has, the checker asks this function, which the
-// program (or a test) may provide with chklsr. Without one, the whole store
+// program (or a test) may provide with setCheckLister. Without one, the whole store
 // of a drive cannot be walked (only a named group), and data files that no
 // entry names are found only under the DOS names the group's indexes hold.
 using ChkLister = bool (*)(const std::string& dir, std::vector<std::string>& names);
-void chklsr(ChkLister lister);
+void setCheckLister(ChkLister lister);

@@ -16,7 +16,7 @@ int16_t listBound = kIxMaxRec;
 int16_t listDelivered = 0;
 
 // A link: 0 (none) or one of the records 1..most in use.
-bool inuse(int16_t link, int16_t most) { return link >= 0 && link <= most; }
+bool isLinkInUse(int16_t link, int16_t most) { return link >= 0 && link <= most; }
 
 bool tracing() { return DRMDK.dkerrd == 1; }
 
@@ -59,7 +59,7 @@ int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
       return h.ixcont == 0 ? kPnpNoEntries : kPnpEnd;
     }
     int16_t most = h.ixnext < 1 ? 0 : h.ixnext > kIxMaxRec ? kIxMaxRec : static_cast<int16_t>(h.ixnext - 1);
-    if (!inuse(h.ixhead, most)) return kLstReadFailed;
+    if (!isLinkInUse(h.ixhead, most)) return kLstReadFailed;
     listBound = most;
     listDelivered = 0;
     DRMDK.indexpt = h.ixhead;
@@ -78,7 +78,7 @@ int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
   if (st != 0 || pos != recordOffset(n)) return latchOr(kLstSeekFailed);
   drmred(&e, kIxRecLen, st);
   if (st != 0) return latchOr(kLstReadFailed);
-  if (!inuse(e.idxfor, listBound) || !isDosName(e.idxdos, 6)) return kLstReadFailed;
+  if (!isLinkInUse(e.idxfor, listBound) || !isDosName(e.idxdos, 6)) return kLstReadFailed;
   std::memcpy(name, e.idxpfn, sizeof e.idxpfn);
   std::memcpy(dosname, e.idxdos, sizeof e.idxdos);
   std::memcpy(dosname + sizeof e.idxdos, e.idxflg, sizeof e.idxflg);
@@ -108,7 +108,7 @@ bool blank(const char* name) {
 // Marks in freed the records of the free chain of the index image (header
 // and recs records after it). false when the chain leaves those records or
 // meets a record twice.
-bool freeset(const char* image, int recs, bool* freed) {
+bool markFreeChain(const char* image, int recs, bool* freed) {
   std::memset(freed, 0, (kIxMaxRec + 1) * sizeof *freed);
   IxHeader h{};
   std::memcpy(&h, image, sizeof h);
@@ -130,7 +130,7 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
              int16_t& recno) {
   static bool freed[kIxMaxRec + 1];
   const bool live = blank(name);
-  if (live && !freeset(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) {
+  if (live && !markFreeChain(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) {
     return kLstReadFailed;
   }
   for (int n = 1;; ++n) {
@@ -152,7 +152,7 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
 
 // Reads up to count bytes at the handle's position in one call: 0 or
 // kLstReadFailed, or the latch value; done receives the bytes read.
-int16_t readall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
+int16_t readInOneCall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
   done = 0;
   int e = host::current().read(handle, buf, count, done);
   if (DRMDK.dkerrc != 0) return DRMDK.dkerrc;
@@ -166,7 +166,7 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   dmulsk(handle, 0, 0, pos, st);
   if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
   uint16_t done = 0;
-  if (int16_t r = readall(handle, indexImage, sizeof indexImage, done); r != 0) return r;
+  if (int16_t r = readInOneCall(handle, indexImage, sizeof indexImage, done); r != 0) return r;
   if (done < kIxRecLen) return kLstReadFailed;
   return scan(handle, indexImage + kIxRecLen, done - kIxRecLen, name, entry, recno);
 }
@@ -181,7 +181,7 @@ int16_t searchListedIndex(const char* name, IxEntry& entry, int16_t& recno) {
   drmred(indexImage, kIxRecLen, st);
   if (st != 0) return latchOr(kLstReadFailed);
   uint16_t done = 0;
-  if (int16_t r = readall(DRMDK.drmhdl, indexImage + kIxRecLen, kRecs, done); r != 0) return r;
+  if (int16_t r = readInOneCall(DRMDK.drmhdl, indexImage + kIxRecLen, kRecs, done); r != 0) return r;
   return scan(DRMDK.drmhdl, indexImage + kIxRecLen, done, name, entry, recno);
 }
 

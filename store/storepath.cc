@@ -16,11 +16,11 @@ constexpr char kTempFile[] = "QXTMPDRW.XXX";
 
 // The group and index file name lengths, kept within their fields so that no
 // path builder reads past grpnm or sgppat or writes past drmwka.
-int16_t grplng() {
+int16_t groupLengthAtHand() {
   int16_t g = DRMCM.igrpln;
   return g < 0 ? 0 : g > 4 ? 4 : g;
 }
-int16_t patlng() {
+int16_t indexNameLengthAtHand() {
   int16_t p = DRMCM.ipathl;
   return p < 0 ? 0 : p > 12 ? 12 : p;
 }
@@ -45,7 +45,7 @@ int16_t letterDrive(char c) {
 
 char driveLetter(int16_t drive) { return static_cast<char>('A' + drive - 1); }
 
-StoreGroup groupAtHand() { return StoreGroup{DRMCM.drivno[0], DRMCM.grpnm, grplng()}; }
+StoreGroup groupAtHand() { return StoreGroup{DRMCM.drivno[0], DRMCM.grpnm, groupLengthAtHand()}; }
 
 StoreGroup groupNamed(const char* drivn, const char* grpnm) {
   return StoreGroup{drivn[0], grpnm, static_cast<int>(std::strlen(grpnm))};
@@ -112,11 +112,11 @@ void drmsdr() {
   zmovec(DRMCM.drmwka, 2, 10, kRoot, 1, 9);
 }
 
-void lenidx(int16_t& len) { len = static_cast<int16_t>(grplng() + patlng() + 11); }
+void lenidx(int16_t& len) { len = static_cast<int16_t>(groupLengthAtHand() + indexNameLengthAtHand() + 11); }
 
 void crtidx(int16_t& len) {
-  int16_t g = grplng();
-  int16_t p = patlng();
+  int16_t g = groupLengthAtHand();
+  int16_t p = indexNameLengthAtHand();
   drmsdr();
   zmovec(DRMCM.drmwka, 11, static_cast<int16_t>(10 + g), DRMCM.grpnm, 1, g);
   zmovec(DRMCM.drmwka, static_cast<int16_t>(11 + g), static_cast<int16_t>(11 + g), "\\", 1, 1);
@@ -126,19 +126,19 @@ void crtidx(int16_t& len) {
   lenidx(len);
 }
 
-void grplen(int16_t& len) { len = static_cast<int16_t>(grplng() + 10); }
+void grplen(int16_t& len) { len = static_cast<int16_t>(groupLengthAtHand() + 10); }
 
-void ctllen(int16_t& len) { len = static_cast<int16_t>(grplng() + 23); }
+void ctllen(int16_t& len) { len = static_cast<int16_t>(groupLengthAtHand() + 23); }
 
 void grppth(int16_t& len) {
-  int16_t g = grplng();
+  int16_t g = groupLengthAtHand();
   drmsdr();
   zmovec(DRMCM.drmwka, 11, static_cast<int16_t>(10 + g), DRMCM.grpnm, 1, g);
   grplen(len);
 }
 
 void ctlpth(int16_t& len) {
-  int16_t g = grplng();
+  int16_t g = groupLengthAtHand();
   grppth(len);
   zmovec(DRMCM.drmwka, static_cast<int16_t>(11 + g), static_cast<int16_t>(20 + g), "\\GROUPCTL.", 1, 10);
   zmovec(DRMCM.drmwka, static_cast<int16_t>(21 + g), static_cast<int16_t>(23 + g), DRMCM.expnm, 1, 3);

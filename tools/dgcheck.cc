@@ -71,7 +71,7 @@ bool location(const std::string& a, Options& o) {
   return true;
 }
 
-std::string jstr(const std::string& s) {
+std::string jsonString(const std::string& s) {
   std::string o = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
@@ -93,7 +93,7 @@ void printText(const ChkRun& r, bool repair) {
   for (const ChkProblem& p : r.problems) {
     std::cout << p.file;
     if (p.record >= 0) std::cout << " record " << p.record;
-    std::cout << ": " << chknam(p.kind) << ": " << p.text;
+    std::cout << ": " << problemName(p.kind) << ": " << p.text;
     if (p.repaired) {
       std::cout << " (repaired)";
       ++fixed;
@@ -107,14 +107,14 @@ void printText(const ChkRun& r, bool repair) {
 }
 
 void printJson(const ChkRun& r, char drive, int status) {
-  std::cout << "{\"drive\":" << jstr(std::string(1, drive)) << ",\"ran\":" << (r.ran ? "true" : "false");
-  if (!r.ran) std::cout << ",\"error\":" << jstr(r.why);
+  std::cout << "{\"drive\":" << jsonString(std::string(1, drive)) << ",\"ran\":" << (r.ran ? "true" : "false");
+  if (!r.ran) std::cout << ",\"error\":" << jsonString(r.why);
   std::cout << ",\"groups\":" << r.groups << ",\"users\":" << r.users
             << ",\"drawings\":" << r.drawings << ",\"problems\":[";
   for (size_t i = 0; i < r.problems.size(); ++i) {
     const ChkProblem& p = r.problems[i];
-    std::cout << (i ? "," : "") << "{\"file\":" << jstr(p.file) << ",\"record\":" << p.record
-              << ",\"kind\":" << jstr(chknam(p.kind)) << ",\"text\":" << jstr(p.text)
+    std::cout << (i ? "," : "") << "{\"file\":" << jsonString(p.file) << ",\"record\":" << p.record
+              << ",\"kind\":" << jsonString(problemName(p.kind)) << ",\"text\":" << jsonString(p.text)
               << ",\"repaired\":" << (p.repaired ? "true" : "false") << "}";
   }
   std::cout << "],\"status\":" << status << "}\n";
@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
     getdrv(d);
     o.drive = d[0];
   }
-  const ChkRun r = drmchk(o.drive, o.group, o.user, o.repair);
-  const int status = chkexit(r);
+  const ChkRun r = checkStore(o.drive, o.group, o.user, o.repair);
+  const int status = checkExitStatus(r);
   if (o.json) {
     printJson(r, o.drive, status);
   } else if (r.ran) {

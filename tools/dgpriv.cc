@@ -97,9 +97,9 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool haslower(const std::string& s) { return upper(s) != s; }
+bool hasLower(const std::string& s) { return upper(s) != s; }
 
-bool hascontrol(const std::string& s) {
+bool hasControl(const std::string& s) {
   for (char c : s) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) return true;
@@ -130,7 +130,7 @@ std::vector<std::string> words(const std::string& s) {
 }
 
 // Checks a group or user name; an empty result means it is fine.
-std::string namerr(const std::string& what, const std::string& n, size_t maxlen) {
+std::string nameError(const std::string& what, const std::string& n, size_t maxlen) {
   if (n.empty()) return "a " + what + " is missing";
   if (n.size() > maxlen) {
     return what + " '" + n + "' is longer than " + std::to_string(maxlen) + " characters";
@@ -138,7 +138,7 @@ std::string namerr(const std::string& what, const std::string& n, size_t maxlen)
   const bool ok = maxlen == 4 ? isGroupName(n.data(), static_cast<int>(n.size()))
                               : isUserName(n.data(), static_cast<int>(n.size()));
   if (!ok) return what + " '" + n + "' has a character that cannot stand in a file name";
-  if (haslower(n)) {
+  if (hasLower(n)) {
     return what + " '" + n + "' has lower-case letters; the commands upper-case what is "
            "typed, so write '" + upper(n) + "'";
   }
@@ -147,7 +147,7 @@ std::string namerr(const std::string& what, const std::string& n, size_t maxlen)
 
 // Parses the "id" statement's value USERID,PASSWORD. The password is never
 // repeated in a message.
-std::optional<std::string> parseid(const std::string& v, Identity& id) {
+std::optional<std::string> parseIdentityLine(const std::string& v, Identity& id) {
   const size_t comma = v.find(',');
   if (comma == std::string::npos) {
     return "'id' needs USERID,PASSWORD as typed after ID=";
@@ -156,10 +156,10 @@ std::optional<std::string> parseid(const std::string& v, Identity& id) {
   id.paswad = v.substr(comma + 1);
   const std::string& u = id.usrid;
   if (u.size() > 6) return "user id '" + u + "' is longer than 6 characters";
-  if (u.find_first_of(" \t") != std::string::npos || hascontrol(u)) {
+  if (u.find_first_of(" \t") != std::string::npos || hasControl(u)) {
     return "user id '" + u + "' has a blank or a control character";
   }
-  if (haslower(u)) {
+  if (hasLower(u)) {
     return "user id '" + u + "' has lower-case letters; the commands upper-case what is "
            "typed, so write '" + upper(u) + "'";
   }
@@ -167,10 +167,10 @@ std::optional<std::string> parseid(const std::string& v, Identity& id) {
   const std::string who = "the password of '" + u + "'";
   if (p.empty()) return who + " is empty (ID= always carries one)";
   if (p.size() > 8) return who + " is longer than 8 characters";
-  if (p.find_first_of(" \t") != std::string::npos || hascontrol(p)) {
+  if (p.find_first_of(" \t") != std::string::npos || hasControl(p)) {
     return who + " has a blank or a control character";
   }
-  if (haslower(p)) {
+  if (hasLower(p)) {
     return who + " has lower-case letters; the commands upper-case what is typed, so "
            "write it in upper case";
   }
@@ -204,7 +204,7 @@ std::optional<Refusal> parse(std::istream& in, PrivText& out) {
         return Refusal{line, "class 1 has no identities (anybody may work on its groups)"};
       }
       Identity id;
-      if (auto e = parseid(v, id)) return Refusal{line, *e};
+      if (auto e = parseIdentityLine(v, id)) return Refusal{line, *e};
       out.ids.push_back(std::move(id));
       idLine.push_back(line);
       continue;
@@ -215,14 +215,14 @@ std::optional<Refusal> parse(std::istream& in, PrivText& out) {
       if (colon == std::string::npos) return Refusal{line, "'group' needs NAME: followed by its users"};
       Group g;
       g.name = trim(v.substr(0, colon));
-      if (auto e = namerr("group name", g.name, 4); !e.empty()) return Refusal{line, e};
+      if (auto e = nameError("group name", g.name, 4); !e.empty()) return Refusal{line, e};
       g.users = words(v.substr(colon + 1));
       if (g.users.size() > static_cast<size_t>(kPrvUsers)) {
         return Refusal{line, "group " + g.name + " has more than 20 users; a group line holds 20, "
                              "repeat the group line for more"};
       }
       for (const std::string& u : g.users) {
-        if (auto e = namerr("user name", u, 6); !e.empty()) return Refusal{line, e};
+        if (auto e = nameError("user name", u, 6); !e.empty()) return Refusal{line, e};
       }
       Identity& id = out.ids.back();
       if (id.groups.size() == static_cast<size_t>(kPrvGroups)) {
@@ -242,7 +242,7 @@ std::optional<Refusal> parse(std::istream& in, PrivText& out) {
   return std::nullopt;
 }
 
-void putfield(char* field, size_t n, const std::string& v) {
+void putField(char* field, size_t n, const std::string& v) {
   std::memcpy(field, v.data(), v.size() < n ? v.size() : n);
 }
 
@@ -255,13 +255,13 @@ std::string encode(const PrivText& t) {
     PrvBlock b;
     std::memset(&b, ' ', sizeof b);
     if (t.cls != kPrvClass1) {
-      putfield(b.id.usrid, sizeof b.id.usrid, id.usrid);
-      putfield(b.id.paswad, sizeof b.id.paswad, id.paswad);
+      putField(b.id.usrid, sizeof b.id.usrid, id.usrid);
+      putField(b.id.paswad, sizeof b.id.paswad, id.paswad);
     }
     for (size_t e = 0; e < id.groups.size(); ++e) {
-      putfield(b.grps[e].grp.grpnm, sizeof b.grps[e].grp.grpnm, id.groups[e].name);
+      putField(b.grps[e].grp.grpnm, sizeof b.grps[e].grp.grpnm, id.groups[e].name);
       for (size_t u = 0; u < id.groups[e].users.size(); ++u) {
-        putfield(b.grps[e].usrnm[u], sizeof b.grps[e].usrnm[u], id.groups[e].users[u]);
+        putField(b.grps[e].usrnm[u], sizeof b.grps[e].usrnm[u], id.groups[e].users[u]);
       }
     }
     drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), 1);
@@ -274,7 +274,7 @@ std::string value(const char* field, int n) { return std::string(field, fieldLen
 
 // The groups of an unscrambled block, as the check sees them (entries with a
 // blank group name and blank user records are unused).
-std::vector<Group> groupsof(const PrvBlock& b) {
+std::vector<Group> groupsOf(const PrvBlock& b) {
   std::vector<Group> gs;
   for (const PrvGrpEnt& e : b.grps) {
     Group g;
@@ -310,7 +310,7 @@ std::optional<std::string> decode(const std::string& bytes, PrivText& t) {
     Identity id;
     id.usrid = value(b.id.usrid, sizeof b.id.usrid);
     id.paswad = value(b.id.paswad, sizeof b.id.paswad);
-    id.groups = groupsof(b);
+    id.groups = groupsOf(b);
     t.ids.push_back(std::move(id));
     if (t.cls == kPrvClass1) break;  // class 1 uses block 0 only
   }
@@ -320,7 +320,7 @@ std::optional<std::string> decode(const std::string& bytes, PrivText& t) {
   return std::nullopt;
 }
 
-std::string totext(const PrivText& t, bool passwords) {
+std::string toText(const PrivText& t, bool passwords) {
   std::ostringstream o;
   if (!passwords && t.cls != kPrvClass1) {
     o << "# passwords hidden; dgpriv show --passwords shows them\n";
@@ -353,7 +353,7 @@ int refuse(const std::string& what) {
 }
 
 // Why the host could not read or write a file, from its DOS error code.
-std::string whynot(int e) {
+std::string whyNot(int e) {
   switch (e) {
     case 2: return "no such file";
     case 3: return "no such directory";
@@ -367,13 +367,13 @@ std::string whynot(int e) {
 // Writes the file through a new owner-only (or group-readable) file beside
 // it that then replaces it, so that a failure leaves the old privilege file
 // as it was.
-int writefile(const std::string& path, const std::string& bytes, bool groupRead) {
+int writeHostFile(const std::string& path, const std::string& bytes, bool groupRead) {
   const int e = host::current().writePrivate(path.c_str(), bytes.data(), bytes.size(), groupRead);
-  if (e != 0) return refuse("cannot create " + path + ": " + whynot(e));
+  if (e != 0) return refuse("cannot create " + path + ": " + whyNot(e));
   return 0;
 }
 
-int cmdwrite(const std::string& src, const std::string& path, bool groupRead) {
+int writeCommand(const std::string& src, const std::string& path, bool groupRead) {
   PrivText t;
   std::optional<Refusal> r;
   if (src == "-") {
@@ -387,14 +387,14 @@ int cmdwrite(const std::string& src, const std::string& path, bool groupRead) {
     return refuse((src == "-" ? std::string("<stdin>") : src) + ":" + std::to_string(r->line) +
                   ": " + r->text + "; nothing written");
   }
-  return writefile(path, encode(t), groupRead);
+  return writeHostFile(path, encode(t), groupRead);
 }
 
 // Reads the whole file through the host, read-only, as the check opens it:
 // FILE means the same file to show as to write (a DOS path such as
 // C:\ZORVEN\PRPRPRPR.PRP, names found whatever their case). 0 or the DOS
 // error code.
-int readfile(const std::string& path, std::string& bytes) {
+int readWholeHostFile(const std::string& path, std::string& bytes) {
   if (path.empty() || path.size() > 32000) return 2;
   std::vector<char> p(path.begin(), path.end());
   p.push_back('\0');
@@ -418,12 +418,12 @@ int readfile(const std::string& path, std::string& bytes) {
   return e;
 }
 
-int cmdshow(const std::string& path, bool passwords) {
+int showCommand(const std::string& path, bool passwords) {
   std::string bytes;
-  if (int e = readfile(path, bytes); e != 0) return refuse("cannot read " + path + ": " + whynot(e));
+  if (int e = readWholeHostFile(path, bytes); e != 0) return refuse("cannot read " + path + ": " + whyNot(e));
   PrivText t;
   if (auto e = decode(bytes, t)) return refuse(path + ": " + *e);
-  std::cout << totext(t, passwords);
+  std::cout << toText(t, passwords);
   std::cout.flush();
   return std::cout ? 0 : 1;
 }
@@ -467,12 +467,12 @@ int main(int argc, char** argv) {
   if (w[0] == "write") {
     if (o.passwords) return cli::usageError(kName, "--passwords belongs to show");
     if (w.size() != 3) return cli::usageError(kName, "write takes SOURCE and FILE");
-    return cmdwrite(w[1], w[2], o.groupRead);
+    return writeCommand(w[1], w[2], o.groupRead);
   }
   if (w[0] == "show") {
     if (o.groupRead) return cli::usageError(kName, "--group-readable belongs to write");
     if (w.size() != 2) return cli::usageError(kName, "show takes FILE");
-    return cmdshow(w[1], o.passwords);
+    return showCommand(w[1], o.passwords);
   }
   return cli::usageError(kName, "unknown command '" + w[0] + "' (write or show)");
 }

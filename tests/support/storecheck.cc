@@ -49,9 +49,9 @@ bool testLister(const std::string& dir, std::vector<std::string>& names) {
 
 std::vector<ChkProblem> storeProblems(const Drives& d, char drive, bool repair) {
   d.useInProcess('C');
-  chklsr(testLister);
-  ChkRun r = drmchk(drive, "", "", repair);
-  chklsr(nullptr);
+  setCheckLister(testLister);
+  ChkRun r = checkStore(drive, "", "", repair);
+  setCheckLister(nullptr);
   if (!r.ran) return {ChkProblem{std::string(1, drive) + ":", -1, ChkKind::kRead, r.why, false}};
   return r.problems;
 }
@@ -67,7 +67,7 @@ std::string problemText(const std::vector<ChkProblem>& ps) {
   for (const ChkProblem& p : ps) {
     s += p.file;
     if (p.record >= 0) s += " record " + std::to_string(p.record);
-    s += std::string(": ") + chknam(p.kind) + ": " + p.text + (p.repaired ? " (repaired)" : "") + "\n";
+    s += std::string(": ") + problemName(p.kind) + ": " + p.text + (p.repaired ? " (repaired)" : "") + "\n";
   }
   return s;
 }
