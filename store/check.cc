@@ -854,7 +854,8 @@ void checkAll(char drive, const std::vector<std::string>& groups, const std::str
   Found f{run.problems};
   for (const std::string& g : groups) {
     if (!isGroupName(g.data(), int(g.size()))) {
-      f.add(groupPath(drive, g), -1, ChkKind::kName, "the directory " + g + " is named for no group name");
+      f.add(groupPath(drive, g), -1, ChkKind::kName,
+            "the directory " + g + " is named for no group name");
       continue;
     }
     GroupState gs;

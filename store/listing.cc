@@ -181,7 +181,9 @@ int16_t searchListedIndex(const char* name, IxEntry& entry, int16_t& recno) {
   drmred(indexImage, kIxRecLen, st);
   if (st != 0) return latchOr(kLstReadFailed);
   uint16_t done = 0;
-  if (int16_t r = readInOneCall(DRMDK.drmhdl, indexImage + kIxRecLen, kRecs, done); r != 0) return r;
+  if (int16_t r = readInOneCall(DRMDK.drmhdl, indexImage + kIxRecLen, kRecs, done); r != 0) {
+    return r;
+  }
   return scan(DRMDK.drmhdl, indexImage + kIxRecLen, done, name, entry, recno);
 }
 

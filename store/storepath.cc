@@ -112,7 +112,9 @@ void drmsdr() {
   zmovec(DRMCM.drmwka, 2, 10, kRoot, 1, 9);
 }
 
-void lenidx(int16_t& len) { len = static_cast<int16_t>(groupLengthAtHand() + indexNameLengthAtHand() + 11); }
+void lenidx(int16_t& len) {
+  len = static_cast<int16_t>(groupLengthAtHand() + indexNameLengthAtHand() + 11);
+}
 
 void crtidx(int16_t& len) {
   int16_t g = groupLengthAtHand();

@@ -107,14 +107,16 @@ void printText(const ChkRun& r, bool repair) {
 }
 
 void printJson(const ChkRun& r, char drive, int status) {
-  std::cout << "{\"drive\":" << jsonString(std::string(1, drive)) << ",\"ran\":" << (r.ran ? "true" : "false");
+  std::cout << "{\"drive\":" << jsonString(std::string(1, drive))
+            << ",\"ran\":" << (r.ran ? "true" : "false");
   if (!r.ran) std::cout << ",\"error\":" << jsonString(r.why);
   std::cout << ",\"groups\":" << r.groups << ",\"users\":" << r.users
             << ",\"drawings\":" << r.drawings << ",\"problems\":[";
   for (size_t i = 0; i < r.problems.size(); ++i) {
     const ChkProblem& p = r.problems[i];
     std::cout << (i ? "," : "") << "{\"file\":" << jsonString(p.file) << ",\"record\":" << p.record
-              << ",\"kind\":" << jsonString(problemName(p.kind)) << ",\"text\":" << jsonString(p.text)
+              << ",\"kind\":" << jsonString(problemName(p.kind))
+              << ",\"text\":" << jsonString(p.text)
               << ",\"repaired\":" << (p.repaired ? "true" : "false") << "}";
   }
   std::cout << "],\"status\":" << status << "}\n";

@@ -420,7 +420,9 @@ int readWholeHostFile(const std::string& path, std::string& bytes) {
 
 int showCommand(const std::string& path, bool passwords) {
   std::string bytes;
-  if (int e = readWholeHostFile(path, bytes); e != 0) return refuse("cannot read " + path + ": " + whyNot(e));
+  if (int e = readWholeHostFile(path, bytes); e != 0) {
+    return refuse("cannot read " + path + ": " + whyNot(e));
+  }
   PrivText t;
   if (auto e = decode(bytes, t)) return refuse(path + ": " + *e);
   std::cout << toText(t, passwords);

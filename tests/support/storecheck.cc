@@ -67,7 +67,8 @@ std::string problemText(const std::vector<ChkProblem>& ps) {
   for (const ChkProblem& p : ps) {
     s += p.file;
     if (p.record >= 0) s += " record " + std::to_string(p.record);
-    s += std::string(": ") + problemName(p.kind) + ": " + p.text + (p.repaired ? " (repaired)" : "") + "\n";
+    s += std::string(": ") + problemName(p.kind) + ": " + p.text +
+         (p.repaired ? " (repaired)" : "") + "\n";
   }
   return s;
 }
