@@ -44,6 +44,7 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
+#include "store/storepath.h"
 
 namespace {
 
@@ -51,15 +52,17 @@ ChkLister lister = nullptr;
 
 // --- paths of the store (the one place the checker builds them) ---
 
-std::string storeRootPath(char drive) { return std::string(1, drive) + ":\\ZORVEN"; }
+std::string storeRootPath(char drive) { return std::string(1, drive) + ":\\" + kStoreRootName; }
 std::string groupPath(char drive, const std::string& g) { return storeRootPath(drive) + "\\" + g; }
 std::string inGrp(char drive, const std::string& g, const std::string& file) {
   return groupPath(drive, g) + "\\" + file;
 }
-std::string ixName(const std::string& user) { return user + "00.XXX"; }
-std::string datName(const char* dos) { return "QX" + std::string(dos, 6) + ".XXX"; }
-constexpr char kCtlName[] = "GROUPCTL.XXX";
-constexpr char kTmpName[] = "QXTMPDRW.XXX";
+std::string ixName(const std::string& user) { return user + kIndexNameEnd; }
+std::string datName(const char* dos) {
+  return kDataNameStart + std::string(dos, 6) + kStoreExtension;
+}
+constexpr const char* kCtlName = kControlFileName;
+constexpr const char* kTmpName = kTempFileName;
 
 // A path as the file services take it: a buffer with room for the NUL.
 struct Dpath {
@@ -749,7 +752,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
     for (const std::string& nm : names) {
       const std::string u = upper(nm);
       if (u == kCtlName || u == kTmpName) continue;
-      const bool ix = u.size() > 6 && u.compare(u.size() - 6, 6, "00.XXX") == 0;
+      const bool ix = u.size() > 6 && u.compare(u.size() - 6, 6, kIndexNameEnd) == 0;
       if (ix && user.empty() && indexed.count(u) == 0 && haveCtl) {
         f.add(inGrp(drive, g, nm), -1, ChkKind::kControl,
               "the index " + nm + " has no slot in " + kCtlName);
@@ -758,7 +761,8 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
         f.add(inGrp(drive, g, nm), -1, ChkKind::kName,
               "the index " + nm + " is named for no user name");
       }
-      const bool dat = u.size() == 12 && u.compare(0, 2, "QX") == 0 && u.compare(8, 4, ".XXX") == 0;
+      const bool dat = u.size() == 12 && u.compare(0, 2, kDataNameStart) == 0 &&
+                       u.compare(8, 4, kStoreExtension) == 0;
       if (dat && user.empty() && gs.namedDos.count(u.substr(2, 6)) == 0) {
         const std::string dp = inGrp(drive, g, nm);
         bool known = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "store/layout.h"
 #include "store/grppath.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
+// The root prefix after the drive letter, as drmsdr writes it.
 constexpr char kRoot[] = ":\\ZORVEN\\";
-constexpr char kControlFile[] = "GROUPCTL.XXX";
-constexpr char kTempFile[] = "QXTMPDRW.XXX";
+static_assert(std::string_view(kRoot).substr(2, 6) == kStoreRootName);
 
 // The group and index file name lengths, kept within their fields so that no
 // path builder reads past grpnm or sgppat or writes past drmwka.
@@ -29,7 +30,8 @@ int16_t indexNameLengthAtHand() {
 // the group name breaks the name rule.
 int16_t inGroup(const StoreGroup& g, const char* file, char* out) {
   if (!isGroupName(g.name, g.len)) return -1;
-  int n = std::snprintf(out, kStorePathMax, "%c%s%.*s", g.drive, kRoot, g.len, g.name);
+  int n = std::snprintf(out, kStorePathMax, "%c:\\%s\\%.*s", g.drive, kStoreRootName, g.len,
+                        g.name);
   if (file != nullptr) n += std::snprintf(out + n, kStorePathMax - n, "\\%s", file);
   return static_cast<int16_t>(n);
 }
@@ -53,23 +55,23 @@ StoreGroup groupNamed(const char* drivn, const char* grpnm) {
 
 int16_t groupDirPath(const StoreGroup& g, char* out) { return inGroup(g, nullptr, out); }
 
-int16_t controlFilePath(const StoreGroup& g, char* out) { return inGroup(g, kControlFile, out); }
+int16_t controlFilePath(const StoreGroup& g, char* out) { return inGroup(g, kControlFileName, out); }
 
 int16_t indexFilePath(const StoreGroup& g, const char* user, int ulen, char* out) {
   if (!isUserName(user, ulen)) return -1;
   char file[16];
-  std::snprintf(file, sizeof file, "%.*s00.XXX", ulen, user);
+  std::snprintf(file, sizeof file, "%.*s%s", ulen, user, kIndexNameEnd);
   return inGroup(g, file, out);
 }
 
 int16_t dataFilePath(const StoreGroup& g, const char* dosnm, char* out) {
   if (!isDosName(dosnm, 6)) return -1;
   char file[16];
-  std::snprintf(file, sizeof file, "QX%.6s.XXX", dosnm);
+  std::snprintf(file, sizeof file, "%s%.6s%s", kDataNameStart, dosnm, kStoreExtension);
   return inGroup(g, file, out);
 }
 
-int16_t tempFilePath(const StoreGroup& g, char* out) { return inGroup(g, kTempFile, out); }
+int16_t tempFilePath(const StoreGroup& g, char* out) { return inGroup(g, kTempFileName, out); }
 
 void newDosName(int16_t usno, int16_t recno, char* out) {
   char u[5], r[5];
@@ -83,10 +85,10 @@ int16_t controlFileOfIndex(const char* path, int16_t len, char* out) {
   int seen = 0, cut = -1;
   for (int i = 0; i < len && cut < 0; ++i)
     if (path[i] == '\\' && ++seen == 3) cut = i + 1;
-  const int n = static_cast<int>(sizeof kControlFile - 1);
+  const int n = static_cast<int>(sizeof kControlFileName - 1);
   if (cut < 0 || cut + n >= kStorePathMax) return -1;
   std::memcpy(out, path, static_cast<size_t>(cut));
-  std::memcpy(out + cut, kControlFile, sizeof kControlFile);
+  std::memcpy(out + cut, kControlFileName, sizeof kControlFileName);
   return static_cast<int16_t>(cut + n);
 }
 
@@ -101,7 +103,7 @@ int16_t indexPathAtHand(char* out) {
 bool setIndexName(const char* user, int ulen) {
   if (!isUserName(user, ulen)) return false;
   char pat[16];
-  const int p = std::snprintf(pat, sizeof pat, "%.*s00.XXX", ulen, user);
+  const int p = std::snprintf(pat, sizeof pat, "%.*s%s", ulen, user, kIndexNameEnd);
   txtcpy(DRMCM.sgppat, sizeof DRMCM.sgppat, pat, static_cast<int16_t>(p));
   DRMCM.ipathl = static_cast<int16_t>(p);
   return true;

@@ -29,6 +29,16 @@ int16_t letterDrive(char c);
 // The letter of drive number 1 to 26: 'A' + drive - 1.
 char driveLetter(int16_t drive);
 
+// The fixed names of the store's directory and files, for code that meets
+// them as a store holds them (the store checker lists directories with
+// them); every path is built by the builders below.
+inline constexpr char kStoreRootName[] = "ZORVEN";          // x:\ZORVEN
+inline constexpr char kControlFileName[] = "GROUPCTL.XXX";  // in each group
+inline constexpr char kTempFileName[] = "QXTMPDRW.XXX";     // in a group while a drawing is written
+inline constexpr char kIndexNameEnd[] = "00.XXX";           // user U's index U00.XXX
+inline constexpr char kDataNameStart[] = "QX";              // data file QX<DOS name>.XXX
+inline constexpr char kStoreExtension[] = ".XXX";
+
 // A group of the store: the drive letter and the group name (len
 // characters, not terminated).
 struct StoreGroup {
