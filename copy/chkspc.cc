@@ -28,7 +28,7 @@ int chkspc(char* src, int16_t handle) {
     return ChkspcResult::kNoSource;
   }
   int32_t pos = 0;
-  dmulsk(hdl, 0, kCountsAt, pos, st);
+  dmulsk(hdl, kSeekStart, kCountsAt, pos, st);
   if (st != 0 || pos != kCountsAt) {
     dmufic(hdl, st);
     return ChkspcResult::kSeekFailed;

@@ -41,14 +41,14 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
   dmufir(hdl, head, sizeof head, st);
   if (st != 0) return FixResult::kReadFailed;
   ownerField(usrnm, std::strlen(usrnm), owner);
-  dmulsk(hdl, 1, -8, pos, st);
+  dmulsk(hdl, kSeekCurrent, -8, pos, st);
   if (st != 0 || pos != kOwnerAt) return FixResult::kSeekFailed;
   dmufiw(hdl, owner, sizeof owner, st);
   if (st != 0) return FixResult::kWriteFailed;
   dmufir(hdl, rest, sizeof rest, st);
   if (st != 0) return FixResult::kReadFailed;
   std::memcpy(rest + (kDosAt - 10), dosnm, 6);
-  dmulsk(hdl, 1, -20, pos, st);
+  dmulsk(hdl, kSeekCurrent, -20, pos, st);
   if (st != 0 || pos != kDosAt) return FixResult::kSeekFailed;
   dmufiw(hdl, rest + (kDosAt - 10), 20, st);
   if (st != 0) return FixResult::kWriteFailed;
@@ -139,7 +139,7 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
   // follows would find its name taken: the old drawing stays, and so here.
   int16_t attr = 0;
   int16_t st = 0;
-  dmuchm(old, static_cast<int16_t>(n), 0, attr, st);
+  dmuchm(old, static_cast<int16_t>(n), kAttrGet, attr, st);
   if (st == 0 && (attr & 0x01) != 0) return FixResult::kReadOnly;
 
   int16_t hdl = static_cast<int16_t>(std::strlen(tmp));

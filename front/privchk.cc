@@ -31,7 +31,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
     upcaseText(grpnm);
     if (*grpnm == '\0' || !fieldEquals(grpnm, grp.grpnm, sizeof grp.grpnm)) {
       int32_t pos = 0;
-      dmulsk(hdl, 1, kPrvUsers * 6, pos, st);
+      dmulsk(hdl, kSeekCurrent, kPrvUsers * 6, pos, st);
       if (st != 0 || pos < 0) return Scan::kSeek;
       continue;
     }
@@ -87,7 +87,7 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
   const bool class1 = st == 0 && cls == kPrvClass1;
 
   int32_t pos = 0;
-  dmulsk(hdl, 0, kPrvFirst, pos, st);
+  dmulsk(hdl, kSeekStart, kPrvFirst, pos, st);
   if (st != 0 || pos < 0) return fin(kPrvSeek);
 
   // The result of a scan that ended the check.
@@ -111,7 +111,7 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     if (k > 0) {
       const int64_t off = kPrvFirst + kPrvBlkLen * k;
       if (off > INT32_MAX) return fin(kPrvDenied);
-      dmulsk(hdl, 0, static_cast<int32_t>(off), pos, st);
+      dmulsk(hdl, kSeekStart, static_cast<int32_t>(off), pos, st);
       if (st != 0 || pos < 0) return fin(kPrvSeek);
     }
     PrvIdRec id;

@@ -50,14 +50,14 @@ int rewriteHeaderPart(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, 
   int32_t pos = 0;
   if (owner) {
     ownerField(usrnm, ulen, hdr.usernm);
-    dmulsk(th, 1, -int32_t(kHdrPart - offsetof(DrmcmRec, usernm)), pos, st);
+    dmulsk(th, kSeekCurrent, -int32_t(kHdrPart - offsetof(DrmcmRec, usernm)), pos, st);
     if (st != 0 || pos < 0) return kHdrSeekFailed;
     dmufiw(th, hdr.usernm, sizeof hdr.usernm, st);
     if (st != 0) return kHdrWriteFailed;
-    dmulsk(th, 1, kHdrPart - int32_t(offsetof(DrmcmRec, passwd)), pos, st);
+    dmulsk(th, kSeekCurrent, kHdrPart - int32_t(offsetof(DrmcmRec, passwd)), pos, st);
     if (st != 0 || pos < 0) return kHdrSeekFailed;
   }
-  dmulsk(th, 1, -int32_t(kTail), pos, st);
+  dmulsk(th, kSeekCurrent, -int32_t(kTail), pos, st);
   if (st != 0 || pos < 0) return kHdrSeekFailed;
   dmufiw(th, hdr.idxdos, kTail, st);
   return st != 0 ? kHdrWriteFailed : kHdrDone;

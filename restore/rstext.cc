@@ -40,7 +40,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     return RstextResult::kNoContainer;
   }
   int32_t pos = 0;
-  dmulsk(dosh, 0, offset, pos, st);
+  dmulsk(dosh, kSeekStart, offset, pos, st);
   if (st != 0 || pos != offset) {
     return failExtraction(RstextResult::kSeekFailed, dosh, 0, tmppath, tlen);
   }

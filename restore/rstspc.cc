@@ -40,7 +40,7 @@ int readDrawingCounts(char* dosnm, int32_t offset, int16_t handle, uint16_t& nun
   }
   // The drawings end only where the container ends.
   int32_t end = -1;
-  dmulsk(h, 2, 0, end, st);
+  dmulsk(h, kSeekEnd, 0, end, st);
   if (st != 0 || end < 0) {
     dmufic(h, st);
     return RstspcResult::kSeekFailed;
@@ -50,8 +50,8 @@ int readDrawingCounts(char* dosnm, int32_t offset, int16_t handle, uint16_t& nun
     return st != 0 ? RstspcResult::kCloseFailed : RstspcResult::kEnd;
   }
   int32_t pos = -1;
-  dmulsk(h, 0, offset, pos, st);
-  if (st == 0 && pos >= 0) dmulsk(h, 1, offsetof(DrmcmRec, nunint), pos, st);
+  dmulsk(h, kSeekStart, offset, pos, st);
+  if (st == 0 && pos >= 0) dmulsk(h, kSeekCurrent, offsetof(DrmcmRec, nunint), pos, st);
   if (st != 0 || pos < 0) {
     dmufic(h, st);
     return RstspcResult::kSeekFailed;

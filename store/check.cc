@@ -107,13 +107,13 @@ int16_t readWholeFile(const std::string& path, std::string& bytes, size_t limit)
 int16_t there(const std::string& path) {
   Dpath d(path);
   int16_t attr = 0, st = 0;
-  dmuchm(d.p(), d.n(), 0, attr, st);
+  dmuchm(d.p(), d.n(), kAttrGet, attr, st);
   return st;
 }
 bool isDir(const std::string& path) {
   Dpath d(path);
   int16_t attr = 0, st = 0;
-  dmuchm(d.p(), d.n(), 0, attr, st);
+  dmuchm(d.p(), d.n(), kAttrGet, attr, st);
   return st == 0 && (attr & 0x10) != 0;
 }
 
@@ -130,7 +130,7 @@ int16_t readFileHead(const std::string& path, std::string& head, size_t n, int32
   if (st >= 100) head.resize(static_cast<size_t>(st - 100));
   else if (st != 0) head.clear();
   int16_t sst = 0;
-  dmulsk(h, 2, 0, length, sst);
+  dmulsk(h, kSeekEnd, 0, length, sst);
   dmufic(h, sst);
   return 0;
 }
@@ -534,7 +534,7 @@ bool writeIndexRecords(const std::string& path, const std::map<int16_t, IxEntry>
   bool ok = true;
   auto put = [&](int16_t n, const void* rec) {
     int32_t pos = -1;
-    dmulsk(hd, 0, recordOffset(n), pos, st);
+    dmulsk(hd, kSeekStart, recordOffset(n), pos, st);
     if (st != 0 || pos != recordOffset(n)) return false;
     dmufiw(hd, rec, kIxRecLen, st);
     return st == 0;

@@ -201,13 +201,13 @@ void dmurmd(char* path, int16_t len, int16_t& status) {
 
 void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& status) {
   pathCall(path, len, status, [&](const char* p) {
-    if (mode == 0) {
+    if (mode == kAttrGet) {
       uint16_t a = 0;
       int e = host::current().getAttr(p, a);
       if (e == 0) attr = static_cast<int16_t>(a);
       return e;
     }
-    if (mode == 1) return host::current().setAttr(p, static_cast<uint16_t>(attr));
+    if (mode == kAttrSet) return host::current().setAttr(p, static_cast<uint16_t>(attr));
     return 1;  // invalid function
   });
   if (tracing()) screenPrintf("\ndmuchm cflag--> %6x ax--> %6x", hex16(carry), hex16(status));

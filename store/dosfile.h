@@ -48,8 +48,13 @@ void dmufic(int16_t handle, int16_t& status);
 void dmufir(int16_t handle, void* buf, int16_t count, int16_t& status);
 // Write count bytes: 0, 100 when fewer were written, or a DOS error.
 void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status);
-// Move the file pointer (origin 0 start, 1 current, 2 end); pos receives the
-// new position from the start (-1 when the seek failed; status stays 0).
+// Origins of dmulsk and drmlsk.
+inline constexpr int16_t kSeekStart = 0;
+inline constexpr int16_t kSeekCurrent = 1;
+inline constexpr int16_t kSeekEnd = 2;
+// Move the file pointer from origin (kSeekStart, kSeekCurrent, kSeekEnd);
+// pos receives the new position from the start (-1 when the seek failed;
+// status stays 0).
 void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status);
 // Delete a file.
 void dmufdl(char* path, int16_t len, int16_t& status);
@@ -59,7 +64,10 @@ void dmurnm(const char* newp, const char* oldp, int16_t& status);
 void dmuchd(char* path, int16_t len, int16_t& status);
 void dmumkd(char* path, int16_t len, int16_t& status);
 void dmurmd(char* path, int16_t len, int16_t& status);
-// File attributes: mode 0 gets them into attr, mode 1 sets them from attr.
+// Modes of dmuchm.
+inline constexpr int16_t kAttrGet = 0;  // get the attributes into attr
+inline constexpr int16_t kAttrSet = 1;  // set them from attr
+// File attributes: kAttrGet gets them into attr, kAttrSet sets them.
 void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& status);
 // Current directory of a drive (0 = current drive) into a 64-byte buffer.
 void dmusta(int16_t drive, char* buf64, int16_t& status);

@@ -16,7 +16,7 @@ void ownerField(const char* user, size_t n, char* out) {
 bool renameWithoutReplacing(char* tmp, char* newp) {
   int16_t attr = 0;
   int16_t st = 0;
-  dmuchm(newp, static_cast<int16_t>(std::strlen(newp)), 0, attr, st);
+  dmuchm(newp, static_cast<int16_t>(std::strlen(newp)), kAttrGet, attr, st);
   if (st == 0) return false;
   dmurnm(newp, tmp, st);
   return st == 0;
@@ -33,7 +33,7 @@ void returnFreshEntry(char* path, int16_t len, const char* name) {
   if (ours && name != nullptr) {
     IxEntry tail{};
     int32_t pos = 0;
-    dmulsk(h, 0, recordOffset(head.ixtail), pos, st);
+    dmulsk(h, kSeekStart, recordOffset(head.ixtail), pos, st);
     if (st == 0 && pos >= 0) dmufir(h, &tail, sizeof tail, st);
     ours = st == 0 && std::memcmp(tail.idxpfn, name, sizeof tail.idxpfn) == 0;
   }

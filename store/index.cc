@@ -48,7 +48,7 @@ class Ixfile {
   // (every read and write moves the pointer to its record first).
   bool length(int32_t& n) {
     n = -1;
-    return host::current().seek(h_, 2, 0, n) == 0 && n >= 0;
+    return host::current().seek(h_, kSeekEnd, 0, n) == 0 && n >= 0;
   }
   bool close() {
     int16_t st = 0;
@@ -65,7 +65,7 @@ class Ixfile {
     if (n < 0 || n > kIxMaxRec) return false;
     int32_t pos = -1;
     int16_t st = 0;
-    dmulsk(h_, 0, recordOffset(n), pos, st);
+    dmulsk(h_, kSeekStart, recordOffset(n), pos, st);
     return st == 0 && pos == recordOffset(n);
   }
   char buf_[kIxPathMax + 1] = {};

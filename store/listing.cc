@@ -49,7 +49,7 @@ int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
   }
   if (DRMDK.indexpt == 0) {
     IxHeader h{};
-    drmlsk(0, 0, pos, st);
+    drmlsk(kSeekStart, 0, pos, st);
     if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
     drmred(&h, kIxRecLen, st);
     if (st != 0) return latchOr(kLstReadFailed);
@@ -74,7 +74,7 @@ int16_t nextListedEntry(int16_t& counter, char* name, char* dosname) {
   int16_t n = DRMDK.indexpt;
   if (n < 1 || n > listBound || listDelivered >= listBound) return kLstReadFailed;
   IxEntry e{};
-  drmlsk(0, recordOffset(n), pos, st);
+  drmlsk(kSeekStart, recordOffset(n), pos, st);
   if (st != 0 || pos != recordOffset(n)) return latchOr(kLstSeekFailed);
   drmred(&e, kIxRecLen, st);
   if (st != 0) return latchOr(kLstReadFailed);
@@ -144,7 +144,7 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
       std::memcpy(&entry, rec, sizeof entry);
       recno = static_cast<int16_t>(n);
       int32_t pos = -1;
-      host::current().seek(handle, 0, static_cast<int32_t>(n + 1) * kIxRecLen, pos);
+      host::current().seek(handle, kSeekStart, static_cast<int32_t>(n + 1) * kIxRecLen, pos);
       return latchOr(0);
     }
   }
@@ -163,7 +163,7 @@ int16_t readInOneCall(int16_t handle, char* buf, uint16_t count, uint16_t& done)
 int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
   int16_t st = 0;
-  dmulsk(handle, 0, 0, pos, st);
+  dmulsk(handle, kSeekStart, 0, pos, st);
   if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
   uint16_t done = 0;
   if (int16_t r = readInOneCall(handle, indexImage, sizeof indexImage, done); r != 0) return r;
@@ -176,7 +176,7 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
 int16_t searchListedIndex(const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
   int16_t st = 0;
-  drmlsk(0, 0, pos, st);
+  drmlsk(kSeekStart, 0, pos, st);
   if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
   drmred(indexImage, kIxRecLen, st);
   if (st != 0) return latchOr(kLstReadFailed);
@@ -275,7 +275,7 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
   dmufio(path, h, st);
   if (st != 0) return kScanNoIndex;
   int32_t pos = 0;
-  dmulsk(h, 0, kIxRecLen, pos, st);
+  dmulsk(h, kSeekStart, kIxRecLen, pos, st);
   if (st != 0 || pos != kIxRecLen) {
     dmufic(h, st);
     return kScanSeekFailed;

@@ -96,7 +96,7 @@ int16_t openControlFile(char* path, int16_t len, int16_t& h, GcImage& img) {
 int16_t writeAt(int16_t h, int32_t pos, const void* buf, int16_t count) {
   int32_t at;
   int16_t st;
-  dmulsk(h, 0, pos, at, st);
+  dmulsk(h, kSeekStart, pos, at, st);
   if (int16_t r = afterCall(st)) return r;
   if (at != pos) return kGcFailed;
   dmufiw(h, buf, count, st);
@@ -281,7 +281,7 @@ int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
   }
   if (r == 0) {
     int16_t attr = 0;
-    dmuchm(path, len, 0, attr, st);
+    dmuchm(path, len, kAttrGet, attr, st);
     r = latchSet() ? DRMDK.dkerrc : nofile(st) ? 0 : kGcFailed;
   }
   if (r == 0) {
@@ -394,7 +394,7 @@ int16_t makeGroup(char* note) {
   if (int16_t r = enterOrMakeDirectory(DRMCM.drmwka, len); r != 0) return r;
   ctlpth(len);
   int16_t attr = 0, st;
-  dmuchm(DRMCM.drmwka, len, 0, attr, st);
+  dmuchm(DRMCM.drmwka, len, kAttrGet, attr, st);
   if (st <= kDriveLevel) return kFguAttrFailed;
   // Only a file that is not there is made; any other failure to look at it
   // leaves it as it is.
@@ -474,7 +474,7 @@ GcWalk nextRegisteredUser(char* path, int16_t len, int32_t& slot, bool eitherByt
   if (slot != 0) {
     int32_t pos = 0;
     const int32_t at = kGcHdrLen + kGcSlotLen * slot;
-    dmulsk(h, 0, at, pos, st);
+    dmulsk(h, kSeekStart, at, pos, st);
     if (st != 0 || pos != at) return done(GcWalk::kSeekFailed);
   }
   for (;;) {

@@ -51,7 +51,7 @@ long dataSize(char drive, const char* group, const char* dos) {
   openReadOnly(path, len, st);
   if (st != 0) return -1;
   int32_t end = -1;
-  dmulsk(len, 2, 0, end, st);
+  dmulsk(len, kSeekEnd, 0, end, st);
   dmufic(len, st);
   return end;
 }
