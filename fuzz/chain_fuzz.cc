@@ -1,14 +1,15 @@
 // The chain operations on a healthy index, with a stop at any write: the
 // promise that no drawing is lost. The input describes an index (how many
 // records, and for each whether it is live, free, or on no chain, and where
-// on its chain it stands), then up to eight operations, each with the write
-// at which the run stops (or none). An operation is one the commands make:
+// on its chain it stands, and whether the header names a wrong free head or
+// tail), then up to eight operations, each with the write at which the run
+// stops (or none; none at all in a run with a damaged header). An operation is one the commands make:
 // delete a drawing (the record the search finds: ixochn, then idichn), add
 // one (drmfih), set a flag (drmfid), or take back the entry that a failed
 // copy had just added (returnFreshEntry). After every operation:
 //   - every drawing that was live and was not chosen for deletion (and
 //     every one added since) is still listed, with its name;
-//   - no record reached from the live head is reached from the free head;
+//   - no record comes to be reached both from the live and the free head;
 //   - an operation that refuses with kIxBadLinks has written nothing;
 //   - on a healthy index, an operation of the commands that no stop
 //     interrupts succeeds and leaves the index healthy.
@@ -58,6 +59,18 @@ std::vector<int> reached(const std::string& ix, int head) {
     out.push_back(n);
   }
   return out;
+}
+
+// The records reached both from the live head and from the free head.
+std::set<int> onBoth(const std::string& ix) {
+  const IxHeader h = header(ix);
+  const std::vector<int> live = reached(ix, h.ixhead);
+  const std::set<int> liveSet(live.begin(), live.end());
+  std::set<int> both;
+  for (int n : reached(ix, h.idhead)) {
+    if (liveSet.count(n)) both.insert(n);
+  }
+  return both;
 }
 
 // One chain is whole: forward and back links agree from head to tail,
@@ -111,9 +124,13 @@ std::vector<std::string> listing() {
   return out;
 }
 
-std::string buildIndex(dgfuzz::Bytes& in, std::map<int, std::string>& live) {
+std::string buildIndex(dgfuzz::Bytes& in, std::map<int, std::string>& live, bool& damaged) {
   const int nrec = in.u8() % 24 + 1;
   const int16_t usno = static_cast<int16_t>(in.u8() % 99 + 1);
+  // A damaged header is the only fault of its run: no stop and no record
+  // left over from a stopped run come on top of it.
+  const uint8_t damage = in.u8();
+  damaged = damage % 4 == 1 || damage % 4 == 2;
   struct Rec {
     int role, key, n;
   };
@@ -139,7 +156,7 @@ std::string buildIndex(dgfuzz::Bytes& in, std::map<int, std::string>& live) {
     std::snprintf(dos, sizeof dos, "%02d%04d", usno % 100, r.n % 10000);
     std::memcpy(e.idxdos, dos, 6);
     std::memcpy(e.idxflg, "N1", 2);
-    if (r.role == 3) {
+    if (r.role == 3 && !damaged) {
       // Left over from a stopped run: on no chain, its old links kept.
       e.idxfor = static_cast<int16_t>(in.u8() % (nrec + 1));
       e.idxbak = static_cast<int16_t>(in.u8() % (nrec + 1));
@@ -166,6 +183,9 @@ std::string buildIndex(dgfuzz::Bytes& in, std::map<int, std::string>& live) {
     (c == 0 ? h.ixhead : h.idhead) = head;
     (c == 0 ? h.ixtail : h.idtail) = tail;
   }
+  // A damaged header: one end of the free chain names any record.
+  if (damage % 4 == 1) h.idhead = static_cast<int16_t>(damage / 4 % (nrec + 1));
+  if (damage % 4 == 2) h.idtail = static_cast<int16_t>(damage / 4 % (nrec + 1));
   std::memcpy(ix.data(), &h, sizeof h);
   return ix;
 }
@@ -197,12 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dgfuzz::Bytes in(data, size);
   std::map<int, std::string> live;  // the drawings that must stay listed
   std::string lastAdded;
-  h.put(kPath, buildIndex(in, live));
+  bool damaged = false;
+  h.put(kPath, buildIndex(in, live, damaged));
 
   for (int op = 0; op < 8 && !in.empty(); ++op) {
     const uint8_t kind = in.u8() % 4;
     const uint8_t arg = in.u8();
-    const uint8_t stop = in.u8() % 10;
+    const uint8_t stop = damaged ? 0 : in.u8() % 10;
     const std::string before = h.get(kPath);
     std::string beforeLast = before;  // the file before the last routine called
     const bool wasHealthy = healthy(before);
@@ -278,13 +299,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "every drawing keeps its record and its name");
       dgfuzz::expect(std::find(names.begin(), names.end(), name) != names.end(), "every drawing is listed");
     }
-    // No record on both chains.
-    const IxHeader hd = header(after);
-    const std::vector<int> onLive = reached(after, hd.ixhead);
-    const std::set<int> liveSet(onLive.begin(), onLive.end());
-    for (int n : reached(after, hd.idhead)) {
-      dgfuzz::expect(liveSet.count(n) == 0, "no record is on both chains");
-    }
+    // No record comes onto both chains (a damaged header may have put some
+    // there before).
+    const std::set<int> was = onBoth(before);
+    for (int n : onBoth(after)) dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
   }
   return 0;
 }

@@ -150,6 +150,10 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
   int16_t& head = live ? h.ixhead : h.idhead;
   int16_t& tail = live ? h.ixtail : h.idtail;
   if (head == 0 && tail == 0) return kIxEmpty;
+  // A free chain whose ends disagree (a damaged header) gives no record for
+  // reuse: the record would go live while the rest of the free chain could
+  // still lead to it.
+  if (!live && (head == 0) != (tail == 0)) return kIxBadLinks;
   IxEntry r{};
   if (!f.read(recno, &r)) return failed();
   const int16_t next = r.idxfor;
@@ -158,6 +162,11 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
   const bool alone = head == tail;
   const bool fnext = !alone && recno != tail;
   const bool fprev = !alone && recno != head;
+  // A record that an end of the other chain names is not on this one,
+  // whatever this chain's header says (a damaged header).
+  const int16_t otherHead = live ? h.idhead : h.ixhead;
+  const int16_t otherTail = live ? h.idtail : h.ixtail;
+  if (recno == otherHead || recno == otherTail) return kIxBadLinks;
   IxEntry pr{}, nx{};
   if (alone) {
     // One entry on the chain: recno must be that entry, without links.
@@ -165,7 +174,10 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
     // the record's own links.
     if (recno != head || next != 0 || prev != 0) return kIxBadLinks;
   } else {
+    // The chain's head has no back link, its tail no forward link; every
+    // other record has both.
     if (fnext ? next == 0 : next != 0) return kIxBadLinks;
+    if (!fprev && prev != 0) return kIxBadLinks;
     if (next == recno || prev == recno || (fnext && fprev && next == prev)) return kIxBadLinks;
     if (fprev) {
       if (!isRecordInUse(h, prev)) return kIxBadLinks;

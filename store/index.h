@@ -107,7 +107,8 @@ void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, 
 // links 0, DOS name kept); entry receives the record as it was. Writes the
 // back link of the record after it, the forward link of the record before
 // it, the header, then the freed record. kIxBadLinks when recno is not where its
-// links say: the single entry of the chain with links, or a record whose
+// links say: a record that an end of the free chain names, a chain head
+// with a back link, the single entry of the chain with links, or a record whose
 // neighbours do not link to it (the record after it may already link back
 // past it, as an interrupted removal of recno leaves it), or a removal that
 // would count the live chain down to 0 while records remain on it.

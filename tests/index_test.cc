@@ -163,6 +163,21 @@ TEST_F(IndexTest, AddingReusesOldestFreeEntryWithItsDosName) {
                         ixEntry(1, 0, dwg("NEW"), "770002", "N3"));
 }
 
+// A free head that names a live drawing (a damaged header): the new
+// drawing would take that drawing's record and DOS name, and the drawings
+// behind it would drop out of the listing. The add fails, writing nothing.
+TEST_F(IndexTest, AddingRefusesAFreeHeadOnTheLiveChain) {
+  for (int head : {1, 2, 3}) {
+    const std::string before = ixHeader(1, 3, head, 4, 5, 3, 5) + three().substr(32) + ixFree(0, 0, "050004");
+    put(before);
+    IxEntry e{};
+    int16_t st = 9;
+    drmfih(path, len, dwg("NEW").c_str(), "  ", e, st);
+    EXPECT_EQ(st, kIxFailed) << "free head " << head;
+    EXPECT_EQ(file(), before) << "free head " << head;
+  }
+}
+
 TEST_F(IndexTest, FlagChangesOnlyItsTwoBytes) {
   put(three());
   int16_t st = 9;
@@ -289,6 +304,16 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
        3, 3},
       {"ixichn of a live record", three(), 3, 2},
       {"live head without a tail", hdr(1, 0, 0, 0, 4, 3) + three().substr(32), 3, 4},
+      // A damaged header whose free head names a live record: the record's
+      // own back link, or the live chain's end that names it, shows that it
+      // is no free head. Taking it would cut the live chain behind it.
+      {"free head with a back link", hdr(1, 3, 2, 4, 5, 3) + three().substr(32) + ixFree(0, 0, "050004"), 1, 2},
+      {"free head that is the live head", hdr(1, 3, 1, 4, 5, 3) + three().substr(32) + ixFree(0, 0, "050004"), 1, 1},
+      {"free head without a free tail", hdr(1, 1, 2, 0, 4, 1) + ixEntry(0, 0, dwg("P1"), "050001") +
+                                            ixFree(3, 0, "050002") + ixFree(2, 0, "050003"),
+       1, 2},
+      {"live record that the free tail names", hdr(1, 3, 4, 3, 5, 3) + three().substr(32) + ixFree(0, 0, "050004"),
+       0, 3},
   };
   for (const Row& r : rows) {
     put(r.file);
