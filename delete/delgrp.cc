@@ -13,8 +13,8 @@
 #include "store/registry.h"
 #include "store/storepath.h"
 
-int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle) {
-  const int16_t mode = deleteReportMode();
+int16_t walkGroupUsers(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle,
+                       int16_t mode, const DelGroupUserFn& each) {
   // A group that cannot name a directory of the store (empty, too long, or
   // with a character that would change the path) ends the run silently,
   // before the privilege check, as it does for the deletion of one user.
@@ -33,10 +33,8 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
   char ctl[kStorePathMax];
   const int16_t clen = controlFilePath(groupAtHand(), ctl);
 
-  // The file is opened afresh for every user, since delusr may have changed
-  // or removed it; n counts the slots already handled.
-  int32_t n = 0;
-  for (;;) {
+  // n counts the slots already handled.
+  for (int32_t n = 0;; ++n) {
     char user[7] = {};
     int16_t closed = 0;
     switch (nextRegisteredUser(ctl, clen, n, true, user, closed)) {
@@ -54,16 +52,23 @@ int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t hand
         if (closed != 0) return DelgrpResult::kCloseFailed;
         break;
     }
-    // Every used slot goes to delusr, which refuses a name that could not be
-    // part of a path (kBadName) as it refuses any other failing user; its
-    // result is not examined.
     char drv[2] = {drivn[0], '\0'};
     char grp[5] = {};
     std::memcpy(grp, grpnm, static_cast<size_t>(g));
-    char id[7] = {}, pw[9] = {};
-    std::strncpy(id, usrid, sizeof id - 1);
-    std::strncpy(pw, paswad, sizeof pw - 1);
-    delusr(drv, grp, user, id, pw, handle);
-    ++n;
+    each(drv, grp, user);
   }
+}
+
+int16_t delgrp(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle) {
+  const int16_t mode = deleteReportMode();
+  return walkGroupUsers(drivn, grpnm, usrid, paswad, handle, mode,
+                        [&](char* drv, char* grp, char* user) {
+                          // delusr refuses a name that could not be part of a
+                          // path (kBadName) as it refuses any other failing
+                          // user; its result is not examined.
+                          char id[7] = {}, pw[9] = {};
+                          std::strncpy(id, usrid, sizeof id - 1);
+                          std::strncpy(pw, paswad, sizeof pw - 1);
+                          delusr(drv, grp, user, id, pw, handle);
+                        });
 }

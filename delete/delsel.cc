@@ -56,43 +56,10 @@ int16_t pickUser(char* drivn, char* grpnm, char* usrnm, const char* pattern, int
 
 // Every user of the group, as delgrp walks them. A DelgrpResult.
 int16_t pickGroup(char* drivn, char* grpnm, int16_t handle, int16_t mode, const DelPickFn& pick) {
-  upcaseText(grpnm);
-  const int16_t g = static_cast<int16_t>(std::strlen(grpnm));
-  if (!isGroupName(grpnm, g)) return DelgrpResult::kBadName;
-  char blanks[9] = "        ";
-  if (int16_t r = checkDeletePrivilege(kPrvLevelGroup, DEL.usrid, DEL.paswad, grpnm, blanks,
-                                       handle, mode);
-      r != DelResult::kDone) {
-    return r;
-  }
-  if (int16_t r = takeDeleteDrive(drivn, handle, mode); r != DelResult::kDone) return r;
-  txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
-  DRMCM.igrpln = g;
-  char ctl[kStorePathMax];
-  const int16_t clen = controlFilePath(groupAtHand(), ctl);
-  for (int32_t n = 0;; ++n) {
-    char user[7] = {};
-    int16_t closed = 0;
-    switch (nextRegisteredUser(ctl, clen, n, true, user, closed)) {
-      case GcWalk::kNoFile:
-        if (n != 0) return DelgrpResult::kDone;
-        delmsg(handle, mode, DelMsg::kGroupNotFound);
-        return DelgrpResult::kNoControlFile;
-      case GcWalk::kHeaderFailed:
-        return DelgrpResult::kHeaderUnreadable;
-      case GcWalk::kSeekFailed:
-        return DelgrpResult::kSeekFailed;
-      case GcWalk::kEnd:
-        return DelgrpResult::kDone;
-      case GcWalk::kUser:
-        if (closed != 0) return DelgrpResult::kCloseFailed;
-        break;
-    }
-    char drv[2] = {drivn[0], '\0'};
-    char grp[5] = {};
-    std::memcpy(grp, grpnm, static_cast<size_t>(g));
-    pickUser(drv, grp, user, nullptr, handle, mode, pick);
-  }
+  return walkGroupUsers(drivn, grpnm, DEL.usrid, DEL.paswad, handle, mode,
+                        [&](char* drv, char* grp, char* user) {
+                          pickUser(drv, grp, user, nullptr, handle, mode, pick);
+                        });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // The output mode of a deletion routine: DEL.flg2 when a message file was
 // named, else 0 (screen only).
@@ -63,3 +64,21 @@ int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last);
 // kDone; kRemoveFailed the index cannot be removed; kSlotFailed the slot
 // cannot be removed.
 int16_t removeEmptiedUser(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen);
+
+// A user of the group walk: the drive, group and user name, each a fresh
+// NUL-terminated copy that the callee may change.
+using DelGroupUserFn = std::function<void(char* drivn, char* grpnm, char* usrnm)>;
+
+// The group selection of the delete command, which delgrp and the
+// selection preview share: upper-cases grpnm and refuses a group that
+// cannot name a directory (kBadName, before the privilege check), checks
+// the group privilege (the user is not compared) and the drive, sets the
+// group in DRMCM, then hands every registered user of the group control
+// file to each, in slot order; the file is opened afresh for every user,
+// since each may change or remove it. Either byte 0xAA of a slot's mark
+// marks a used slot. A DelgrpResult: kDone at the end of the slots (also
+// when the file went with the last user), kNoControlFile
+// (DelMsg::kGroupNotFound written), kHeaderUnreadable, kSeekFailed,
+// kCloseFailed, or the result of the checks.
+int16_t walkGroupUsers(char* drivn, char* grpnm, char* usrid, char* paswad, int16_t handle,
+                       int16_t mode, const DelGroupUserFn& each);
