@@ -6,6 +6,7 @@
 #include "delete/delcmd.h"
 #include "delete/delmsg.h"
 #include "delete/delwork.h"
+#include "front/msgtab.h"
 #include "front/params.h"
 #include "front/report.h"
 #include "front/version.h"
@@ -56,11 +57,12 @@ constexpr const char* kUsage[] = {
     "[PARM(p)=parameter file name]\r\n",
 };
 
-constexpr const char kDevEn[] = "\r\n%s CAN NOT USED AS MSG FILE\r\n";
-// "\r\n%s はMSG FILE名として使用できません.\r\n"
-constexpr const char kDevJa[] =
+// A device name given as message file.
+constexpr MsgText kDevLine = {
+    "\r\n%s CAN NOT USED AS MSG FILE\r\n",
+    // "\r\n%s はMSG FILE名として使用できません.\r\n"
     "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5\x82\xab\x82\xdc"
-    "\x82\xb9\x82\xf1.\r\n";
+    "\x82\xb9\x82\xf1.\r\n"};
 
 // Closes the message file when one was created.
 void closeMsg(int16_t handle) {
@@ -149,7 +151,7 @@ int dgpurge_main(int argc, char* argv[]) {
   const int r = delsub(count, nslot, save);
   if (r == kPrmDevice) {
     char buf[200];
-    std::snprintf(buf, sizeof buf, ENG.msgflg == kMsgEnglish ? kDevEn : kDevJa, DEL.flnm);
+    std::snprintf(buf, sizeof buf, msgpick(kDevLine), DEL.flnm);
     chrprt(buf, handle, kOutScreen);
     return DelExit::kDevice;
   }

@@ -4,19 +4,21 @@
 #include <cstring>
 #include <string>
 
+#include "front/msgtab.h"
 #include "host/host.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 
 namespace {
 
-constexpr const char kPrvEn[] = "\nPRIVILEGE FILE NOT FOUND\n";
-// "\nプリビリッジファイル がありません.\n"
-constexpr const char kPrvJa[] =
+// msgerr's text.
+constexpr MsgText kPrvLine = {
+    "\nPRIVILEGE FILE NOT FOUND\n",
+    // "\nプリビリッジファイル がありません.\n"
     "\n\x83v\x83\x8a\x83r\x83\x8a\x83"
     "b\x83W\x83t\x83@\x83"
     "C\x83\x8b \x82\xaa\x82\xa0\x82\xe8"
-    "\x82\xdc\x82\xb9\x82\xf1.\n";
+    "\x82\xdc\x82\xb9\x82\xf1.\n"};
 
 constexpr const char* kDevices[] = {"CON",  "AUX",  "PRN",  "NUL", "COM1",
                                     "COM2", "LPT1", "LPT2", "LPT3"};
@@ -62,11 +64,8 @@ int16_t msgchk(const char* name) {
 }
 
 void msgerr() {
-  if (ENG.msgflg == kMsgEnglish) {
-    screenWrite(kPrvEn, sizeof kPrvEn - 1, false);
-  } else {
-    screenWrite(kPrvJa, sizeof kPrvJa - 1, true);
-  }
+  const char* text = msgpick(kPrvLine);
+  screenWrite(text, static_cast<int>(std::strlen(text)), ENG.msgflg != kMsgEnglish);
 }
 
 int16_t gtcinf() { return static_cast<int16_t>(host::current().country() & 0xFF); }

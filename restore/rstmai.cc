@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/msgtab.h"
 #include "front/oprmsg.h"
 #include "front/params.h"
 #include "front/report.h"
@@ -19,12 +20,12 @@ namespace {
 
 char slots[kPrmSlots][kPrmSlotLen];
 
-// "\r\n%s CAN NOT BE USED MSG FILE.\r\n"; Japanese:
-// "\r\n%s はMSG FILE名として使用できません.\r\n"
-const char kDevEn[] = "\r\n%s CAN NOT BE USED MSG FILE.\r\n";
-const char kDevJa[] =
+// A device name given as message file.
+constexpr MsgText kDevLine = {
+    "\r\n%s CAN NOT BE USED MSG FILE.\r\n",
+    // "\r\n%s はMSG FILE名として使用できません.\r\n"
     "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8e\x67\x97\x70\x82\xc5\x82\xab"
-    "\x82\xdc\x82\xb9\x82\xf1.\r\n";
+    "\x82\xdc\x82\xb9\x82\xf1.\r\n"};
 
 const char* const kUsage[] = {
     "TO(t)=drive:group,user\r\n",  "DOS(ds)=dos file name\r\n",
@@ -125,7 +126,7 @@ int dgload_main(int argc, char* argv[]) {
   if (res == kPrmNoFile) return RstExit::kOption;
   if (res == kPrmDevice) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, ENG.msgflg == kMsgEnglish ? kDevEn : kDevJa, RST.flnm);
+    std::snprintf(buf, sizeof buf, msgpick(kDevLine), RST.flnm);
     chrprt(buf, handle, kOutScreen);
     return RstExit::kDevice;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "front/newdrive.h"
+#include "front/msgtab.h"
 #include "front/oprmsg.h"
 #include "front/report.h"
 #include "restore/restore.h"
@@ -14,23 +15,23 @@
 
 namespace {
 
-// "\r\nDESTINATION DRIVE %s CHENGED TO\r\n"; Japanese:
-// "\r\n複写先のドライブを %s に変更しました｡\r\n"
-const char kChgEn[] = "\r\nDESTINATION DRIVE %s CHENGED TO\r\n";
-const char kChgJa[] =
+// The new target drive.
+constexpr MsgText kChgLine = {
+    "\r\nDESTINATION DRIVE %s CHENGED TO\r\n",
+    // "\r\n複写先のドライブを %s に変更しました｡\r\n"
     "\r\n\x95\xa1\x8e\xca\x90\xe6\x82\xcc\x83\x68\x83\x89\x83\x43\x83\x75\x82\xf0 %s "
-    "\x82\xc9\x95\xcf\x8d\x58\x82\xb5\x82\xdc\x82\xb5\x82\xbd\xa1\r\n";
-// "\r\nDOS FILE--%s  %c:%s,%s  FILE\r\n"; Japanese:
-// "\r\nDOS FILE--%s を %c:%s,%s のファイル\r\n"
-const char kDosEn[] = "\r\nDOS FILE--%s  %c:%s,%s  FILE\r\n";
-const char kDosJa[] =
-    "\r\nDOS FILE--%s \x82\xf0 %c:%s,%s \x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\r\n";
+    "\x82\xc9\x95\xcf\x8d\x58\x82\xb5\x82\xdc\x82\xb5\x82\xbd\xa1\r\n"};
+// The container and the target on the new drive.
+constexpr MsgText kDosLine = {
+    "\r\nDOS FILE--%s  %c:%s,%s  FILE\r\n",
+    // "\r\nDOS FILE--%s を %c:%s,%s のファイル\r\n"
+    "\r\nDOS FILE--%s \x82\xf0 %c:%s,%s \x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\r\n"};
 
 // One step of rstspc: the two counts of the drawing's header, read at
-// offset + 190 of the container. A record too short to hold them counts them as 0: its
-// extraction refuses it. Result as rstspc (kFits to kEnd).
+// offset + 190 of the container. A record too short to hold them counts
+// them as 0: its extraction refuses it. Result as rstspc (kFits to kEnd).
 int readDrawingCounts(char* dosnm, int32_t offset, int16_t handle, uint16_t& nunint,
-           uint16_t& ndatao) {
+                      uint16_t& ndatao) {
   int16_t st = 0;
   int16_t h = int16_t(std::strlen(dosnm));
   openOwnFile(dosnm, h, st);
@@ -84,10 +85,9 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   DRMCM.drivno[1] = '\0';
 
   char line[256];
-  bool en = ENG.msgflg == kMsgEnglish;
-  std::snprintf(line, sizeof line, en ? kChgEn : kChgJa, RST.drivn);
+  std::snprintf(line, sizeof line, msgpick(kChgLine), RST.drivn);
   chrprt(line, handle, RST.flg2);
-  std::snprintf(line, sizeof line, en ? kDosEn : kDosJa, RST.dosnm, letter, RST.grpnm,
+  std::snprintf(line, sizeof line, msgpick(kDosLine), RST.dosnm, letter, RST.grpnm,
                 RST.usrnm);
   chrprt(line, handle, RST.flg2);
   return RstspcResult::kNewDrive;
