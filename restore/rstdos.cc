@@ -117,10 +117,10 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kHeaderWriteFailed;
   }
-  int16_t cst = 0;
-  flushToDisk(th, st);
-  dmufic(th, cst);
-  if (st != 0 || cst != 0) {
+  // A new drawing replaces no data, so its file is not flushed on its own:
+  // a crash of the machine can lose only what this run added.
+  dmufic(th, st);
+  if (st != 0) {
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kCloseFailed;
   }

@@ -1,5 +1,6 @@
 #include "store/listing.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "host/host.h"
@@ -281,14 +282,18 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
     return kScanSeekFailed;
   }
   recno = 0;
-  IxEntry e{};
-  for (int16_t n = 1; n <= kIxMaxRec; ++n) {
-    dmufir(h, &e, kIxRecLen, st);
-    if (st != 0) break;
-    if ((name == nullptr || std::memcmp(e.idxpfn, name, sizeof e.idxpfn) == 0) &&
-        (dosnm == nullptr || std::memcmp(e.idxdos, dosnm, sizeof e.idxdos) == 0)) {
-      recno = n;
-      break;
+  // Records 1 to 1023 in one read; the scan meets them in file order, as
+  // far as the read brought whole records (the latch stops it at once).
+  uint16_t done = 0;
+  if (DRMDK.dkerrc == 0 &&
+      host::current().read(h, indexImage + kIxRecLen, kIxMaxRec * kIxRecLen, done) == 0) {
+    for (int16_t n = 1; n <= done / kIxRecLen; ++n) {
+      const char* rec = indexImage + static_cast<size_t>(n) * kIxRecLen;
+      if ((name == nullptr || std::memcmp(rec + offsetof(IxEntry, idxpfn), name, 20) == 0) &&
+          (dosnm == nullptr || std::memcmp(rec + offsetof(IxEntry, idxdos), dosnm, 6) == 0)) {
+        recno = n;
+        break;
+      }
     }
   }
   dmufic(h, st);

@@ -67,11 +67,11 @@ inline constexpr int16_t kScanNoIndex = 1;
 inline constexpr int16_t kScanSeekFailed = 2;
 inline constexpr int16_t kScanCloseFailed = 3;
 
-// The record-by-record scan of the delete command's searches (an entry's
-// record number by its name, or by its DOS name): opens the index
-// path[0..len) with a handle of its own, reads records 1 to 1023 one read
-// each in file order, up to the first read that fails, until one matches,
-// and closes the index. A record matches when its name equals name[0..20)
+// The record scan of the delete command's searches (an entry's record
+// number by its name, or by its DOS name): opens the index path[0..len)
+// with a handle of its own, reads records 1 to 1023 in one read (a failed
+// read brings none), takes the whole records it brought in file order until
+// one matches, and closes the index. A record matches when its name equals name[0..20)
 // and its DOS name equals dosnm[0..6), each compared only when not nullptr.
 // recno receives the number of the record that matched, 0 when none did;
 // it is left as it is when the index cannot be opened or positioned.
