@@ -10,6 +10,10 @@
 
 #include "tests/support/faultrun.h"
 
+namespace dgt {
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+}  // namespace dgt
+
 namespace {
 
 class Faults : public ::testing::TestWithParam<dgt::Scenario> {};
@@ -26,6 +30,3 @@ INSTANTIATE_TEST_SUITE_P(Runs, Faults, ::testing::ValuesIn(dgt::scenarios()),
 
 }  // namespace
 
-namespace dgt {
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
-}  // namespace dgt

@@ -384,4 +384,82 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
   return out;
 }
 
+namespace {
+
+// Whether a finding of crashCheck in a stopped run's store loses a drawing
+// (see driveStops for what is allowed).
+bool stopLoses(const Found& f) {
+  switch (f.kind) {
+    case Fault::kIndex: return f.existed;
+    case Fault::kNoData: return f.kept;
+    case Fault::kFlag:
+    case Fault::kLinks: return false;
+    // A group control file may hold a user more or less, or be made or
+    // removed with its group part-way; brokenPromises checks that every
+    // user who keeps drawings stays registered.
+    case Fault::kChanged: return baseOf(f.file) != "GROUPCTL.XXX";
+    default: return true;  // lost, entry, bad data
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> driveStops(const Scenario& s, Tally& t) {
+  std::vector<std::string> out;
+  FastDrives fast;
+  Drives& d = *fast.d;
+  s.store(d);
+  const Tree before = snap(d.dir('C'));
+  int calls = 0;
+  std::vector<std::string> log;
+  {
+    QuietHost q;
+    CrashHost h;
+    h.keepLog = true;
+    runScenario(d, s);
+    calls = h.calls;
+    log = h.log;
+  }
+  const Tree after = snap(d.dir('C'));
+  for (const Found& f : crashCheck(before, after, after)) {
+    out.push_back(s.name + ": without a stop: " + faultName(f.kind) + ": " + f.text);
+  }
+
+  Tree now = after;
+  for (int n = 1; n <= calls; ++n) {
+    restore(d, now, before);
+    {
+      QuietHost q;
+      CrashHost h;
+      h.stopAt = n;
+      runScenario(d, s);
+    }
+    ++t.runs;
+    ++t.faults;
+    const std::string run = s.name + ", stopped at call " + std::to_string(n) + " (" + log[n - 1] + ")";
+    now = snap(d.dir('C'));
+    for (const Found& f : crashCheck(before, after, now)) {
+      if (!stopLoses(f)) continue;
+      ++t.broken;
+      if (f.kind == Fault::kLost || f.kind == Fault::kIndex || f.kind == Fault::kNoData) ++t.lost;
+      out.push_back(run + ": " + faultName(f.kind) + ": " + f.text);
+    }
+    auto judge = [&](const char* when) {
+      for (const std::string& b : brokenPromises(before, after, now)) {
+        ++t.broken;
+        if (b.compare(0, 5, "lost:") == 0) ++t.lost;
+        out.push_back(run + ", " + when + ": " + b);
+      }
+    };
+    judge("after the run");
+    {
+      QuietHost q;
+      runScenario(d, s);
+    }
+    now = snap(d.dir('C'));
+    judge("after it was run again");
+  }
+  return out;
+}
+
 }  // namespace dgt

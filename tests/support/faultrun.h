@@ -89,4 +89,19 @@ struct Tally {
 // promise is checked. The broken promises, each naming its run.
 std::vector<std::string> driveFaults(const Scenario& s, Tally& t);
 
+// For every call n up to the number of calls that the scenario's run makes
+// without a fault: the run with the machine stopping at call n (CrashHost).
+// What the stopped run leaves must lose no drawing (crashCheck, less what
+// the order of writes allows: a drawing being deleted loses its data file
+// before its entry, a new drawing gets its entry before its data file, a
+// replaced drawing of the restore takes its new flag before its new data,
+// bookkeeping that the listing does not read may lag, the group control
+// file may register a user more or less than before and after (every user
+// who keeps drawings must stay registered), an index that
+// the run itself creates may be unreadable while it holds only drawings
+// the run brings), and must keep the promise, and so must the store after
+// the same command is run once more. The broken promises, each naming its
+// run and the call it stopped at.
+std::vector<std::string> driveStops(const Scenario& s, Tally& t);
+
 }  // namespace dgt
