@@ -240,17 +240,6 @@ int16_t addUserSlot(char* ctl, int16_t clen, const char* up, int16_t n) {
   return closeAsLastStep(h);
 }
 
-// The name under which a new index or group control file is written before
-// it is renamed into place: its own path with NEW in place of its extension
-// XXX (JOE00.NEW, GROUPCTL.NEW), so in the same directory. false when the
-// path has no such extension or does not fit.
-bool newFileName(const char* path, int16_t len, char* out) {
-  if (len < 4 || len >= kStorePathMax || std::memcmp(path + len - 4, ".XXX", 4) != 0) return false;
-  std::memcpy(out, path, static_cast<size_t>(len - 3));
-  std::memcpy(out + len - 3, "NEW", 4);
-  return true;
-}
-
 // Creates the store file path[0..len) with the n bytes given, so that it
 // appears whole or not at all: the bytes go into a hidden file of the new
 // name beside it (one left there by a stopped run is replaced), which is
@@ -263,7 +252,7 @@ bool newFileName(const char* path, int16_t len, char* out) {
 // failed rename).
 int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
   char tmp[kStorePathMax];
-  if (!newFileName(path, len, tmp)) return kGcFailed;
+  if (!newFilePath(path, len, tmp)) return kGcFailed;
   const int16_t tlen = len;
   int16_t h = tlen, st = 0;
   dmufih(tmp, h, st);

@@ -81,6 +81,18 @@ void newDosName(int16_t usno, int16_t recno, char* out) {
   std::memcpy(out + 2, r + 1, 4);
 }
 
+bool newFilePath(const char* path, int16_t len, char* out) {
+  const int16_t ext = static_cast<int16_t>(sizeof kStoreExtension - 1);
+  if (len < ext || len >= kStorePathMax ||
+      std::memcmp(path + len - ext, kStoreExtension, static_cast<size_t>(ext)) != 0) {
+    return false;
+  }
+  static_assert(sizeof kNewFileExtension == sizeof kStoreExtension);
+  std::memcpy(out, path, static_cast<size_t>(len - ext));
+  std::memcpy(out + len - ext, kNewFileExtension, sizeof kNewFileExtension);
+  return true;
+}
+
 int16_t controlFileOfIndex(const char* path, int16_t len, char* out) {
   int seen = 0, cut = -1;
   for (int i = 0; i < len && cut < 0; ++i)

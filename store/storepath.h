@@ -38,6 +38,7 @@ inline constexpr char kTempFileName[] = "QXTMPDRW.XXX";     // in a group while 
 inline constexpr char kIndexNameEnd[] = "00.XXX";           // user U's index U00.XXX
 inline constexpr char kDataNameStart[] = "QX";              // data file QX<DOS name>.XXX
 inline constexpr char kStoreExtension[] = ".XXX";
+inline constexpr char kNewFileExtension[] = ".NEW";         // a new index or control file being written
 
 // A group of the store: the drive letter and the group name (len
 // characters, not terminated).
@@ -70,6 +71,13 @@ int16_t tempFilePath(const StoreGroup& g, char* out);
 // digits of the user number usno and the last four of the record number
 // recno, as numdg5 writes them, into out[0..6) (not terminated).
 void newDosName(int16_t usno, int16_t recno, char* out);
+
+// The name under which a new index or group control file path[0..len) is
+// written before it is renamed into place: its own path with NEW in place
+// of its extension XXX (JOE00.NEW, GROUPCTL.NEW), so in the same directory,
+// into out (kStorePathMax characters, NUL-terminated, the same length).
+// false when the path has no such extension or does not fit.
+bool newFilePath(const char* path, int16_t len, char* out);
 
 // The group control file of the group that the index path[0..len) lies in:
 // the path up to and including its third backslash, then GROUPCTL.XXX. -1

@@ -124,6 +124,15 @@ TEST_F(StorePath, ControlFileBesideAnIndex) {
   EXPECT_LT(controlFileOfIndex(flat, static_cast<int16_t>(std::strlen(flat)), out), 0);
 }
 
+TEST_F(StorePath, TheNameANewFileIsWrittenUnder) {
+  char out[kStorePathMax];
+  char idx[] = "C:\\ZORVEN\\AB\\JOE00.XXX";
+  ASSERT_TRUE(newFilePath(idx, static_cast<int16_t>(std::strlen(idx)), out));
+  EXPECT_EQ(std::string(out), "C:\\ZORVEN\\AB\\JOE00.NEW");
+  char other[] = "C:\\ZORVEN\\AB\\JOE00.TXT";
+  EXPECT_FALSE(newFilePath(other, static_cast<int16_t>(std::strlen(other)), out));
+}
+
 TEST_F(StorePath, NewDosNames) {
   struct Row {
     int16_t usno, recno;
