@@ -150,13 +150,7 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
     return r;
   }
   // The new data must be on the disk before its name replaces the old file.
-  flushToDisk(hdl, st);
-  if (st != 0) {
-    dmufic(hdl, st);
-    return FixResult::kCloseFailed;
-  }
-  dmufic(hdl, st);
-  if (st != 0) return FixResult::kCloseFailed;
+  if (!flushAndClose(hdl)) return FixResult::kCloseFailed;
   // One rename puts the new data in place of the old: at every moment the
   // drawing has either its old or its new data file.
   dmurnm(old, tmp, st);

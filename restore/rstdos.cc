@@ -185,10 +185,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     dmufdl(tmppath, tlen, st);
     return res;
   }
-  int16_t cst = 0;
-  flushToDisk(th, st);
-  dmufic(th, cst);
-  if (st != 0 || cst != 0) {
+  if (!flushAndClose(th)) {
     dmufdl(tmppath, tlen, st);
     return RstrepResult::kCloseFailed;
   }

@@ -13,6 +13,14 @@ void ownerField(const char* user, size_t n, char* out) {
   out[n + 1] = '0';
 }
 
+bool flushAndClose(int16_t h) {
+  int16_t st = 0;
+  int16_t cst = 0;
+  flushToDisk(h, st);
+  dmufic(h, cst);
+  return st == 0 && cst == 0;
+}
+
 bool renameWithoutReplacing(char* tmp, char* newp) {
   int16_t attr = 0;
   int16_t st = 0;

@@ -11,6 +11,12 @@
 // first n characters of user (at most 6), "00", blanks.
 void ownerField(const char* user, size_t n, char* out);
 
+// Finishes the temporary file h of a drawing that replaces another: its
+// written data is pushed to the disk, then the file is closed (also after
+// a failing push). True when both succeeded, so that the replacing rename
+// may follow.
+bool flushAndClose(int16_t h);
+
 // Renames the file tmp to newp (both NUL-terminated) only when no file of
 // the name newp exists: a DOS rename never replaces a file, so a name that
 // is taken already (another drawing's data file) makes it fail and that
