@@ -55,7 +55,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     hdl = ilen;
     dmufio(idx, hdl, st);
     // An index that is there but cannot be opened is never made anew.
-    if (st != 0 && !nofile(st)) return kCpyFail;
+    if (st != 0 && !isMissingFile(st)) return kCpyFail;
     if (st != 0) {
       // No index yet: check the space, then create group and user.
       const int r = chkspc(src, handle);

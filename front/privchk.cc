@@ -27,7 +27,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
     PrvGrpRec grp;
     dmufir(hdl, &grp, sizeof grp, st);
     if (st != 0) return Scan::kRead;
-    drmmgc(reinterpret_cast<char*>(&grp), sizeof grp, 2);
+    drmmgc(reinterpret_cast<char*>(&grp), sizeof grp, kUnscramble);
     upcaseText(grpnm);
     if (*grpnm == '\0' || !fieldEquals(grpnm, grp.grpnm, sizeof grp.grpnm)) {
       int32_t pos = 0;
@@ -40,7 +40,7 @@ Scan scan(int16_t hdl, int16_t level, char* grpnm, char* usrnm) {
       char usr[6];
       dmufir(hdl, usr, sizeof usr, st);
       if (st != 0) return Scan::kRead;
-      drmmgc(usr, sizeof usr, 2);
+      drmmgc(usr, sizeof usr, kUnscramble);
       upcaseText(usrnm);
       if (*usrnm != '\0' && fieldEquals(usrnm, usr, sizeof usr)) return Scan::kMatch;
     }

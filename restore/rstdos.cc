@@ -263,7 +263,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     drmgop(idx, ilen, st);
     // An index that is there but cannot be opened is never made anew: the
     // run ends as when the index cannot be opened after the user was made.
-    if (st != 0 && !nofile(st)) {
+    if (st != 0 && !isMissingFile(st)) {
       oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
       return RstdosResult::kNoIndex;
     }

@@ -368,7 +368,7 @@ void chainProblems(const Index& x, bool live, Found& f, const Chain& c) {
 bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState& gs) {
   std::string bytes;
   const int16_t st = readWholeFile(x.path, bytes, size_t{kIxRecLen} * (kIxMaxRec + 2));
-  if (st == 2) return false;  // reported by the caller (a slot without index)
+  if (st == kDosNoFile) return false;  // reported by the caller (a slot without index)
   if (st != 0) {
     f.add(x.path, -1, ChkKind::kRead, "the index cannot be read (DOS status " + num(st) + ")");
     return false;
@@ -667,7 +667,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   std::string bytes;
   const int16_t st = readWholeFile(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
   bool haveCtl = false;
-  if (st == 2) {
+  if (st == kDosNoFile) {
     f.add(ctl, -1, ChkKind::kControl, "the group has no control file");
   } else if (st != 0) {
     f.add(ctl, -1, ChkKind::kRead, "the control file cannot be read (DOS status " + num(st) + ")");

@@ -51,7 +51,7 @@ void openFile(char* path, int16_t& len, int16_t& status, int access, bool own = 
   underLatch(status, [&] {
     path[len] = 0;
     if (own && host::current().inStore(path)) {
-      status = outcome(5);
+      status = outcome(kDosDenied);
       return;
     }
     if (int16_t d = pathDrive(path); d >= 0) {
@@ -74,7 +74,7 @@ void createFile(char* path, int16_t& len, int16_t& status, int attr, bool own = 
   underLatch(status, [&] {
     path[len] = 0;
     if (own && host::current().inStore(path)) {
-      status = outcome(5);
+      status = outcome(kDosDenied);
       return;
     }
     if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
@@ -292,11 +292,11 @@ void upcaseText(char* s) {
 }
 
 void drmmgc(char* data, int16_t len, int16_t mode) {
-  if (mode != 1 && mode != 2) return;
+  if (mode != kScramble && mode != kUnscramble) return;
   for (int i = 0; i < len; ++i) {
     unsigned b = static_cast<unsigned char>(data[i]);
-    // Mode 1 rotates each byte's bits left by 3, mode 2 right by 3.
-    b = mode == 1 ? ((b << 3) | (b >> 5)) : ((b >> 3) | (b << 5));
+    // kScramble rotates each byte's bits left by 3, kUnscramble right by 3.
+    b = mode == kScramble ? ((b << 3) | (b >> 5)) : ((b >> 3) | (b << 5));
     data[i] = static_cast<char>(b & 0xFF);
   }
 }

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// DOS error codes that callers tell apart.
+inline constexpr int16_t kDosNoFile = 2;  // file not found
+inline constexpr int16_t kDosNoPath = 3;  // path not found
+inline constexpr int16_t kDosDenied = 5;  // access denied
 // A short read's status is kDosEof + the bytes it moved, so kDosEof alone is
 // the end of the file; a short write's status is kDosEof too.
 inline constexpr int16_t kDosEof = 100;
@@ -92,8 +96,11 @@ inline bool sjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >=
 // n, the bytes of s up to its terminating NUL. Any length.
 void upcaseText(char* s, size_t n);
 void upcaseText(char* s);
-// Scramble (mode 1) or unscramble (mode 2) len bytes in place; any other
-// mode leaves them as they are.
+// Modes of drmmgc.
+inline constexpr int16_t kScramble = 1;
+inline constexpr int16_t kUnscramble = 2;
+// Scramble (kScramble) or unscramble (kUnscramble) len bytes in place; any
+// other mode leaves them as they are.
 void drmmgc(char* data, int16_t len, int16_t mode);
 
 // Formatted text to the screen (trace lines and the texts that bypass the

@@ -271,7 +271,7 @@ int16_t createWhole(char* path, int16_t len, const void* bytes, int16_t n) {
   if (r == 0) {
     int16_t attr = 0;
     dmuchm(path, len, kAttrGet, attr, st);
-    r = latchSet() ? DRMDK.dkerrc : nofile(st) ? 0 : kGcFailed;
+    r = latchSet() ? DRMDK.dkerrc : isMissingFile(st) ? 0 : kGcFailed;
   }
   if (r == 0) {
     dmurnm(path, tmp, st);
@@ -387,7 +387,7 @@ int16_t makeGroup(char* note) {
   if (st <= kDriveLevel) return kFguAttrFailed;
   // Only a file that is not there is made; any other failure to look at it
   // leaves it as it is.
-  if (st != 0 && !nofile(st)) return kFguDosFailed;
+  if (st != 0 && !isMissingFile(st)) return kFguDosFailed;
   if (st != 0) {
     if (int16_t r = createControlFile(DRMCM.drmwka, len); r != 0) return r;
   }
@@ -400,7 +400,7 @@ int16_t makeGroup(char* note) {
 
 }  // namespace
 
-bool nofile(int16_t st) { return st == 2 || st == 3; }
+bool isMissingFile(int16_t st) { return st == kDosNoFile || st == kDosNoPath; }
 
 void drmfgu(int16_t& status) {
   // The group name is joined into paths: refuse one that is not a DOS name.

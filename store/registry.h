@@ -64,7 +64,7 @@ inline constexpr int16_t kFguAttrFailed = 12;   // a drive-level failure of the 
 // below) of a directory, create, write or close service; kFguAttrFailed one
 // of the attribute query.
 // Uses drmwka. Only a group control file that the attribute query reports
-// missing (nofile) is made, and it appears whole or not at all: it is
+// missing (isMissingFile) is made, and it appears whole or not at all: it is
 // written as GROUPCTL.NEW beside it, flushed, and renamed into place (a
 // GROUPCTL.NEW left by a stopped run is replaced the next time). Any other
 // failure of the query gives kFguDosFailed and leaves the file as it is.
@@ -75,7 +75,7 @@ void drmfgu(int16_t& status);
 // on the way is missing). Only then may the copy and the restore create it;
 // any other failure is a failure of the drawing, and the file stays as it
 // is.
-bool nofile(int16_t st);
+bool isMissingFile(int16_t st);
 
 // Registers user name[0..n) in the group control file of the index path's
 // group (unless already registered), then creates the user's empty, hidden

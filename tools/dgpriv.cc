@@ -264,7 +264,7 @@ std::string encode(const PrivText& t) {
         putField(b.grps[e].usrnm[u], sizeof b.grps[e].usrnm[u], id.groups[e].users[u]);
       }
     }
-    drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), 1);
+    drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), kScramble);
     out.append(reinterpret_cast<const char*>(&b), sizeof b);
   }
   return out;
@@ -306,7 +306,7 @@ std::optional<std::string> decode(const std::string& bytes, PrivText& t) {
     PrvBlock b;
     std::memset(&b, ' ', sizeof b);
     std::memcpy(&b, bytes.data() + off, std::min(sizeof b, bytes.size() - off));
-    drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), 2);
+    drmmgc(reinterpret_cast<char*>(&b), static_cast<int16_t>(sizeof b), kUnscramble);
     Identity id;
     id.usrid = value(b.id.usrid, sizeof b.id.usrid);
     id.paswad = value(b.id.paswad, sizeof b.id.paswad);
