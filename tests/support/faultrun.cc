@@ -12,6 +12,7 @@
 #include "delete/delcmd.h"
 #include "restore/restore.h"
 #include "tests/support/copyfix.h"
+#include "tests/support/storecheck.h"
 #include "tests/support/storefix.h"
 
 namespace fs = std::filesystem;
@@ -378,6 +379,20 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
           runScenario(d, s);
         }
         judge("after it was run again");
+        // The store checker repairs what is left, losing nothing, and then
+        // finds the chains whole. What it reports and leaves (a data file no
+        // entry names, an index without drawings) loses nothing. A store
+        // that the command made again ended as the run without a fault has
+        // nothing to repair.
+        if (now == after) continue;
+        storeProblems(d, 'C', true);
+        judge("after the store checker's repair");
+        for (const ChkProblem& p : storeProblems(d, 'C')) {
+          if (p.kind != ChkKind::kChain && p.kind != ChkKind::kLoose) continue;
+          ++t.broken;
+          out.push_back(run + ", left after the repair: " + p.file + " record " + std::to_string(p.record) + ": " +
+                        problemName(p.kind) + ": " + p.text);
+        }
       }
     }
   }
