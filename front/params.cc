@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "front/msgtab.h"
 #include "front/report.h"
 #include "host/host.h"
 #include "store/dosfile.h"
@@ -14,12 +15,13 @@ namespace {
 // copies its rows into the argument slots.
 char prmtab[kPrmSlots][kPrmSlotLen];
 
-constexpr const char kNoFileEn[] = "\nPARAMETER FILE NOT FOUND\xa1\n";
-// "\nパラメータ ファイルがありません｡\n"
-constexpr const char kNoFileJa[] =
+// dmparm's message; both texts end in the code page 932 full stop 0xA1.
+constexpr MsgText kNoFileLine = {
+    "\nPARAMETER FILE NOT FOUND\xa1\n",
+    // "\nパラメータ ファイルがありません｡\n"
     "\n\x83p\x83\x89\x83\x81\x81[\x83^ \x83t\x83@\x83"
     "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc"
-    "\x82\xb9\x82\xf1\xa1\n";
+    "\x82\xb9\x82\xf1\xa1\n"};
 
 // Upper-cases a slot in place, whole.
 void upcaseSlot(char* s) {
@@ -196,7 +198,7 @@ int scanKeywords(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
         std::memcpy(name, v, len + 1);
         put(k->f[0], name, len);
         int16_t nline = 0;
-        if (dmparm(name, prmtab, nline) != 0) return kPrmNoFile;
+        if (dmparm(name, prmtab, nline) != kParmRead) return kPrmNoFile;
         std::memcpy(slots, prmtab, static_cast<size_t>(nline) * kPrmSlotLen);
         nslot = nline;
         --count;
@@ -230,12 +232,9 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline) {
   nline = 0;
   std::string txt;
   if (!host::current().readTextFile(name, txt)) {
-    if (ENG.msgflg == kMsgEnglish) {
-      screenWrite(kNoFileEn, sizeof kNoFileEn - 1, true);
-    } else {
-      screenWrite(kNoFileJa, sizeof kNoFileJa - 1, true);
-    }
-    return 1;
+    const char* text = msgpick(kNoFileLine);
+    screenWrite(text, static_cast<int>(std::strlen(text)), true);
+    return kParmNoFile;
   }
   size_t pos = 0;
   while (nline < kPrmSlots && pos < txt.size()) {
@@ -257,7 +256,7 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline) {
     ++nline;
   }
   for (int r = 0; r < kPrmSlots; ++r) table[r][kPrmSlotLen - 1] = '\0';
-  return 0;
+  return kParmRead;
 }
 
 void writeUsageLines(int16_t handle, int16_t mode, const char* const* lines, int n) {

@@ -86,8 +86,11 @@ int scanKeywords(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
 // file into table: up to 20 lines, each one read of at most 79 characters
 // (the rest of a longer line is the next line), its line end removed,
 // blanks kept; position 80 of every row is NUL. nline receives the number
-// of lines read. Result 0; 1 when the file cannot be opened, after printing
-// "PARAMETER FILE NOT FOUND" (Japanese by ENG.msgflg) to the screen.
+// of lines read. Result kParmRead; kParmNoFile when the file cannot be
+// opened, after printing "PARAMETER FILE NOT FOUND" (Japanese by
+// ENG.msgflg) to the screen.
+inline constexpr int kParmRead = 0;
+inline constexpr int kParmNoFile = 1;
 int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline);
 
 // Writes the n usage lines through chrprt in the given mode, each on its
