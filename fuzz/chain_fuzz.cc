@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/ixview.h"
 #include "store/drawing.h"
 #include "store/index.h"
-#include "store/listing.h"
 
 namespace {
 
@@ -38,41 +38,6 @@ std::string drawingName(const char* prefix, int n) {
   return std::string(b, 20);
 }
 
-IxHeader header(const std::string& ix) {
-  IxHeader h{};
-  if (ix.size() >= sizeof h) std::memcpy(&h, ix.data(), sizeof h);
-  return h;
-}
-
-bool record(const std::string& ix, int n, IxEntry& e) {
-  if (n < 1 || n > kIxMaxRec || ix.size() < size_t(n + 1) * kIxRecLen) return false;
-  std::memcpy(&e, ix.data() + size_t(n) * kIxRecLen, sizeof e);
-  return true;
-}
-
-// The records reached from head along the forward links, as far as they
-// lead to records of the file (at most a record count's worth).
-std::vector<int> reached(const std::string& ix, int head) {
-  std::vector<int> out;
-  IxEntry e{};
-  for (int n = head; n != 0 && out.size() <= size_t(kIxMaxRec) && record(ix, n, e); n = e.idxfor) {
-    out.push_back(n);
-  }
-  return out;
-}
-
-// The records reached both from the live head and from the free head.
-std::set<int> onBoth(const std::string& ix) {
-  const IxHeader h = header(ix);
-  const std::vector<int> live = reached(ix, h.ixhead);
-  const std::set<int> liveSet(live.begin(), live.end());
-  std::set<int> both;
-  for (int n : reached(ix, h.idhead)) {
-    if (liveSet.count(n)) both.insert(n);
-  }
-  return both;
-}
-
 // One chain is whole: forward and back links agree from head to tail,
 // every record lies below ixnext, none twice.
 bool chainWhole(const std::string& ix, const IxHeader& h, int head, int tail, int& count,
@@ -82,7 +47,7 @@ bool chainWhole(const std::string& ix, const IxHeader& h, int head, int tail, in
   int prev = 0;
   IxEntry e{};
   for (int n = head; n != 0; n = e.idxfor) {
-    if (n >= h.ixnext || !record(ix, n, e) || !seen.insert(n).second) return false;
+    if (n >= h.ixnext || !dgfuzz::ixRecordOf(ix, n, e) || !seen.insert(n).second) return false;
     if (e.idxbak != prev) return false;
     prev = n;
     ++count;
@@ -90,11 +55,10 @@ bool chainWhole(const std::string& ix, const IxHeader& h, int head, int tail, in
   return prev == tail;
 }
 
-// A healthy index: both chains whole and apart, the live count right, every
-// free entry's DOS name a DOS name.
+// A healthy index: both chains whole and apart, the live count right.
 bool healthy(const std::string& ix) {
   if (ix.size() < kIxRecLen) return false;
-  const IxHeader h = header(ix);
+  const IxHeader h = dgfuzz::ixHeaderOf(ix);
   if (h.ixnext < 1 || h.ixnext > kIxMaxRec + 1 || ix.size() < size_t(h.ixnext) * kIxRecLen) return false;
   std::set<int> seen;
   int live = 0, freed = 0;
@@ -106,21 +70,7 @@ bool healthy(const std::string& ix) {
 // The names the listing delivers, in order.
 std::vector<std::string> listing() {
   std::vector<std::string> out;
-  char buf[40];
-  std::memcpy(buf, kPath, sizeof kPath);
-  int16_t st = 0;
-  drmgop(buf, kLen, st);
-  if (st != 0) return out;
-  int16_t counter = 0;
-  for (int calls = 0; calls <= kIxMaxRec + 1; ++calls) {
-    char name[20], dos[8];
-    drmpnp(counter, name, dos, st);
-    if (st != 0 && st != 1) break;
-    out.emplace_back(name, 20);
-    ++counter;
-    if (st == 1) break;
-  }
-  drmgcl(st);
+  for (const auto& d : dgfuzz::ixListing(kPath)) out.push_back(d.first);
   return out;
 }
 
@@ -203,8 +153,8 @@ int pick(const std::map<int, std::string>& live, int k) {
 // first record after the header, in file order, with its name.
 int find(const std::string& ix, int r) {
   IxEntry want{}, e{};
-  if (r == 0 || !record(ix, r, want)) return 0;
-  for (int n = 1; record(ix, n, e); ++n) {
+  if (r == 0 || !dgfuzz::ixRecordOf(ix, r, want)) return 0;
+  for (int n = 1; dgfuzz::ixRecordOf(ix, n, e); ++n) {
     if (std::memcmp(e.idxpfn, want.idxpfn, sizeof e.idxpfn) == 0) return n;
   }
   return 0;
@@ -268,21 +218,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.stopAfterWrites(-1);
     const std::string after = h.get(kPath);
     if (std::getenv("DG_FUZZ_TRACE")) {
-      const IxHeader a = header(before), b = header(after);
+      const IxHeader a = dgfuzz::ixHeaderOf(before), b = dgfuzz::ixHeaderOf(after);
       std::fprintf(stderr, "op %d arg %d stop %d -> %d; header %d %d %d %d %d %d -> %d %d %d %d %d %d\n",
                    kind, arg, stop, st, a.ixhead, a.ixtail, a.idhead, a.idtail, a.ixnext, a.ixcont,
                    b.ixhead, b.ixtail, b.idhead, b.idtail, b.ixnext, b.ixcont);
       for (size_t n = 1; n * kIxRecLen + kIxRecLen <= after.size(); ++n) {
         IxEntry x{}, y{};
-        record(before, int(n), x);
-        record(after, int(n), y);
+        dgfuzz::ixRecordOf(before, int(n), x);
+        dgfuzz::ixRecordOf(after, int(n), y);
         std::fprintf(stderr, "  %2zu: %3d %3d %.20s %.8s -> %3d %3d %.20s %.8s\n", n, x.idxfor, x.idxbak,
                      x.idxpfn, x.idxdos, y.idxfor, y.idxbak, y.idxpfn, y.idxdos);
       }
     }
     dgfuzz::expect(st != kIxBadLinks || after == beforeLast, "a refusal with kIxBadLinks writes nothing");
     if (st == 0 && kind == 1) {
-      const int tail = header(after).ixtail;
+      const int tail = dgfuzz::ixHeaderOf(after).ixtail;
       dgfuzz::expect(live.count(tail) == 0, "an added drawing takes no live record");
       live[tail] = added;
       lastAdded = added;
@@ -295,14 +245,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> names = listing();
     for (const auto& [r, name] : live) {
       IxEntry e{};
-      dgfuzz::expect(record(after, r, e) && std::string(e.idxpfn, 20) == name,
+      dgfuzz::expect(dgfuzz::ixRecordOf(after, r, e) && std::string(e.idxpfn, 20) == name,
                      "every drawing keeps its record and its name");
       dgfuzz::expect(std::find(names.begin(), names.end(), name) != names.end(), "every drawing is listed");
     }
     // No record comes onto both chains (a damaged header may have put some
     // there before).
-    const std::set<int> was = onBoth(before);
-    for (int n : onBoth(after)) dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
+    const std::set<int> was = dgfuzz::ixOnBoth(before);
+    for (int n : dgfuzz::ixOnBoth(after)) {
+      dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
+    }
   }
   return 0;
 }

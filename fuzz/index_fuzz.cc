@@ -1,7 +1,8 @@
 // Every chain operation on arbitrary index bytes: the input is a number of
 // operations (1 to 4), each an operation byte and a record number, then the
-// index file of user JOE in group AB. After the operations, a listing of
-// what they left must still end.
+// index file of user JOE in group AB. An operation that finds links that
+// do not agree writes nothing; after the operations, a listing of what they
+// left must still end.
 #include <cstring>
 #include <string>
 
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.put(kPath, in.rest());
 
   for (int i = 0; i < ops; ++i) {
+    const std::string before = h.get(kPath);
     int16_t st = 0;
     IxEntry got{};
     switch (kind[i] % 6) {
@@ -83,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     dgfuzz::expect(st == 0 || st == kIxFailed || st == kIxBadLinks || st == kIxEmpty,
                    "a chain operation gives one of its statuses");
+    // Links that do not agree are found before the first write.
+    dgfuzz::expect(st != kIxBadLinks || h.get(kPath) == before, "a refusal with kIxBadLinks writes nothing");
     // The latch holds a failure for the rest of the run; this run goes on.
     DRMDK.dkerrc = 0;
   }

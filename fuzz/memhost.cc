@@ -156,7 +156,7 @@ int MemHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& do
   Open* o = handleOf(handle);
   if (!o) return 6;
   if (!o->writable) return 5;
-  if (writesLeft_ == 0) return 29;
+  if (writesLeft_ == 0) return diskFull_ ? 0 : 29;
   if (writesLeft_ > 0) --writesLeft_;
   if (o->pos >= static_cast<int64_t>(kMemFileMax)) return 0;
   size_t n = std::min<size_t>(count, kMemFileMax - static_cast<size_t>(o->pos));

@@ -35,8 +35,13 @@ class MemHost : public host::Host {
   // Blank-separated words the keyboard delivers, one per readWord.
   void setKeyboard(const std::string& words) { keys_ = words; }
   // A stop: after n more writes every write fails (DOS error 29, nothing
-  // written), as if the program had ended there; -1 (after clear()) never.
-  void stopAfterWrites(int n) { writesLeft_ = n; }
+  // written), as if the program had ended there, or with diskFull writes
+  // nothing and reports a short count, as on a full disk; -1 (after
+  // clear()) never.
+  void stopAfterWrites(int n, bool diskFull = false) {
+    writesLeft_ = n;
+    diskFull_ = diskFull;
+  }
 
   int open(const char* path, int access, int16_t& handle) override;
   int create(const char* path, int attr, int16_t& handle) override;
@@ -88,6 +93,7 @@ class MemHost : public host::Host {
   int16_t nextHandle_ = 5;
   uint16_t freeClusters_ = 0xFFFF;
   int writesLeft_ = -1;
+  bool diskFull_ = false;
   std::string keys_;
 };
 
