@@ -116,8 +116,8 @@ constexpr const char* kUsage[] = {
 };
 
 // Set by the parser when FROM= or TO= named a drive alone.
-int16_t fonly = 0;
-int16_t tonly = 0;
+int16_t fromDriveOnly = 0;
+int16_t toDriveOnly = 0;
 
 // A field of CPY for the keyword table.
 PrmFld fld(char* p, size_t n) { return {p, static_cast<int16_t>(n)}; }
@@ -143,11 +143,11 @@ int cpysub(int16_t& count, int16_t& nslot, char slots[][81]) {
       {"FROM=", "F=", PrmRule::kLoc,
        {fld(CPY.fdrivn, sizeof CPY.fdrivn), fld(CPY.fgrpnm, sizeof CPY.fgrpnm),
         fld(CPY.fusrnm, sizeof CPY.fusrnm)},
-       &fonly, false},
+       &fromDriveOnly, false},
       {"TO=", "T=", PrmRule::kLoc,
        {fld(CPY.tdrivn, sizeof CPY.tdrivn), fld(CPY.tgrpnm, sizeof CPY.tgrpnm),
         fld(CPY.tusrnm, sizeof CPY.tusrnm)},
-       &tonly, false},
+       &toDriveOnly, false},
       {"ID=", "I=", PrmRule::kId,
        {fld(CPY.usrid, sizeof CPY.usrid), fld(CPY.paswad, sizeof CPY.paswad)}, nullptr, false},
       // These store their value as given, an empty one too: an empty copy
@@ -159,17 +159,17 @@ int cpysub(int16_t& count, int16_t& nslot, char slots[][81]) {
       {"MSG=", "M=", PrmRule::kMsg,
        {fld(CPY.flnm, sizeof CPY.flnm), fld(CPY.msopt, sizeof CPY.msopt)}, &CPY.flag, true},
   };
-  fonly = 0;
-  tonly = 0;
+  fromDriveOnly = 0;
+  toDriveOnly = 0;
   const int r =
       scanKeywords(keys, static_cast<int>(sizeof keys / sizeof keys[0]), count, nslot, slots);
   if (r != kPrmOk) return r;
   // A drive alone takes its group and user from the other side.
-  if (fonly != 0 && tonly != 0) return kPrmBad;
-  if (fonly != 0) {
+  if (fromDriveOnly != 0 && toDriveOnly != 0) return kPrmBad;
+  if (fromDriveOnly != 0) {
     std::memcpy(CPY.fgrpnm, CPY.tgrpnm, sizeof CPY.fgrpnm);
     std::memcpy(CPY.fusrnm, CPY.tusrnm, sizeof CPY.fusrnm);
-  } else if (tonly != 0) {
+  } else if (toDriveOnly != 0) {
     std::memcpy(CPY.tgrpnm, CPY.fgrpnm, sizeof CPY.tgrpnm);
     std::memcpy(CPY.tusrnm, CPY.fusrnm, sizeof CPY.tusrnm);
   }

@@ -13,7 +13,7 @@ namespace {
 
 // The parameter table: dmparm reads a parameter file into it, the scan
 // copies its rows into the argument slots.
-char prmtab[kPrmSlots][kPrmSlotLen];
+char parameterFileLines[kPrmSlots][kPrmSlotLen];
 
 // dmparm's message; both texts end in the code page 932 full stop 0xA1.
 constexpr MsgText kNoFileLine = {
@@ -198,8 +198,8 @@ int scanKeywords(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
         std::memcpy(name, v, len + 1);
         put(k->f[0], name, len);
         int16_t nline = 0;
-        if (dmparm(name, prmtab, nline) != kParmRead) return kPrmNoFile;
-        std::memcpy(slots, prmtab, static_cast<size_t>(nline) * kPrmSlotLen);
+        if (dmparm(name, parameterFileLines, nline) != kParmRead) return kPrmNoFile;
+        std::memcpy(slots, parameterFileLines, static_cast<size_t>(nline) * kPrmSlotLen);
         nslot = nline;
         --count;
         i = 0;

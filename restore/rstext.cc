@@ -14,7 +14,7 @@ namespace {
 // Body bytes are moved through this one buffer, so a drawing of any size is
 // copied in constant memory.
 constexpr int16_t kBlock = 8192;
-char blkbuf[kBlock];
+char bodyBlock[kBlock];
 
 // The last step of a failed rstext: closes what is open (handles of 0 are
 // not open) and removes the temporary file, so nothing of the refused record
@@ -110,12 +110,12 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   // A body shorter than its counts say fails on the read of its last block.
   for (int32_t left = bodyln; left > 0;) {
     int16_t n = left > kBlock ? kBlock : int16_t(left);
-    dmufir(dosh, blkbuf, n, st);
+    dmufir(dosh, bodyBlock, n, st);
     if (st != 0) {
       drwmsg(handle, RST.flg2, DrwMsg::kReadError);
       return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
     }
-    dmufiw(tmph, blkbuf, n, st);
+    dmufiw(tmph, bodyBlock, n, st);
     if (st != 0) {
       drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
       return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
