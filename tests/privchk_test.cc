@@ -126,7 +126,7 @@ TEST_F(PrivCheck, Class2LevelsOnHandBuiltFile) {
 TEST_F(PrivCheck, UpperCasesTheCallersStringsInPlace) {
   put(twoBlocks());
   char id[] = "joe", pw[] = "secret", grp[] = "cd", usr[] = "max";
-  EXPECT_EQ(prpchk(0, id, pw, grp, usr), 0);
+  EXPECT_EQ(prpchk(kPrvLevelUser, id, pw, grp, usr), 0);
   EXPECT_STREQ(id, "JOE");
   EXPECT_STREQ(pw, "SECRET");
   EXPECT_STREQ(grp, "CD");
@@ -135,29 +135,29 @@ TEST_F(PrivCheck, UpperCasesTheCallersStringsInPlace) {
 
 TEST_F(PrivCheck, EmptyUserIdIsAnIdentityOfItsOwn) {
   put(file('2', {block("", "OPEN", {{"AB", {"JOE"}}})}));
-  EXPECT_EQ(check(0, "", "OPEN", "AB", "JOE"), 0);
-  EXPECT_EQ(check(0, "JOE", "OPEN", "AB", "JOE"), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "OPEN", "AB", "JOE"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "OPEN", "AB", "JOE"), 5);
 }
 
 TEST_F(PrivCheck, Class1IgnoresTheIdentity) {
   put(file('1', {block("JOE", "SECRET", {{"AB", {"JOE"}}, {"CD", {}}})}));
-  EXPECT_EQ(check(2, "", "", "AB", ""), 0);
-  EXPECT_EQ(check(2, "ANYONE", "X", "CD", ""), 0);
-  EXPECT_EQ(check(2, "JOE", "SECRET", "EF", ""), 5);
-  EXPECT_EQ(check(0, "", "", "AB", "JOE"), 0);
-  EXPECT_EQ(check(0, "", "", "AB", "ANN"), 5);
-  EXPECT_EQ(check(0, "", "", "CD", "JOE"), 5);
-  EXPECT_EQ(check(1, "", "", "", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "", "", "AB", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "ANYONE", "X", "CD", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "EF", ""), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "JOE"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "ANN"), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "CD", "JOE"), 5);
+  EXPECT_EQ(check(kPrvLevelKnown, "", "", "", ""), 0);
   // The blank entries of the table grant no empty name.
-  EXPECT_EQ(check(2, "", "", "", ""), 5);
-  EXPECT_EQ(check(0, "", "", "AB", ""), 5);
-  EXPECT_EQ(check(0, "", "", "", ""), 5);
+  EXPECT_EQ(check(kPrvLevelGroup, "", "", "", ""), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", ""), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "", ""), 5);
 }
 
 TEST_F(PrivCheck, Class1UsesBlockZeroOnly) {
   put(file('1', {block("", "", {{"AB", {"JOE"}}}), block("", "", {{"CD", {"JOE"}}})}));
-  EXPECT_EQ(check(2, "", "", "AB", ""), 0);
-  EXPECT_EQ(check(2, "", "", "CD", ""), 5);
+  EXPECT_EQ(check(kPrvLevelGroup, "", "", "AB", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "", "", "CD", ""), 5);
 }
 
 TEST_F(PrivCheck, FullGroupTableAndRepeatedGroupEntry) {
@@ -169,35 +169,35 @@ TEST_F(PrivCheck, FullGroupTableAndRepeatedGroupEntry) {
   for (int e = 2; e < 9; ++e) groups.push_back({dgt::numbered("G", e), {}});
   groups.push_back({"LAST", {"LASTU"}});
   put(file('2', {block("JOE", "SECRET", groups)}));
-  EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "U20"), 0);
-  EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "U21"), 0);
-  EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "U22"), 5);
-  EXPECT_EQ(check(0, "JOE", "SECRET", "LAST", "LASTU"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "U20"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "U21"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "U22"), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "LAST", "LASTU"), 0);
 }
 
 TEST_F(PrivCheck, MissingEmptyAndShortFiles) {
-  EXPECT_EQ(check(1, "JOE", "SECRET", "AB", "JOE"), 1);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "AB", "JOE"), 1);
   put("");
-  EXPECT_EQ(check(1, "JOE", "SECRET", "AB", "JOE"), 5);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "AB", "JOE"), 5);
   put(file('2', {}));
-  EXPECT_EQ(check(1, "JOE", "SECRET", "AB", "JOE"), 5);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "AB", "JOE"), 5);
   // Class 1 without the identity record: its read fails.
   put(file('1', {}));
-  EXPECT_EQ(check(2, "", "", "AB", ""), 2);
+  EXPECT_EQ(check(kPrvLevelGroup, "", "", "AB", ""), 2);
   // The identity matches but its group table is cut short.
   put(file('2', {block("JOE", "SECRET", {{"AB", {"JOE"}}}).substr(0, 100)}));
-  EXPECT_EQ(check(1, "JOE", "SECRET", "", ""), 0);
-  EXPECT_EQ(check(2, "JOE", "SECRET", "ZZ", ""), 2);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "ZZ", ""), 2);
   // A partial identity record at the end counts as the end of the file.
   put(file('2', {block("JOE", "SECRET", {}).substr(0, 10)}));
-  EXPECT_EQ(check(1, "JOE", "SECRET", "", ""), 5);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "", ""), 5);
 }
 
 TEST_F(PrivCheck, ReadsTheFileOfTheDefaultDrive) {
   put(twoBlocks(), 'D');
-  EXPECT_EQ(check(1, "JOE", "SECRET", "", ""), 1);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "", ""), 1);
   drives_.useInProcess('D');
-  EXPECT_EQ(check(1, "JOE", "SECRET", "", ""), 0);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "", ""), 0);
   char drv[2] = {'x', 'x'};
   EXPECT_EQ(getdrv(drv), 0);
   EXPECT_EQ(drv[0], 'D');
@@ -207,7 +207,7 @@ TEST_F(PrivCheck, ReadsTheFileOfTheDefaultDrive) {
 TEST_F(PrivCheck, ReadOnlyFileServes) {
   put(twoBlocks());
   dgt::setReadOnly(prv());
-  EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "JOE"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "JOE"), 0);
 }
 
 TEST_F(PrivCheck, FailingCallsGiveTheirResults) {
@@ -248,13 +248,13 @@ TEST_F(PrivCheck, FilesWrittenByDgpriv) {
       "  group CD:\n"
       "id ,OPEN\n"
       "  group EF: MAX\n");
-  EXPECT_EQ(check(1, "JOE", "SECRET", "", ""), 0);
-  EXPECT_EQ(check(1, "joe", "wrong", "", ""), 5);
-  EXPECT_EQ(check(2, "JOE", "SECRET", "CD", ""), 0);
-  EXPECT_EQ(check(2, "JOE", "SECRET", "EF", ""), 5);
-  EXPECT_EQ(check(0, "JOE", "SECRET", "AB", "ANN"), 0);
-  EXPECT_EQ(check(0, "JOE", "SECRET", "CD", "JOE"), 5);
-  EXPECT_EQ(check(0, "", "OPEN", "EF", "MAX"), 0);
+  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "", ""), 0);
+  EXPECT_EQ(check(kPrvLevelKnown, "joe", "wrong", "", ""), 5);
+  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "CD", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "EF", ""), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "ANN"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "CD", "JOE"), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "OPEN", "EF", "MAX"), 0);
   struct stat st;
   ASSERT_EQ(::stat(prv().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -262,11 +262,11 @@ TEST_F(PrivCheck, FilesWrittenByDgpriv) {
   dgpriv(
       "class 1\n"
       "group AB: JOE\n");
-  EXPECT_EQ(check(1, "", "", "", ""), 0);
-  EXPECT_EQ(check(2, "ANY", "ONE", "AB", ""), 0);
-  EXPECT_EQ(check(2, "", "", "CD", ""), 5);
-  EXPECT_EQ(check(0, "", "", "AB", "JOE"), 0);
-  EXPECT_EQ(check(0, "", "", "AB", "ANN"), 5);
+  EXPECT_EQ(check(kPrvLevelKnown, "", "", "", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "ANY", "ONE", "AB", ""), 0);
+  EXPECT_EQ(check(kPrvLevelGroup, "", "", "CD", ""), 5);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "JOE"), 0);
+  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "ANN"), 5);
 }
 
 TEST_F(PrivCheck, DgprivWritesTheHandBuiltBytes) {

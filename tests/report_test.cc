@@ -60,7 +60,7 @@ TEST_F(ReportTest, OutputModes) {
 
 TEST_F(ReportTest, WriteErrorIsIgnored) {
   dgt::CaptureHost cap;
-  EXPECT_EQ(chrprt("SHOWN\r\n", 999, -1), 0);  // no such handle
+  EXPECT_EQ(chrprt("SHOWN\r\n", 999, kOutBoth), 0);  // no such handle
   EXPECT_EQ(cap.screenBytes, "SHOWN\r\n");
 }
 
