@@ -46,7 +46,7 @@ int16_t pickUser(char* drivn, char* grpnm, char* usrnm, const char* pattern, int
     }
     if (st != kPnpMore && st != kPnpLast) return closeListing(DelResult::kListFailed);
     ++counter;
-    if (pattern != nullptr && wilchk(name, image, pnlen, fnlen) != 1) continue;
+    if (pattern != nullptr && wilchk(name, image, pnlen, fnlen) != kWilMatch) continue;
     ++matched;
     char dosflg[9] = {};
     std::memcpy(dosflg, DRMCM.sgpnm, 8);
