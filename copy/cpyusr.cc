@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/msgtab.h"
 #include "front/privchk.h"
 #include "front/report.h"
 #include "front/wildcard.h"
@@ -123,7 +124,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
 }  // namespace
 
 int cpyhdr(int16_t handle, const char* fusr, const char* tusr, int16_t dest) {
-  char line[82];
+  char line[kMsgBuf];
   cpymsg(handle, dest, CpyMsg::kSourceHeader);
   std::snprintf(line, sizeof line, "%c:%s,%s\r\n", CPY.fdrivn[0], CPY.fgrpnm, fusr);
   chrprt(line, handle, dest);
