@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "front/params.h"
+
 // The parameter record of one run. Character fields are zero-filled before
 // parsing and hold upper-case text ended by a zero byte; a value longer than
 // its field is refused with the usage text. The file names have room for a
@@ -40,6 +42,12 @@ struct DelExit {
     kUsage = 3,   // usage text printed
   };
 };
+
+// The delete command's keywords (PARM=, FROM=, ID=, BY=, DWG=, MSG=, DM=),
+// which fill DEL; the tools that select as the delete does (dgdir, dgsave)
+// scan with them too.
+extern const PrmKey kDelKeys[];
+extern const int kDelKeyCount;
 
 // Keyword parser of the delete command over nslot filled slots of 81
 // characters; fills DEL. count receives the number of keywords recognised

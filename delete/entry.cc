@@ -15,14 +15,9 @@
 
 DelRec DEL{};
 
-namespace {
-
-// The argument slots of the run.
-char save[kPrmSlots][kPrmSlotLen];
-
 // The keywords of the delete command, each long form tested before its
 // short form, in this order.
-const PrmKey kDelKeys[] = {
+extern const PrmKey kDelKeys[] = {
     {"PARM=", "P=", PrmRule::kParm, {{DEL.parnm, sizeof DEL.parnm}, {}, {}}, nullptr, false},
     {"FROM=",
      "F=",
@@ -46,6 +41,13 @@ const PrmKey kDelKeys[] = {
      false},
     {"DM=", nullptr, PrmRule::kText, {{DEL.option2, sizeof DEL.option2}, {}, {}}, nullptr, false},
 };
+extern const int kDelKeyCount = static_cast<int>(sizeof kDelKeys / sizeof kDelKeys[0]);
+
+namespace {
+
+// The argument slots of the run.
+char save[kPrmSlots][kPrmSlotLen];
+
 
 constexpr const char* kUsage[] = {
     "FROM(f)=drive:group,user\r\n",
@@ -75,7 +77,7 @@ void closeMsg(int16_t handle) {
 }  // namespace
 
 int delsub(int16_t& count, int16_t& nslot, char slots[][81]) {
-  return scanKeywords(kDelKeys, static_cast<int>(sizeof kDelKeys / sizeof kDelKeys[0]), count,
+  return scanKeywords(kDelKeys, kDelKeyCount, count,
                       nslot, slots);
 }
 

@@ -892,6 +892,8 @@ const char* problemName(ChkKind k) {
 
 void setCheckLister(ChkLister l) { lister = l; }
 
+long long drawingRecordLength(const char* head, size_t n) { return bodyEnd(std::string(head, n)); }
+
 ChkRun checkStore(char drive, const std::string& group, const std::string& user, bool repair) {
   const DrmcmRec savedCm = DRMCM;
   const DrmdkRec savedDk = DRMDK;

@@ -11,6 +11,7 @@
 //   return checkExitStatus(r);                           // 0, 1, 4 or 8 as fsck
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ ChkRun checkStore(char drive, const std::string& group, const std::string& user,
 // The exit status of a check as fsck gives it: 0 nothing wrong, 1 problems
 // found and all repaired, 4 problems left, 8 the check could not run.
 int checkExitStatus(const ChkRun& r);
+
+// The length of the drawing record (a data file, or a record of a
+// container) whose first n bytes are head: the 256-byte header, then a body
+// of 4 * (A + B) bytes, A and B the body's first two words (unsigned) - the
+// length the restore reads. -1 when head ends before A and B.
+long long drawingRecordLength(const char* head, size_t n);
 
 // The names of the files and directories directly in the directory dir (a
 // DOS path); false when it cannot be listed. The host has no directory
