@@ -28,8 +28,9 @@
 //   removes a user whose last drawing went;
 // - a slot whose user has no index is freed (drmsdl), as the delete command
 //   frees it right after removing the index of the user's last drawing;
-// - gcucnt is recounted (drmuar); a leftover temporary drawing file that no
-//   stopped add claims is removed.
+// - gcucnt is recounted (drmuar); a leftover temporary drawing file, and a
+//   new index or control file (.NEW) that was never renamed into place, are
+//   removed.
 // Everything else is reported and left as it is.
 #include "store/check.h"
 
@@ -298,6 +299,8 @@ struct GroupState {
   std::vector<UserSlot> noIndex;  // used slots whose user has no index
   bool tmpThere = false;
   std::string tmpName;  // PN,FN in the temporary file's header, upper case
+  std::set<std::string> newFiles;  // new indexes or control files never renamed into place
+  bool haveCtl = true;             // the group control file is there
 };
 
 // The checks of one chain; the trusted order (if any) in c.
@@ -661,6 +664,8 @@ struct GroupLock {
 // repair needs.
 void checkGroup(char drive, const std::string& g, const std::string& user, Found& f,
                 GroupState& gs, ChkRun& run) {
+  // A group that a repair removed has nothing left to check.
+  if (!isDir(groupPath(drive, g))) return;
   ++run.groups;
   const std::string ctl = inGrp(drive, g, kCtlName);
   std::vector<UserSlot> users;
@@ -668,6 +673,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   const int16_t st = readWholeFile(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
   bool haveCtl = false;
   if (st == kDosNoFile) {
+    gs.haveCtl = false;
     f.add(ctl, -1, ChkKind::kControl, "the group has no control file");
   } else if (st != 0) {
     f.add(ctl, -1, ChkKind::kRead, "the control file cannot be read (DOS status " + num(st) + ")");
@@ -745,13 +751,29 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
     gs.ixs.push_back(std::move(x));
   }
 
+  // A new index or control file is written under the name with .NEW and
+  // renamed into place: one that is still there was never finished, and
+  // the next run that needs it writes it again.
+  const auto leftNew = [&](const std::string& file) {
+    const std::string np = inGrp(drive, g, file.substr(0, file.size() - 4) + kNewFileExtension);
+    if (gs.newFiles.count(np) != 0 || there(np) != 0) return;
+    gs.newFiles.insert(np);
+    f.add(np, -1, ChkKind::kTemp, "a new file that was never renamed into place is left over");
+  };
+  leftNew(kCtlName);
+  for (const UserSlot& u : users) leftNew(ixName(u.name));
+
   // With a listing of the directory: indexes without a slot, data files
-  // that no live drawing names.
+  // that no live drawing names, new files left over.
   std::vector<std::string> names;
   if (lister != nullptr && lister(groupPath(drive, g), names)) {
     for (const std::string& nm : names) {
       const std::string u = upper(nm);
       if (u == kCtlName || u == kTmpName) continue;
+      if (u.size() > 4 && u.compare(u.size() - 4, 4, kNewFileExtension) == 0) {
+        leftNew(u.substr(0, u.size() - 4) + kStoreExtension);
+        continue;
+      }
       const bool ix = u.size() > 6 && u.compare(u.size() - 6, 6, kIndexNameEnd) == 0;
       if (ix && user.empty() && indexed.count(u) == 0 && haveCtl) {
         f.add(inGrp(drive, g, nm), -1, ChkKind::kControl,
@@ -830,6 +852,19 @@ void repairGroup(char drive, const std::string& g, GroupState& gs) {
     Dpath tp(inGrp(drive, g, kTmpName));
     int16_t st = 0;
     dmufdl(tp.p(), tp.n(), st);
+  }
+  for (const std::string& np : gs.newFiles) {
+    Dpath tp(np);
+    int16_t st = 0;
+    dmufdl(tp.p(), tp.n(), st);
+  }
+  // A group without a control file whose directory holds nothing else (a
+  // new group whose control file was never renamed into place) goes as the
+  // delete removes a group; a directory that still holds a file stays.
+  if (!gs.haveCtl) {
+    Dpath gd(groupPath(drive, g));
+    int16_t st = 0;
+    dmurmd(gd.p(), gd.n(), st);
   }
 }
 
