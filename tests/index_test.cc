@@ -22,14 +22,8 @@ using dgt::ixEntry;
 using dgt::ixFree;
 using dgt::ixHeader;
 
-class IndexTest : public ::testing::Test {
+class IndexTest : public dgt::IndexFileTest {
  protected:
-  void SetUp() override {
-    drives_.useInProcess();
-    dgt::makeDirs(drives_.path('C', "ZORVEN\\AB"));
-  }
-  std::string file() const { return dgt::readFile(host_); }
-  void put(const std::string& bytes) const { dgt::writeFile(host_, bytes); }
   IxEntry entryOf(const std::string& rec) const {
     IxEntry e{};
     std::memcpy(&e, rec.data(), sizeof e);
@@ -45,10 +39,18 @@ class IndexTest : public ::testing::Test {
            ixEntry(3, 1, dwg("P2"), "050002", "A2") + ixEntry(0, 2, dwg("P3"), "050003", "A3");
   }
 
-  const char* path = "C:\\ZORVEN\\AB\\JOE00.XXX";
-  const int16_t len = 22;
-  dgt::Drives drives_{"C"};
-  std::string host_ = drives_.path('C', "ZORVEN\\AB\\JOE00.XXX");
+  // The chain operations that the tables below call, on record recno with
+  // the entry e (drmfih files it as the drawing "NEW").
+  enum ChainOp { kIxochn, kIdochn, kIdichn, kIxichn, kDrmfih };
+  void chainOp(int op, int16_t recno, IxEntry& e, int16_t& st) const {
+    switch (op) {
+      case kIxochn: ixochn(path, len, recno, e, st); break;
+      case kIdochn: idochn(path, len, recno, e, st); break;
+      case kIdichn: idichn(path, len, recno, st); break;
+      case kIxichn: ixichn(path, len, recno, e, st); break;
+      case kDrmfih: drmfih(path, len, dwg("NEW").c_str(), "  ", e, st); break;
+    }
+  }
 };
 
 TEST_F(IndexTest, FirstDrawingOfNewIndex) {
@@ -319,12 +321,7 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
     put(r.file);
     IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050009"));
     int16_t st = 9;
-    switch (r.op) {
-      case 0: ixochn(path, len, r.recno, e, st); break;
-      case 1: idochn(path, len, r.recno, e, st); break;
-      case 2: idichn(path, len, r.recno, st); break;
-      default: ixichn(path, len, r.recno, e, st); break;
-    }
+    chainOp(r.op, r.recno, e, st);
     EXPECT_EQ(st, -2) << r.what;
     EXPECT_EQ(file(), r.file) << r.what;
   }
@@ -374,12 +371,7 @@ TEST_F(IndexTest, UnusualCallsGiveWhatTheStepsGive) {
     put(r.before);
     IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050009"));
     int16_t st = 9;
-    switch (r.op) {
-      case 0: ixochn(path, len, r.recno, e, st); break;
-      case 1: idochn(path, len, r.recno, e, st); break;
-      case 2: idichn(path, len, r.recno, st); break;
-      default: ixichn(path, len, r.recno, e, st); break;
-    }
+    chainOp(r.op, r.recno, e, st);
     EXPECT_EQ(st, r.want) << r.what;
     EXPECT_EQ(file(), r.after) << r.what;
   }
@@ -437,11 +429,10 @@ TEST_F(IndexTest, OrderOfWrites) {
     int recno;
     std::string bytes;
   };
-  enum Op { kIxochn, kIxichn, kIdichn, kIdochn, kDrmfih };
   struct Row {
     const char* what;
     std::string before;
-    Op op;
+    ChainOp op;
     int16_t recno;
     std::vector<Step> writes;
   } rows[] = {
@@ -490,13 +481,7 @@ TEST_F(IndexTest, OrderOfWrites) {
         dgt::FaultHost fail;
         fail.fail(dgt::FaultHost::kWrite, static_cast<int>(k) + 1, 31, true);
         IxEntry e = entryOf(ixEntry(0, 0, dwg("NEW"), "050004"));
-        switch (r.op) {
-          case kIxochn: ixochn(path, len, r.recno, e, st); break;
-          case kIxichn: ixichn(path, len, r.recno, e, st); break;
-          case kIdichn: idichn(path, len, r.recno, st); break;
-          case kIdochn: idochn(path, len, r.recno, e, st); break;
-          case kDrmfih: drmfih(path, len, dwg("NEW").c_str(), "  ", e, st); break;
-        }
+        chainOp(r.op, r.recno, e, st);
       }
       std::string want = r.before;
       for (size_t i = 0; i < k; ++i) {

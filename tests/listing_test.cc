@@ -28,17 +28,12 @@ struct Got {
   std::string dos;
 };
 
-class ListingTest : public ::testing::Test {
+class ListingTest : public dgt::IndexFileTest {
  protected:
-  void SetUp() override {
-    drives_.useInProcess();
-    dgt::makeDirs(drives_.path('C', "ZORVEN\\AB"));
-  }
   void TearDown() override {
     int16_t st = 0;
     if (DRMDK.drmhdl != 0) drmgcl(st);
   }
-  void put(const std::string& bytes) const { dgt::writeFile(host_, bytes); }
   int16_t open() {
     char buf[40];
     std::memcpy(buf, path, 22);
@@ -66,11 +61,6 @@ class ListingTest : public ::testing::Test {
     }
     return out;
   }
-
-  const char* path = "C:\\ZORVEN\\AB\\JOE00.XXX";
-  const int16_t len = 22;
-  dgt::Drives drives_{"C"};
-  std::string host_ = drives_.path('C', "ZORVEN\\AB\\JOE00.XXX");
 };
 
 TEST_F(ListingTest, NewIndexReportsNoEntries) {

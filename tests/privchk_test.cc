@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,19 @@ class PrivCheck : public ::testing::Test {
     return prpchk(level, id.data(), pw.data(), grp.data(), usr.data());
   }
 
+  // One call of prpchk and the answer it must give.
+  struct CheckCase {
+    int16_t level;
+    const char *id, *pw, *grp, *usr;
+    int16_t want;
+  };
+  static void expectChecks(std::initializer_list<CheckCase> cases) {
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(std::to_string(c.level) + " " + c.id + " " + c.grp + " " + c.usr);
+      EXPECT_EQ(check(c.level, c.id, c.pw, c.grp, c.usr), c.want);
+    }
+  }
+
   dgt::Drives drives_{"CD"};
 };
 
@@ -90,11 +104,7 @@ std::string twoBlocks() {
 
 TEST_F(PrivCheck, Class2LevelsOnHandBuiltFile) {
   put(twoBlocks());
-  struct Case {
-    int16_t level;
-    const char *id, *pw, *grp, *usr;
-    int16_t want;
-  } cases[] = {
+  expectChecks({
       {1, "JOE", "SECRET", "", "", 0},        // level 1: identity only
       {1, "JOE", "WRONG", "AB", "JOE", 5},    // wrong password, no later match
       {1, "JOE", "SECRE", "AB", "JOE", 5},    // a prefix of the password is not it
@@ -116,11 +126,7 @@ TEST_F(PrivCheck, Class2LevelsOnHandBuiltFile) {
       {0, "JOE", "SECRET", "AB", "", 5},
       {0, "JOE", "SECRET", "", "", 5},
       {0, "JOE", "SECRET", "", "JOE", 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.level) + " " + c.id + " " + c.grp + " " + c.usr);
-    EXPECT_EQ(check(c.level, c.id, c.pw, c.grp, c.usr), c.want);
-  }
+  });
 }
 
 TEST_F(PrivCheck, UpperCasesTheCallersStringsInPlace) {
@@ -135,29 +141,35 @@ TEST_F(PrivCheck, UpperCasesTheCallersStringsInPlace) {
 
 TEST_F(PrivCheck, EmptyUserIdIsAnIdentityOfItsOwn) {
   put(file('2', {block("", "OPEN", {{"AB", {"JOE"}}})}));
-  EXPECT_EQ(check(kPrvLevelUser, "", "OPEN", "AB", "JOE"), 0);
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "OPEN", "AB", "JOE"), 5);
+  expectChecks({
+      {kPrvLevelUser, "", "OPEN", "AB", "JOE", 0},
+      {kPrvLevelUser, "JOE", "OPEN", "AB", "JOE", 5},
+  });
 }
 
 TEST_F(PrivCheck, Class1IgnoresTheIdentity) {
   put(file('1', {block("JOE", "SECRET", {{"AB", {"JOE"}}, {"CD", {}}})}));
-  EXPECT_EQ(check(kPrvLevelGroup, "", "", "AB", ""), 0);
-  EXPECT_EQ(check(kPrvLevelGroup, "ANYONE", "X", "CD", ""), 0);
-  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "EF", ""), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "JOE"), 0);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "ANN"), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "CD", "JOE"), 5);
-  EXPECT_EQ(check(kPrvLevelKnown, "", "", "", ""), 0);
-  // The blank entries of the table grant no empty name.
-  EXPECT_EQ(check(kPrvLevelGroup, "", "", "", ""), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", ""), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "", ""), 5);
+  expectChecks({
+      {kPrvLevelGroup, "", "", "AB", "", 0},
+      {kPrvLevelGroup, "ANYONE", "X", "CD", "", 0},
+      {kPrvLevelGroup, "JOE", "SECRET", "EF", "", 5},
+      {kPrvLevelUser, "", "", "AB", "JOE", 0},
+      {kPrvLevelUser, "", "", "AB", "ANN", 5},
+      {kPrvLevelUser, "", "", "CD", "JOE", 5},
+      {kPrvLevelKnown, "", "", "", "", 0},
+      // The blank entries of the table grant no empty name.
+      {kPrvLevelGroup, "", "", "", "", 5},
+      {kPrvLevelUser, "", "", "AB", "", 5},
+      {kPrvLevelUser, "", "", "", "", 5},
+  });
 }
 
 TEST_F(PrivCheck, Class1UsesBlockZeroOnly) {
   put(file('1', {block("", "", {{"AB", {"JOE"}}}), block("", "", {{"CD", {"JOE"}}})}));
-  EXPECT_EQ(check(kPrvLevelGroup, "", "", "AB", ""), 0);
-  EXPECT_EQ(check(kPrvLevelGroup, "", "", "CD", ""), 5);
+  expectChecks({
+      {kPrvLevelGroup, "", "", "AB", "", 0},
+      {kPrvLevelGroup, "", "", "CD", "", 5},
+  });
 }
 
 TEST_F(PrivCheck, FullGroupTableAndRepeatedGroupEntry) {
@@ -169,10 +181,12 @@ TEST_F(PrivCheck, FullGroupTableAndRepeatedGroupEntry) {
   for (int e = 2; e < 9; ++e) groups.push_back({dgt::numbered("G", e), {}});
   groups.push_back({"LAST", {"LASTU"}});
   put(file('2', {block("JOE", "SECRET", groups)}));
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "U20"), 0);
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "U21"), 0);
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "U22"), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "LAST", "LASTU"), 0);
+  expectChecks({
+      {kPrvLevelUser, "JOE", "SECRET", "AB", "U20", 0},
+      {kPrvLevelUser, "JOE", "SECRET", "AB", "U21", 0},
+      {kPrvLevelUser, "JOE", "SECRET", "AB", "U22", 5},
+      {kPrvLevelUser, "JOE", "SECRET", "LAST", "LASTU", 0},
+  });
 }
 
 TEST_F(PrivCheck, MissingEmptyAndShortFiles) {
@@ -248,13 +262,15 @@ TEST_F(PrivCheck, FilesWrittenByDgpriv) {
       "  group CD:\n"
       "id ,OPEN\n"
       "  group EF: MAX\n");
-  EXPECT_EQ(check(kPrvLevelKnown, "JOE", "SECRET", "", ""), 0);
-  EXPECT_EQ(check(kPrvLevelKnown, "joe", "wrong", "", ""), 5);
-  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "CD", ""), 0);
-  EXPECT_EQ(check(kPrvLevelGroup, "JOE", "SECRET", "EF", ""), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "AB", "ANN"), 0);
-  EXPECT_EQ(check(kPrvLevelUser, "JOE", "SECRET", "CD", "JOE"), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "", "OPEN", "EF", "MAX"), 0);
+  expectChecks({
+      {kPrvLevelKnown, "JOE", "SECRET", "", "", 0},
+      {kPrvLevelKnown, "joe", "wrong", "", "", 5},
+      {kPrvLevelGroup, "JOE", "SECRET", "CD", "", 0},
+      {kPrvLevelGroup, "JOE", "SECRET", "EF", "", 5},
+      {kPrvLevelUser, "JOE", "SECRET", "AB", "ANN", 0},
+      {kPrvLevelUser, "JOE", "SECRET", "CD", "JOE", 5},
+      {kPrvLevelUser, "", "OPEN", "EF", "MAX", 0},
+  });
   struct stat st;
   ASSERT_EQ(::stat(prv().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -262,11 +278,13 @@ TEST_F(PrivCheck, FilesWrittenByDgpriv) {
   dgpriv(
       "class 1\n"
       "group AB: JOE\n");
-  EXPECT_EQ(check(kPrvLevelKnown, "", "", "", ""), 0);
-  EXPECT_EQ(check(kPrvLevelGroup, "ANY", "ONE", "AB", ""), 0);
-  EXPECT_EQ(check(kPrvLevelGroup, "", "", "CD", ""), 5);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "JOE"), 0);
-  EXPECT_EQ(check(kPrvLevelUser, "", "", "AB", "ANN"), 5);
+  expectChecks({
+      {kPrvLevelKnown, "", "", "", "", 0},
+      {kPrvLevelGroup, "ANY", "ONE", "AB", "", 0},
+      {kPrvLevelGroup, "", "", "CD", "", 5},
+      {kPrvLevelUser, "", "", "AB", "JOE", 0},
+      {kPrvLevelUser, "", "", "AB", "ANN", 5},
+  });
 }
 
 TEST_F(PrivCheck, DgprivWritesTheHandBuiltBytes) {

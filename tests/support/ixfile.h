@@ -3,6 +3,9 @@
 // library's own record declarations.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 
 #include "tests/support/storefix.h"
@@ -46,5 +49,23 @@ inline std::string ixFree(int idxfor, int idxbak, const std::string& dos) {
 inline void ixPut(std::string& file, int n, const std::string& rec) {
   file.replace(static_cast<size_t>(n) * 32, 32, rec);
 }
+
+// A test on one index file, JOE00.XXX of group AB on drive C (a temporary
+// directory, used in process): path and len name it as the store routines
+// take it, put() writes its bytes and file() reads them back.
+class IndexFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.useInProcess();
+    makeDirs(drives_.path('C', "ZORVEN\\AB"));
+  }
+  std::string file() const { return readFile(host_); }
+  void put(const std::string& bytes) const { writeFile(host_, bytes); }
+
+  const char* path = "C:\\ZORVEN\\AB\\JOE00.XXX";
+  const int16_t len = 22;
+  Drives drives_{"C"};
+  std::string host_ = drives_.path('C', "ZORVEN\\AB\\JOE00.XXX");
+};
 
 }  // namespace dgt
