@@ -28,12 +28,8 @@ struct Store {
 
   Store() {
     drives.useInProcess('C');
-    DRMCM.drivno[0] = 'C';
-    std::memcpy(DRMCM.grpnm, "AB  ", 4);
-    DRMCM.igrpln = 2;
-    std::memcpy(DRMCM.expnm, "XXX ", 4);
-    std::memcpy(DRMCM.sgppat, "JOE00.XXX   ", 12);
-    DRMCM.ipathl = 9;
+    dgt::setGroupAtHand('C', "AB");
+    dgt::setIndexNameAtHand("JOE");
     int16_t st;
     drmfgu(st);
     if (st != 0) std::abort();

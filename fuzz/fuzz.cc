@@ -1,6 +1,7 @@
 #include "fuzz/fuzz.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "store/records.h"
 
@@ -13,6 +14,13 @@ MemHost& fresh() {
   DRMDK = DrmdkRec{};
   ENG.msgflg = kMsgEnglish;
   return h;
+}
+
+void atGroupAB() {
+  DRMCM.drivno[0] = 'C';
+  std::memcpy(DRMCM.grpnm, "AB  ", 4);
+  DRMCM.igrpln = 2;
+  std::memcpy(DRMCM.expnm, "XXX ", 4);
 }
 
 std::string storeName(const std::string& raw, size_t max) {

@@ -26,6 +26,10 @@ inline void expect(bool holds, const char* what) {
 // starts with them (English messages, no trace, no index open).
 MemHost& fresh();
 
+// The group at hand in DRMCM as a command sets it: group AB of drive C,
+// extension XXX.
+void atGroupAB();
+
 class Bytes {
  public:
   Bytes(const uint8_t* data, size_t size) : p_(data), n_(size) {}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz.h"
 #include "store/listing.h"
 #include "store/registry.h"
 
@@ -134,10 +135,7 @@ TEST(MemHost, StoreRoutinesRunOnIt) {
   host::install(&h);
   DRMCM = DrmcmRec{};
   DRMDK = DrmdkRec{};
-  DRMCM.drivno[0] = 'C';
-  std::memcpy(DRMCM.grpnm, "AB  ", 4);
-  DRMCM.igrpln = 2;
-  std::memcpy(DRMCM.expnm, "XXX ", 4);
+  dgfuzz::atGroupAB();
   int16_t st = 9;
   drmfgu(st);
   EXPECT_EQ(st, 0);

@@ -9,17 +9,11 @@
 #include "fuzz/fuzz.h"
 #include "store/records.h"
 #include "store/registry.h"
+#include "tests/support/dospath.h"
 
 namespace {
 
-struct Path {
-  char b[64];
-  int16_t n;
-  explicit Path(const std::string& s) : n(static_cast<int16_t>(s.size())) {
-    std::memset(b, ' ', sizeof b);
-    std::memcpy(b, s.data(), s.size());
-  }
-};
+using dgt::DosPath;
 
 const std::string kGroup = "C:\\ZORVEN\\AB";
 const std::string kCtl = kGroup + "\\GROUPCTL.XXX";
@@ -33,36 +27,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.put(kCtl, in.rest());
   const int16_t n = static_cast<int16_t>(user.size());
 
-  DRMCM.drivno[0] = 'C';
-  std::memcpy(DRMCM.grpnm, "AB  ", 4);
-  DRMCM.igrpln = 2;
-  std::memcpy(DRMCM.expnm, "XXX ", 4);
+  dgfuzz::atGroupAB();
   int16_t st = 0;
   drmfgu(st);
 
-  Path ctl(kCtl);
+  DosPath ctl(kCtl);
   int16_t usno = 0;
   drmfgd(ctl.b, ctl.n, user.c_str(), n, usno, st);
   dgfuzz::expect(usno >= 0, "a user number is not negative");
   if (usno == 0) {
     const std::string index = kGroup + "\\" + user + "00.XXX";
-    Path idx(index);
+    DosPath idx(index);
     drmfiu(idx.b, idx.n, user.c_str(), n, st);
     if (st == 0) {
       // The new index names the user's number, which the lookup now finds.
       const std::string ix = h.get(index);
       dgfuzz::expect(ix.size() >= 32, "a registered user has an index with its header");
       int16_t got = 0;
-      Path again(kCtl);
+      DosPath again(kCtl);
       drmfgd(again.b, again.n, user.c_str(), n, got, st);
       dgfuzz::expect(st == 0 && got > 0 && got <= kGcMaxUser,
                      "a registered user is found under a user number");
       usno = got;
     }
   }
-  Path count(kCtl);
+  DosPath count(kCtl);
   drmuar(count.b, count.n, st);
-  Path gdir(kGroup), del(kCtl);
+  DosPath gdir(kGroup), del(kCtl);
   drmsdl(gdir.n, gdir.b, usno, del.b, user.c_str(), n, del.n, st);
   return 0;
 }

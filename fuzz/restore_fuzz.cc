@@ -32,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::strcpy(RST.grpnm, "AB");
   std::strcpy(RST.usrnm, "JOE");
   std::strcpy(RST.dosnm, kContainer);
-  DRMCM.drivno[0] = 'C';
-  std::memcpy(DRMCM.grpnm, "AB  ", 4);
-  DRMCM.igrpln = 2;
+  dgfuzz::atGroupAB();
 
   int32_t offset = 0;
   for (int16_t count = 0; count < 64;) {

@@ -20,15 +20,8 @@ std::string wka(size_t n) { return std::string(DRMCM.drmwka, n); }
 void atUser(char drive, const std::string& grp, const std::string& user) {
   dgt::resetRecords();
   std::memset(DRMCM.drmwka, '#', sizeof DRMCM.drmwka);
-  DRMCM.drivno[0] = drive;
-  std::memset(DRMCM.grpnm, ' ', sizeof DRMCM.grpnm);
-  std::memcpy(DRMCM.grpnm, grp.data(), grp.size());
-  DRMCM.igrpln = static_cast<int16_t>(grp.size());
-  std::string pat = user + "00.XXX";
-  std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
-  std::memcpy(DRMCM.sgppat, pat.data(), pat.size());
-  DRMCM.ipathl = static_cast<int16_t>(pat.size());
-  std::memcpy(DRMCM.expnm, "XXX ", 4);
+  dgt::setGroupAtHand(drive, grp);
+  dgt::setIndexNameAtHand(user);
 }
 
 TEST(Layout, IndexPathForms) {

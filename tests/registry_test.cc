@@ -13,20 +13,13 @@
 
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "tests/support/dospath.h"
 #include "tests/support/ixfile.h"
 #include "tests/support/support.h"
 
 namespace {
 
-// A DOS path in a buffer with room for the NUL the services store at len.
-struct DosPath {
-  char b[80];
-  int16_t n;
-  explicit DosPath(const std::string& s) : n(static_cast<int16_t>(s.size())) {
-    std::memset(b, ' ', sizeof b);
-    std::memcpy(b, s.data(), s.size());
-  }
-};
+using dgt::DosPath;
 
 std::string usedSlot(const std::string& name) {
   std::string b("\xAA\xAA", 2);
@@ -70,18 +63,9 @@ class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
     drives_.useInProcess('C');
-    group('C', "AB");
+    dgt::setGroupAtHand('C', "AB");
   }
   void TearDown() override { dgt::resetRecords(); }
-
-  static void group(char drive, const std::string& g) {
-    DRMCM.drivno[0] = drive;
-    DRMCM.drivno[1] = ' ';
-    std::memset(DRMCM.grpnm, ' ', sizeof DRMCM.grpnm);
-    std::memcpy(DRMCM.grpnm, g.data(), std::min(g.size(), sizeof DRMCM.grpnm));
-    DRMCM.igrpln = static_cast<int16_t>(g.size());
-    std::memcpy(DRMCM.expnm, "XXX ", 4);
-  }
 
   std::string at(const std::string& rel) const { return drives_.path('C', rel); }
   std::string ctlHost() const { return at("ZORVEN\\AB\\GROUPCTL.XXX"); }
@@ -190,7 +174,7 @@ TEST_F(Registry, FguFailuresGiveStatus10WithoutTrace) {
     drives_.useInProcess('C');
     std::filesystem::remove_all(at("ZORVEN"));
     if (c.zorvenIsFile) dgt::writeFile(at("ZORVEN"), "x");
-    group(c.drive, c.grp);
+    dgt::setGroupAtHand(c.drive, c.grp);
     dgt::CaptureHost cap;
     DRMDK.dkerrd = 1;
     DRMDK.dkerrc = c.latch;

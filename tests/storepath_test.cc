@@ -15,14 +15,6 @@ namespace {
 class StorePath : public ::testing::Test {
  protected:
   ~StorePath() override { dgt::resetRecords(); }
-
-  // The group at hand in DRMCM, as the commands fill it.
-  static void atGroup(char drive, const std::string& grp) {
-    DRMCM.drivno[0] = drive;
-    std::memset(DRMCM.grpnm, ' ', sizeof DRMCM.grpnm);
-    std::memcpy(DRMCM.grpnm, grp.data(), grp.size());
-    DRMCM.igrpln = static_cast<int16_t>(grp.size());
-  }
 };
 
 TEST_F(StorePath, EveryPathForm) {
@@ -99,7 +91,7 @@ TEST_F(StorePath, NamesThatBreakTheRuleBuildNothing) {
 }
 
 TEST_F(StorePath, TheGroupAtHandAndItsIndexName) {
-  atGroup('E', "XY");
+  dgt::setGroupAtHand('E', "XY");
   ASSERT_TRUE(setIndexName("ANN", 3));
   EXPECT_EQ(std::string(DRMCM.sgppat, sizeof DRMCM.sgppat), "ANN00.XXX   ");
   EXPECT_EQ(DRMCM.ipathl, 9);

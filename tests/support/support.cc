@@ -207,6 +207,21 @@ void resetRecords() {
   ENG.msgflg = 1;
 }
 
+void setGroupAtHand(char drive, const std::string& grp) {
+  DRMCM.drivno[0] = drive;
+  std::memset(DRMCM.grpnm, ' ', sizeof DRMCM.grpnm);
+  std::memcpy(DRMCM.grpnm, grp.data(), std::min(grp.size(), sizeof DRMCM.grpnm));
+  DRMCM.igrpln = static_cast<int16_t>(grp.size());
+  std::memcpy(DRMCM.expnm, "XXX ", 4);
+}
+
+void setIndexNameAtHand(const std::string& user) {
+  const std::string pat = user + "00.XXX";
+  std::memset(DRMCM.sgppat, ' ', sizeof DRMCM.sgppat);
+  std::memcpy(DRMCM.sgppat, pat.data(), std::min(pat.size(), sizeof DRMCM.sgppat));
+  DRMCM.ipathl = static_cast<int16_t>(pat.size());
+}
+
 std::string onPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";

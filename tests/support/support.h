@@ -112,6 +112,13 @@ std::string numbered(const std::string& prefix, long n);
 // --- process-wide records ---
 // DRMCM and DRMDK zero-filled, ENG.msgflg = 1 (English).
 void resetRecords();
+// The group at hand in DRMCM as the commands fill it: the drive letter,
+// the group name blank-padded (at most its 4 characters) with its length,
+// and the extension "XXX".
+void setGroupAtHand(char drive, const std::string& grp);
+// The user's index name "<user>00.XXX" at hand in DRMCM (sgppat,
+// blank-padded, and ipathl).
+void setIndexNameAtHand(const std::string& user);
 
 // --- running a built program ---
 struct RunOptions {
