@@ -795,6 +795,18 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   }
 }
 
+// The index of x read and checked afresh into y, after the repairs before:
+// what the check finds goes to problems. false when it cannot be read.
+bool checkAfresh(char drive, const std::string& g, const Index& x, Index& y,
+                 std::vector<ChkProblem>& problems) {
+  Found f{problems};
+  GroupState again;
+  y.user = x.user;
+  y.slot = x.slot;
+  y.path = x.path;
+  return checkIndex(drive, g, y, f, again);
+}
+
 // The repairs of one group, from what checkGroup found.
 void repairGroup(char drive, const std::string& g, GroupState& gs) {
   GroupLock lock(drive, g);
@@ -803,26 +815,16 @@ void repairGroup(char drive, const std::string& g, GroupState& gs) {
   // The chains afresh, for the record repairs.
   for (Index& x : gs.ixs) {
     std::vector<ChkProblem> scratch;
-    Found f{scratch};
-    GroupState again;
     Index y;
-    y.user = x.user;
-    y.slot = x.slot;
-    y.path = x.path;
-    if (!checkIndex(drive, g, y, f, again)) continue;
+    if (!checkAfresh(drive, g, x, y, scratch)) continue;
     fixRecords(drive, g, y);
   }
   const std::string ctl = inGrp(drive, g, kCtlName);
   // Users left without a drawing: index first, then the slot (as delete).
   for (Index& x : gs.ixs) {
     std::vector<ChkProblem> scratch;
-    Found f{scratch};
-    GroupState again;
     Index y;
-    y.user = x.user;
-    y.slot = x.slot;
-    y.path = x.path;
-    if (!checkIndex(drive, g, y, f, again)) continue;
+    if (!checkAfresh(drive, g, x, y, scratch)) continue;
     if (!y.empty || std::any_of(scratch.begin(), scratch.end(),
                                 [](const ChkProblem& p) { return p.kind == ChkKind::kStray; })) {
       continue;
