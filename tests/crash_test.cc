@@ -9,26 +9,14 @@
 // bench/faults.sh prints the figure of these runs.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include "tests/support/faultrun.h"
-
-namespace dgt {
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
-}  // namespace dgt
 
 namespace {
 
 class Crash : public ::testing::TestWithParam<dgt::Scenario> {};
 
-TEST_P(Crash, NoDrawingLost) {
-  dgt::Tally t;
-  const std::vector<std::string> broken = dgt::driveStops(GetParam(), t);
-  for (size_t i = 0; i < broken.size() && i < 20; ++i) ADD_FAILURE() << broken[i];
-  EXPECT_TRUE(broken.empty()) << broken.size() << " broken promises in " << t.runs << " runs";
-}
+TEST_P(Crash, NoDrawingLost) { dgt::expectNoBrokenPromise(dgt::driveStops, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Crash, ::testing::ValuesIn(dgt::scenarios()),
-                         [](const ::testing::TestParamInfo<dgt::Scenario>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Runs, Crash, ::testing::ValuesIn(dgt::scenarios()), dgt::scenarioTestName);
 
 }  // namespace

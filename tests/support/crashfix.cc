@@ -71,9 +71,7 @@ const char* faultName(Fault f) {
   return "?";
 }
 
-namespace {
-
-std::string base(const std::string& p) {
+std::string baseOf(const std::string& p) {
   size_t s = p.rfind('/');
   return s == std::string::npos ? p : p.substr(s + 1);
 }
@@ -81,18 +79,21 @@ std::string dirOf(const std::string& p) {
   size_t s = p.rfind('/');
   return s == std::string::npos ? "" : p.substr(0, s + 1);
 }
+
+namespace {
+
 // The temporary drawing file, and the new index or group control file
 // under the name it is written as before it is renamed into place.
 bool isTmp(const std::string& p) {
-  const std::string b = base(p);
+  const std::string b = baseOf(p);
   return b == "QXTMPDRW.XXX" || (b.size() > 4 && b.compare(b.size() - 4, 4, ".NEW") == 0);
 }
 bool isData(const std::string& p) {
-  const std::string b = base(p);
+  const std::string b = baseOf(p);
   return b.size() == 12 && b.compare(0, 2, "QX") == 0 && b.compare(8, 4, ".XXX") == 0;
 }
 bool isIx(const std::string& p) {
-  const std::string b = base(p);
+  const std::string b = baseOf(p);
   return !isData(p) && b.size() > 6 && b.compare(b.size() - 6, 6, "00.XXX") == 0;
 }
 

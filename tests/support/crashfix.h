@@ -41,6 +41,10 @@ class CrashHost : public InterceptHost {
 // Every file below a directory: path relative to it ("/" separated) ->
 // bytes. Directories themselves are not kept.
 using Tree = std::map<std::string, std::string>;
+// A tree path's last component ("ZORVEN/AB/JOE00.XXX": "JOE00.XXX"), and
+// what stands before it with its "/" ("ZORVEN/AB/"; "" when none).
+std::string baseOf(const std::string& p);
+std::string dirOf(const std::string& p);
 Tree snap(const std::string& dir);
 // Writes every file of t below dir (missing directories are made).
 void lay(const std::string& dir, const Tree& t);

@@ -190,15 +190,6 @@ namespace {
 
 bool under(const std::string& p, const std::string& dir) { return p.compare(0, dir.size(), dir) == 0; }
 
-std::string baseOf(const std::string& p) {
-  size_t s = p.rfind('/');
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
-std::string dirOf(const std::string& p) {
-  size_t s = p.rfind('/');
-  return s == std::string::npos ? "" : p.substr(0, s + 1);
-}
-
 // An index file of the store: ZORVEN/G/U00.XXX.
 bool isIndex(const std::string& p) {
   if (!under(p, "ZORVEN/") || std::count(p.begin(), p.end(), '/') != 2) return false;
@@ -332,6 +323,39 @@ host::WordRead QuietHost::readWord(char* b, size_t cap) {
 
 // --- the driver ---
 
+namespace {
+
+// What both drivers judge a run by: the store before the scenario's run and
+// after it without a fault; the tally and the broken promises so far.
+struct Verdicts {
+  const Tree& before;
+  const Tree& after;
+  Tally& t;
+  std::vector<std::string>& out;
+
+  // The promises that the store now breaks, each counted and named after
+  // the run and when it was judged.
+  void judge(const Tree& now, const std::string& run, const char* when) {
+    for (const std::string& b : brokenPromises(before, after, now)) {
+      ++t.broken;
+      if (b.compare(0, 5, "lost:") == 0) ++t.lost;
+      out.push_back(run + ", " + when + ": " + b);
+    }
+  }
+  // The scenario made again without a fault, as an operator does after a
+  // failed run, and the store then judged.
+  void judgeRunAgain(const Drives& d, const Scenario& s, Tree& now, const std::string& run) {
+    {
+      QuietHost q;
+      runScenario(d, s);
+    }
+    now = snap(d.dir('C'));
+    judge(now, run, "after it was run again");
+  }
+};
+
+}  // namespace
+
 std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
   std::vector<std::string> out;
   FastDrives fast;
@@ -348,6 +372,7 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
   const Tree after = snap(d.dir('C'));
   for (const std::string& b : brokenPromises(before, after, after)) out.push_back(s.name + ": without a fault: " + b);
 
+  Verdicts v{before, after, t, out};
   Tree now = after;
   for (FaultHost::Op k : kFaultKinds) {
     for (int n = 1; n <= counts[k]; ++n) {
@@ -365,20 +390,9 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
         ++t.runs;
         const std::string run = s.name + ", " + InterceptHost::name(k) + " " + std::to_string(n) +
                                 (onward ? " and on" : " once");
-        auto judge = [&](const char* when) {
-          now = snap(d.dir('C'));
-          for (const std::string& b : brokenPromises(before, after, now)) {
-            ++t.broken;
-            if (b.compare(0, 5, "lost:") == 0) ++t.lost;
-            out.push_back(run + ", " + when + ": " + b);
-          }
-        };
-        judge("after the run");
-        {
-          QuietHost q;  // the run made again, as an operator does next
-          runScenario(d, s);
-        }
-        judge("after it was run again");
+        now = snap(d.dir('C'));
+        v.judge(now, run, "after the run");
+        v.judgeRunAgain(d, s, now, run);
         // The store checker repairs what is left, losing nothing, and then
         // finds the chains whole. What it reports and leaves (a data file no
         // entry names, an index without drawings) loses nothing. A store
@@ -386,7 +400,8 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
         // nothing to repair.
         if (now == after) continue;
         storeProblems(d, 'C', true);
-        judge("after the store checker's repair");
+        now = snap(d.dir('C'));
+        v.judge(now, run, "after the store checker's repair");
         for (const ChkProblem& p : storeProblems(d, 'C')) {
           if (p.kind != ChkKind::kChain && p.kind != ChkKind::kLoose) continue;
           ++t.broken;
@@ -419,6 +434,17 @@ bool stopLoses(const Found& f) {
 
 }  // namespace
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+std::string scenarioTestName(const ::testing::TestParamInfo<Scenario>& i) { return i.param.name; }
+
+void expectNoBrokenPromise(std::vector<std::string> (*driver)(const Scenario&, Tally&), const Scenario& s) {
+  Tally t;
+  const std::vector<std::string> broken = driver(s, t);
+  for (size_t i = 0; i < broken.size() && i < 20; ++i) ADD_FAILURE() << broken[i];
+  EXPECT_TRUE(broken.empty()) << broken.size() << " broken promises in " << t.runs << " runs";
+}
+
 std::vector<std::string> driveStops(const Scenario& s, Tally& t) {
   std::vector<std::string> out;
   FastDrives fast;
@@ -440,6 +466,7 @@ std::vector<std::string> driveStops(const Scenario& s, Tally& t) {
     out.push_back(s.name + ": without a stop: " + faultName(f.kind) + ": " + f.text);
   }
 
+  Verdicts v{before, after, t, out};
   Tree now = after;
   for (int n = 1; n <= calls; ++n) {
     restore(d, now, before);
@@ -459,20 +486,8 @@ std::vector<std::string> driveStops(const Scenario& s, Tally& t) {
       if (f.kind == Fault::kLost || f.kind == Fault::kIndex || f.kind == Fault::kNoData) ++t.lost;
       out.push_back(run + ": " + faultName(f.kind) + ": " + f.text);
     }
-    auto judge = [&](const char* when) {
-      for (const std::string& b : brokenPromises(before, after, now)) {
-        ++t.broken;
-        if (b.compare(0, 5, "lost:") == 0) ++t.lost;
-        out.push_back(run + ", " + when + ": " + b);
-      }
-    };
-    judge("after the run");
-    {
-      QuietHost q;
-      runScenario(d, s);
-    }
-    now = snap(d.dir('C'));
-    judge("after it was run again");
+    v.judge(now, run, "after the run");
+    v.judgeRunAgain(d, s, now, run);
   }
   return out;
 }

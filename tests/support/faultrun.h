@@ -12,7 +12,10 @@
 // this process on drive C of a temporary directory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,5 +106,13 @@ std::vector<std::string> driveFaults(const Scenario& s, Tally& t);
 // the same command is run once more. The broken promises, each naming its
 // run and the call it stopped at.
 std::vector<std::string> driveStops(const Scenario& s, Tally& t);
+
+// --- the tests that run every scenario under a driver ---
+// A scenario printed, and named in a test's name, by its name.
+void PrintTo(const Scenario& s, std::ostream* os);
+std::string scenarioTestName(const ::testing::TestParamInfo<Scenario>& i);
+// The driver's runs of the scenario: each broken promise (the first 20) is
+// a failure of the test, and so is their number against the runs made.
+void expectNoBrokenPromise(std::vector<std::string> (*driver)(const Scenario&, Tally&), const Scenario& s);
 
 }  // namespace dgt
