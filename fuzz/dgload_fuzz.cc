@@ -19,66 +19,13 @@
 #include "fuzz/ixview.h"
 #include "front/privchk.h"
 #include "restore/restore.h"
-#include "store/dosfile.h"
 #include "store/records.h"
 
 namespace {
 
-const std::string kGroup = "C:\\ZORVEN\\AB\\";
-const std::string kIndex = kGroup + "JOE00.XXX";
+const std::string kIndex = "C:\\ZORVEN\\AB\\JOE00.XXX";
 const std::string kBox = "C:\\BOX.DAT";
 const std::string kPriv = std::string("C") + kPrvPath;
-
-std::string le16(int v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-
-std::string field(const std::string& s, size_t n) {
-  std::string f = s.substr(0, n);
-  f.resize(n, ' ');
-  return f;
-}
-
-// A class 1 privilege file that lets anybody work on user JOE of group AB.
-std::string privilegeFile() {
-  std::string f(kPrvFirst + kPrvBlkLen, ' ');
-  f[0] = kPrvClass1;
-  std::string grp = field("AB", 4) + field("", 4);
-  std::string usr = field("JOE", 6);
-  drmmgc(grp.data(), static_cast<int16_t>(grp.size()), 1);
-  drmmgc(usr.data(), static_cast<int16_t>(usr.size()), 1);
-  const size_t at = kPrvFirst + offsetof(PrvBlock, grps);
-  f.replace(at, grp.size(), grp);
-  f.replace(at + sizeof(PrvGrpRec), usr.size(), usr);
-  return f;
-}
-
-struct Drawing {
-  std::string name, dos, data;
-};
-
-// Group AB with user JOE (number 1) and his three drawings D1, D2, D3.
-std::vector<Drawing> makeStore(dgfuzz::MemHost& h) {
-  std::vector<Drawing> d;
-  for (int n = 1; n <= 3; ++n) {
-    char name[8], dos[8];
-    std::snprintf(name, sizeof name, "D%d", n);
-    std::snprintf(dos, sizeof dos, "01%04d", n);
-    d.push_back({field(name, 20), dos, std::string(256 + 16 * n, char('0' + n))});
-  }
-  std::string ctl = le16(1) + std::string(30, ' ') + le16(0xAAAA) + field("JOE", 6);
-  for (int k = 2; k <= 96; ++k) ctl += le16(0xFFFF) + le16(k) + "    ";
-  h.put(kGroup + "GROUPCTL.XXX", ctl);
-  std::string ix;
-  for (int v : {1, 3, 0, 0, 4, 3, 1}) ix += le16(v);  // live 1..3, user number 1
-  ix += "CT" + std::string(16, '\0');
-  for (int n = 1; n <= 3; ++n) {
-    ix += le16(n < 3 ? n + 1 : 0) + le16(n - 1) + d[n - 1].name + d[n - 1].dos + "  ";
-    h.put(kGroup + "QX" + d[n - 1].dos + ".XXX", d[n - 1].data);
-  }
-  h.put(kIndex, ix, host::kAttrHidden);
-  return d;
-}
 
 void restore(const char* rule) {
   char drivn[] = "C", grpnm[] = "AB", usrnm[] = "JOE", usrid[] = "", paswad[] = "";
@@ -95,23 +42,11 @@ void restore(const char* rule) {
   if (std::getenv("DG_FUZZ_TRACE")) std::fprintf(stderr, "rstdos OPT=%s -> %d\n", option, r);
 }
 
-void check(dgfuzz::MemHost& h, const std::vector<Drawing>& store, char rule, const std::string& box,
-           const std::string& priv, const std::string& ixBefore) {
-  DRMDK = DrmdkRec{};
-  const auto listed = dgfuzz::ixListing(kIndex);
-  for (const Drawing& d : store) {
-    const std::string* dos = nullptr;
-    for (const auto& l : listed) {
-      if (l.first == d.name) dos = &l.second;
-    }
-    dgfuzz::expect(dos != nullptr, "every drawing of the store is listed");
-    const std::string data = h.get(kGroup + "QX" + *dos + ".XXX");
-    dgfuzz::expect(data == d.data || (rule != '1' && data.size() >= 256),
-                   "every drawing keeps its old data or has whole new data");
-  }
-  const std::string ix = h.get(kIndex);
+void check(dgfuzz::MemHost& h, const std::vector<dgfuzz::Drawing>& store, char rule,
+           const std::string& box, const std::string& priv, const std::string& ixBefore) {
+  dgfuzz::expectKept(h, kIndex, store, rule != '1');
   const std::set<int> was = dgfuzz::ixOnBoth(ixBefore);
-  for (int n : dgfuzz::ixOnBoth(ix)) {
+  for (int n : dgfuzz::ixOnBoth(h.get(kIndex))) {
     dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
   }
   dgfuzz::expect(h.get(kBox) == box && h.get(kPriv) == priv, "nothing outside the store changes");
@@ -125,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char rule = static_cast<char>('1' + in.u8() % 3);
   const uint8_t fault = in.u8();
   const std::string box = in.rest();
-  const std::string priv = privilegeFile();
+  const std::string priv = dgfuzz::privilegeFile({{"AB", "JOE"}});
   h.put(kBox, box);
   h.put(kPriv, priv);
-  const std::vector<Drawing> store = makeStore(h);
+  const std::vector<dgfuzz::Drawing> store = dgfuzz::drawings(3, 1);
+  dgfuzz::putUser(h, "AB", "JOE", 1, store);
   const std::string ix = h.get(kIndex);
 
   if (fault != 0) h.stopAfterWrites(fault >> 1, (fault & 1) != 0);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/memhost.h"
 
@@ -62,6 +64,31 @@ class Bytes {
   const uint8_t* p_;
   size_t n_;
 };
+
+// Little-endian 16-bit value, as the store's files hold numbers.
+std::string le16(int v);
+// s cut or blank-padded to n characters.
+std::string field(const std::string& s, size_t n);
+// A class 1 privilege file that lets anybody work on the users given, each
+// a group and a user name ({"AB", "JOE"}); one group entry per user.
+std::string privilegeFile(const std::vector<std::pair<std::string, std::string>>& users);
+
+// A drawing of a store fixture: its name (20 characters), DOS name (6) and
+// data file bytes.
+struct Drawing {
+  std::string name, dos, data;
+};
+// Drawings D1..Dn of user number usno, each with data of its own.
+std::vector<Drawing> drawings(int n, int usno);
+// Group group on drive C: with user user at number usno (the only user)
+// and its live drawings d, in order: group control file, index, data files.
+// Returns the index path.
+std::string putUser(MemHost& h, const std::string& group, const std::string& user, int usno,
+                    const std::vector<Drawing>& d);
+// Checks after a run that every drawing of d is listed in the index at
+// path, and that its data file holds its old data or, when replaced may be
+// true, at least a whole drawing header.
+void expectKept(MemHost& h, const std::string& path, const std::vector<Drawing>& d, bool replaced);
 
 // A name of upper-case letters and digits made from the bytes of raw (1 to
 // max characters), as the commands accept a group or user name: a letter or

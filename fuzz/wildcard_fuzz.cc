@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(spelled, ' ', 20);
     std::memcpy(spelled, text.data(), text.size());
     std::memcpy(i1, image, 20);
-    dgfuzz::expect(wilchk(spelled, i1, pnlen, fnlen) == kWilMatch, "a plain pattern selects the drawing it spells");
+    dgfuzz::expect(wilchk(spelled, i1, pnlen, fnlen) == kWilMatch,
+                   "a plain pattern selects the drawing it spells");
   }
   return 0;
 }
