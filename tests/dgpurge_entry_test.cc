@@ -108,54 +108,36 @@ TEST_F(DgpurgeEntry, DeviceNameInJapanese) {
 }
 
 TEST_F(DgpurgeEntry, EchoAndReportsInTheMessageFile) {
-  const std::string echo =
-      "COMMAND-->DGPURGE\r\n\r\n"
-      "   FROM = C:AB,JOE\r\n"
-      "   BY   = X\r\n"
-      "   DWG  = A*\r\n"
-      "   MSG  = LOG.TXT/N\r\n"
-      "   ID   = ADMIN\r\n";
+  const std::string nEcho = echo("C:AB,JOE", "X", "A*", "LOG.TXT/N", "ADMIN");
   dgt::RunResult r = run({"from=c:ab,joe", "dwg=a*", "id=admin,secret", "msg=log.txt", "BY=X"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kOption);
-  EXPECT_EQ(log(), echo + kOption);
+  EXPECT_EQ(log(), nEcho + kOption);
 
   // /F: every report goes to the file only.
   r = run({"F=C:AB,JOE", "DW=A*", "I=ADMIN,SECRET", "M=LOG.TXT/f", "B=X"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  std::string fecho = echo;
-  fecho.replace(fecho.find("LOG.TXT/N"), 9, "LOG.TXT/F");
-  EXPECT_EQ(log(), fecho + kOption);
+  EXPECT_EQ(log(), echo("C:AB,JOE", "X", "A*", "LOG.TXT/F", "ADMIN") + kOption);
 
   // Japanese: the echo stays as it is, the messages are code page 932.
   r = run({"FROM=C:AB,JOE", "DWG=A*", "ID=ADMIN,SECRET", "MSG=LOG.TXT", "BY=X"}, "81");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(log(), echo + toSjis("\r\nオプション入力エラー\r\n"));
+  EXPECT_EQ(log(), nEcho + toSjis("\r\nオプション入力エラー\r\n"));
   EXPECT_EQ(r.out, toSjis("\r\nオプション入力エラー\r\n"));
 }
 
 TEST_F(DgpurgeEntry, UsageFollowsTheOutputMode) {
-  const std::string echo =
-      "COMMAND-->DGPURGE\r\n\r\n"
-      "   FROM = \r\n"
-      "   BY   = D\r\n"
-      "   DWG  = A*\r\n"
-      "   MSG  = LOG.TXT/N\r\n"
-      "   ID   = \r\n";
   dgt::RunResult r = run({"DWG=A*", "MSG=LOG.TXT"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, kUsage);
-  EXPECT_EQ(log(), echo + kUsage);
+  EXPECT_EQ(log(), echo("", "D", "A*", "LOG.TXT/N", "") + kUsage);
 
   r = run({"DWG=A*", "MSG=LOG.TXT/F"}, "81");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "");
-  std::string fecho = echo;
-  fecho.replace(fecho.find("LOG.TXT/N"), 9, "LOG.TXT/F");
-  EXPECT_EQ(
-      log(),
-      fecho + toSjis("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kUsageLines);
+  EXPECT_EQ(log(), echo("", "D", "A*", "LOG.TXT/F", "") +
+                       toSjis("\r\nパラメーター入力エラー\r\n\r\n入力例 [ ]-省略可,( )-短縮形\r\n") + kUsageLines);
 }
 
 TEST_F(DgpurgeEntry, EchoOfParameterFileAndPattern) {
@@ -179,13 +161,6 @@ TEST_F(DgpurgeEntry, EchoOfParameterFileAndPattern) {
 TEST_F(DgpurgeEntry, DispatchEndsWithStatusZero) {
   // Whatever the deletion routine reports (here: no such drive), the run
   // ends with 0; the echo comes first and never holds the password.
-  const std::string echo =
-      "COMMAND-->DGPURGE\r\n\r\n"
-      "   FROM = Q:AB,JOE\r\n"
-      "   BY   = U\r\n"
-      "   DWG  = \r\n"
-      "   MSG  = LOG.TXT/N\r\n"
-      "   ID   = ADMIN\r\n";
   for (const char* by : {"BY=U", "BY=G", "BY=D"}) {
     SCOPED_TRACE(by);
     std::vector<std::string> args = {"FROM=Q:AB,JOE", "ID=ADMIN,SECRET", "MSG=LOG.TXT", by};
@@ -193,9 +168,8 @@ TEST_F(DgpurgeEntry, DispatchEndsWithStatusZero) {
     dgt::RunResult r = run(args);
     EXPECT_EQ(r.status, 0);
     const std::string file = log();
-    std::string want = echo;
-    want.replace(want.find("BY   = U"), 8, std::string("BY   = ") + by[3]);
-    if (by[3] == 'D') want.replace(want.find("DWG  = "), 7, "DWG  = A*");
+    const std::string want =
+        echo("Q:AB,JOE", std::string(1, by[3]), by[3] == 'D' ? "A*" : "", "LOG.TXT/N", "ADMIN");
     EXPECT_EQ(file.substr(0, want.size()), want);
     EXPECT_EQ(file.find("SECRET"), std::string::npos);
     EXPECT_EQ(r.out.find("SECRET"), std::string::npos);
@@ -222,14 +196,7 @@ TEST_F(DgpurgeEntry, BlankCharacterOfDmSelectsBlanks) {
       "   AB XY           ,     FILE DELETED\r\n"
       "   AB XY           ,1    FILE DELETED\r\n";
   EXPECT_EQ(r.out, reports);
-  EXPECT_EQ(log(),
-            "COMMAND-->DGPURGE\r\n\r\n"
-            "   FROM = C:AB,JOE\r\n"
-            "   BY   = D\r\n"
-            "   DWG  = AB_XY,*\r\n"
-            "   MSG  = LOG.TXT/N\r\n"
-            "   ID   = ADM\r\n" +
-                reports);
+  EXPECT_EQ(log(), echo("C:AB,JOE", "D", "AB_XY,*", "LOG.TXT/N", "ADM") + reports);
   auto data = [&](int rec) {
     return dgt::exists(dgt::storePath(drives, 'C', "AB", "QX" + dgt::dosName(1, rec) + ".XXX"));
   };

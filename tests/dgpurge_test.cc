@@ -86,9 +86,7 @@ TEST(DgpurgeByPattern, NothingDeleted) {
   for (const auto& c : cases) {
     Store s;
     s.group("AB", {{1, "JOE", kJoe}, {2, "ANN", {}}});
-    const auto before = s.tree();
-    EXPECT_EQ(s.purge(c.args), c.out) << c.args[0] << " " << c.args[1];
-    EXPECT_EQ(s.tree(), before) << c.args[0] << " " << c.args[1];
+    s.purgeChangesNothing(c.args, c.out);
   }
 }
 
@@ -104,9 +102,7 @@ TEST(DgpurgePrivilege, NoPrivilegeFileTouchesNothing) {
     Store s;
     s.group("AB", {{1, "JOE", kJoe}});
     fs::remove(s.d.path('C', "ZORVEN\\PRPRPRPR.PRP"));
-    const auto before = s.tree();
-    EXPECT_EQ(s.purge(args, kNoFile), out) << args[1];
-    EXPECT_EQ(s.tree(), before) << args[1];
+    s.purgeChangesNothing(args, out, kNoFile);
   }
 }
 
@@ -168,9 +164,7 @@ TEST(DgpurgeByPattern, BlankNameBehindFreedEntry) {
 TEST(DgpurgeByPattern, EntryWithoutRecordKept) {
   Store s;
   s.group("AB", {{1, "JOE", {{1, pfn("B1")}, {2, pfn("a1")}, {3, pfn("A2")}}}});
-  const auto before = s.tree();
-  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "DWG=A*"}), hdr("AB", "JOE"));
-  EXPECT_EQ(s.tree(), before);
+  s.purgeChangesNothing({"FROM=C:AB,JOE", "DWG=A*"}, hdr("AB", "JOE"));
 }
 
 // 部品-1 (95 94 95 69) and 部肘-1 (95 94 95 49) differ only in a second byte
@@ -213,10 +207,7 @@ TEST(DgpurgeNames, RefusedBeforeAnyPath) {
       dgt::writeFile(s.d.path('C', "ZORVEN\\" + c.usr + "00.XXX"), dgt::ixBuild(1, {{1, pfn("A1")}}));
       dgt::writeFile(s.d.path('C', "ZORVEN\\QX010001.XXX"), "x");
       s.group("AB", {{1, "JOE", kJoe}});
-      const auto before = s.tree();
-      EXPECT_EQ(s.purge({"FROM=C:" + c.grp + "," + c.usr, "DWG=*", by}), hdr(c.grp, c.usr) + c.more)
-          << c.grp << "," << c.usr << " " << by;
-      EXPECT_EQ(s.tree(), before) << c.grp << "," << c.usr << " " << by;
+      s.purgeChangesNothing({"FROM=C:" + c.grp + "," + c.usr, "DWG=*", by}, hdr(c.grp, c.usr) + c.more);
     }
   }
 }
@@ -287,9 +278,7 @@ TEST(DgpurgeByUser, RefusalsTouchNothing) {
   for (const auto& c : cases) {
     Store s;
     s.group("AB", {{1, "JOE", kJoe}});
-    const auto before = s.tree();
-    EXPECT_EQ(s.purge(c.args), c.out) << c.args[0];
-    EXPECT_EQ(s.tree(), before) << c.args[0];
+    s.purgeChangesNothing(c.args, c.out);
   }
 }
 
@@ -390,9 +379,7 @@ TEST(DgpurgeByGroup, NothingDeleted) {
     s.privilege('2', {{"ADM", "PW", {{"AB", {}}, {"CD", {}}}}, {"EF", "PW", {{"EF", {}}}}});
     s.group("AB", {{1, "JOE", kJoe}});
     s.group("EF", {});
-    const auto before = s.tree();
-    EXPECT_EQ(s.purge(c.args), c.out) << c.args[0];
-    EXPECT_EQ(s.tree(), before) << c.args[0];
+    s.purgeChangesNothing(c.args, c.out);
   }
 }
 

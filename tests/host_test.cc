@@ -46,6 +46,14 @@ int slurp(const char* dosPath, std::string& out) {
   return e;
 }
 
+// The file's bytes read through the host, or "DOS error N" when the open
+// or the read fails.
+std::string readVia(const char* dosPath) {
+  std::string got;
+  const int e = slurp(dosPath, got);
+  return e == 0 ? got : "DOS error " + std::to_string(e);
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -92,20 +100,15 @@ TEST_F(HostTest, DosPathFormsReachTheirFiles) {
   }
   // A relative path without drive is relative to the process's directory.
   inDir(d.dir('D'), [&] {
-    std::string got;
-    EXPECT_EQ(slurp("zorven\\AB\\file.txt", got), 0);
-    EXPECT_EQ(got, "on D");
+    EXPECT_EQ(readVia("zorven\\AB\\file.txt"), "on D");
   });
 }
 
 TEST_F(HostTest, ExactSpellingWinsAndCreatedNamesKeepTheirSpelling) {
   dgt::writeFile(d.path('C', "abc"), "lower");
   dgt::writeFile(d.path('C', "ABC"), "upper");
-  std::string got;
-  ASSERT_EQ(slurp("C:\\abc", got), 0);
-  EXPECT_EQ(got, "lower");
-  ASSERT_EQ(slurp("C:\\ABC", got), 0);
-  EXPECT_EQ(got, "upper");
+  EXPECT_EQ(readVia("C:\\abc"), "lower");
+  EXPECT_EQ(readVia("C:\\ABC"), "upper");
 
   int16_t h = 0;
   ASSERT_EQ(H().create("c:\\zorven\\ab\\NEW.XXX", 0, h), 0);
@@ -130,9 +133,7 @@ TEST_F(HostTest, DriveMapDefaultsAndDefaultDrive) {
   EXPECT_EQ(H().defaultDrive(), 3);
   setenv("DG_DEFAULT_DRIVE", "d", 1);
   EXPECT_EQ(H().defaultDrive(), 4);
-  std::string got;
-  EXPECT_EQ(slurp("\\ZORVEN\\AB\\FILE.TXT", got), 0);
-  EXPECT_EQ(got, "on D");
+  EXPECT_EQ(readVia("\\ZORVEN\\AB\\FILE.TXT"), "on D");
   // Unset: the deepest drive that holds the current directory, else C.
   unsetenv("DG_DEFAULT_DRIVE");
   dgt::makeDirs(d.dir('C') + "/E");
@@ -153,9 +154,7 @@ TEST_F(HostTest, EmbeddedDefaultMakesDriveCTheCurrentDirectory) {
     EXPECT_TRUE(H().driveExists(3));
     EXPECT_FALSE(H().driveExists(4));
     EXPECT_EQ(H().defaultDrive(), 3);
-    std::string got;
-    EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\FILE.TXT", got), 0);
-    EXPECT_EQ(got, "on D");
+    EXPECT_EQ(readVia("C:\\ZORVEN\\AB\\FILE.TXT"), "on D");
   });
 }
 
@@ -173,11 +172,8 @@ TEST_F(HostTest, CurrentDirectoryPerDriveStaysInTheProcess) {
   // "D:" without a backslash is relative to the drive's root, whatever its
   // current directory.
   dgt::writeFile(d.path('D', "FILE.TXT"), "root of D");
-  std::string got;
-  EXPECT_EQ(slurp("D:FILE.TXT", got), 0);
-  EXPECT_EQ(got, "root of D");
-  EXPECT_EQ(slurp("D:ZORVEN\\AB\\FILE.TXT", got), 0);
-  EXPECT_EQ(got, "on D");
+  EXPECT_EQ(readVia("D:FILE.TXT"), "root of D");
+  EXPECT_EQ(readVia("D:ZORVEN\\AB\\FILE.TXT"), "on D");
   EXPECT_EQ(H().chdir("D:\\NONE"), 3);
   EXPECT_EQ(H().chdir("D:\\ZORVEN\\AB\\FILE.TXT"), 3);
   EXPECT_EQ(H().chdir("D:\\"), 0);

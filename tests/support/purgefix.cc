@@ -80,4 +80,14 @@ std::string Store::purge(std::vector<std::string> args, const std::string& scree
   return r.out;
 }
 
+void Store::purgeChangesNothing(const std::vector<std::string>& args, const std::string& out,
+                                const std::string& screenOnly) {
+  std::string named;
+  for (const std::string& a : args) named += (named.empty() ? "" : " ") + a;
+  SCOPED_TRACE(named);
+  const auto before = tree();
+  EXPECT_EQ(purge(args, screenOnly), out);
+  EXPECT_EQ(tree(), before);
+}
+
 }  // namespace dgt::purge

@@ -41,6 +41,13 @@ inline const std::string kUsageLines =
 inline const std::string kUsage =
     "\r\nPARAMETER INPUT ERROR\r\n\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n" + kUsageLines;
 
+// The echo of a run's parameters in the message file.
+inline std::string echo(const std::string& from, const std::string& by, const std::string& dwg,
+                        const std::string& msg, const std::string& id) {
+  return "COMMAND-->DGPURGE\r\n\r\n   FROM = " + from + "\r\n   BY   = " + by + "\r\n   DWG  = " + dwg +
+         "\r\n   MSG  = " + msg + "\r\n   ID   = " + id + "\r\n";
+}
+
 // The location header of one user.
 inline std::string hdr(const std::string& grp, const std::string& usr, char drv = 'C') {
   return "\r\nDRIVE-" + std::string(1, drv) + " GROUP-" + grp + " USER-" + usr + "\r\n\r\n";
@@ -82,6 +89,10 @@ class Store {
   // ID); the exit status must be 0 and the message file must hold the echo
   // followed by exactly what the screen showed, apart from screenOnly.
   std::string purge(std::vector<std::string> args, const std::string& screenOnly = "");
+  // dgpurge run as purge() runs it: it must report out and leave every
+  // file of drive C as it was.
+  void purgeChangesNothing(const std::vector<std::string>& args, const std::string& out,
+                           const std::string& screenOnly = "");
 
   Drives d{"C"};
   std::string country;  // DG_COUNTRY of the runs ("" = unset)
