@@ -325,6 +325,18 @@ host::WordRead QuietHost::readWord(char* b, size_t cap) {
 
 namespace {
 
+// The drives of a driver with the scenario's store laid out on drive C, and
+// that store's tree before any run.
+struct LaidOut {
+  explicit LaidOut(const Scenario& s) : d(*fast.d) {
+    s.store(d);
+    before = snap(d.dir('C'));
+  }
+  FastDrives fast;
+  Drives& d;
+  Tree before;
+};
+
 // What both drivers judge a run by: the store before the scenario's run and
 // after it without a fault; the tally and the broken promises so far.
 struct Verdicts {
@@ -358,10 +370,9 @@ struct Verdicts {
 
 std::vector<std::string> driveFaults(const Scenario& s, Tally& t) {
   std::vector<std::string> out;
-  FastDrives fast;
-  Drives& d = *fast.d;
-  s.store(d);
-  const Tree before = snap(d.dir('C'));
+  const LaidOut store(s);
+  const Drives& d = store.d;
+  const Tree& before = store.before;
   int counts[FaultHost::kOpCount] = {};
   {
     QuietHost q;
@@ -447,10 +458,9 @@ void expectNoBrokenPromise(std::vector<std::string> (*driver)(const Scenario&, T
 
 std::vector<std::string> driveStops(const Scenario& s, Tally& t) {
   std::vector<std::string> out;
-  FastDrives fast;
-  Drives& d = *fast.d;
-  s.store(d);
-  const Tree before = snap(d.dir('C'));
+  const LaidOut store(s);
+  const Drives& d = store.d;
+  const Tree& before = store.before;
   int calls = 0;
   std::vector<std::string> log;
   {
