@@ -300,7 +300,6 @@ struct GroupState {
   bool tmpThere = false;
   std::string tmpName;  // PN,FN in the temporary file's header, upper case
   std::set<std::string> newFiles;  // new indexes or control files never renamed into place
-  bool haveCtl = true;             // the group control file is there
 };
 
 // The checks of one chain; the trusted order (if any) in c.
@@ -673,7 +672,6 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   const int16_t st = readWholeFile(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
   bool haveCtl = false;
   if (st == kDosNoFile) {
-    gs.haveCtl = false;
     f.add(ctl, -1, ChkKind::kControl, "the group has no control file");
   } else if (st != 0) {
     f.add(ctl, -1, ChkKind::kRead, "the control file cannot be read (DOS status " + num(st) + ")");
@@ -819,6 +817,18 @@ void repairGroup(char drive, const std::string& g, GroupState& gs) {
     if (!checkAfresh(drive, g, x, y, scratch)) continue;
     fixRecords(drive, g, y);
   }
+  // The leftovers of stopped writes, now that no entry waits for its data:
+  // so that a group the removals below empty can go with its directory.
+  if (gs.tmpThere) {
+    Dpath tp(inGrp(drive, g, kTmpName));
+    int16_t st = 0;
+    dmufdl(tp.p(), tp.n(), st);
+  }
+  for (const std::string& np : gs.newFiles) {
+    Dpath tp(np);
+    int16_t st = 0;
+    dmufdl(tp.p(), tp.n(), st);
+  }
   const std::string ctl = inGrp(drive, g, kCtlName);
   // Users left without a drawing: index first, then the slot (as delete).
   for (Index& x : gs.ixs) {
@@ -850,20 +860,10 @@ void repairGroup(char drive, const std::string& g, GroupState& gs) {
     int16_t st = 0;
     drmuar(cp.p(), cp.n(), st);
   }
-  if (gs.tmpThere) {
-    Dpath tp(inGrp(drive, g, kTmpName));
-    int16_t st = 0;
-    dmufdl(tp.p(), tp.n(), st);
-  }
-  for (const std::string& np : gs.newFiles) {
-    Dpath tp(np);
-    int16_t st = 0;
-    dmufdl(tp.p(), tp.n(), st);
-  }
   // A group without a control file whose directory holds nothing else (a
   // new group whose control file was never renamed into place) goes as the
   // delete removes a group; a directory that still holds a file stays.
-  if (!gs.haveCtl) {
+  if (there(ctl) == kDosNoFile) {
     Dpath gd(groupPath(drive, g));
     int16_t st = 0;
     dmurmd(gd.p(), gd.n(), st);

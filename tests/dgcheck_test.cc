@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy.h"
-#include "delete/delcmd.h"
 #include "tests/support/copyfix.h"
 #include "tests/support/crashfix.h"
+#include "tests/support/faultrun.h"
 #include "tests/support/ixfile.h"
 #include "tests/support/storecheck.h"
 #include "tests/support/storefix.h"
@@ -266,72 +265,41 @@ INSTANTIATE_TEST_SUITE_P(Stores, Damaged, ::testing::ValuesIn(kDamages),
 
 // --- stopped runs of the commands as the checker's cases ---
 
-void purgeStore(dgt::Drives& d) {
-  dgt::makeDirs(d.path('C', "ZORVEN"));
-  dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE ANN\ngroup XY: ANN BOB\n");
-  dgt::putCtl(d, 'C', "AB", {{1, "JOE"}, {2, "ANN"}});
-  dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"A1"}, {"P2"}, {"B1"}});
-  dgt::putUser(d, 'C', "AB", "ANN", 2, {{"X1"}, {"X2"}});
-  dgt::putCtl(d, 'C', "XY", {{1, "ANN"}});
-  dgt::putUser(d, 'C', "XY", "ANN", 1, {{"Z1"}, {"P2"}});
-}
+class StoppedRun : public ::testing::TestWithParam<std::string> {};
 
-struct Stopped {
-  const char* name;
-  int (*main)(int, char*[]);
-  std::vector<std::string> args;
-};
-
-void PrintTo(const Stopped& r, std::ostream* os) { *os << r.name; }
-
-const Stopped kStopped[] = {
-    {"PurgeByPattern", dgpurge_main, {"FROM=C:AB,JOE", "DWG=P*"}},
-    {"PurgeByUser", dgpurge_main, {"FROM=C:AB,ANN", "BY=U"}},
-    {"XferAdding", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=A1"}},
-    {"XferReplacing", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "OPT=3"}},
-    {"XferNewUser", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "DWG=*"}},
-};
-
-int call(const Stopped& r) {
-  std::vector<std::string> slots{"prog"};
-  slots.insert(slots.end(), r.args.begin(), r.args.end());
-  std::vector<char*> argv;
-  for (std::string& s : slots) argv.push_back(s.data());
-  return r.main(static_cast<int>(argv.size()), argv.data());
-}
-
-class StoppedRun : public ::testing::TestWithParam<Stopped> {};
-
-// For every call at which the run may stop: the checker finds a problem
-// wherever the crash judge of the tests finds a fault in the store's
-// bookkeeping, and --repair leaves a store with nothing wrong in which every
-// drawing listed with its data before the repair is still listed with it.
+// For every scenario of the fault driver (delete, copy and restore) and
+// every call at which its run may stop: the checker finds a problem wherever
+// the crash judge of the tests finds a fault in the store's bookkeeping, and
+// --repair leaves a store with nothing wrong in which every drawing listed
+// with its data before the repair is still listed with it.
 TEST_P(StoppedRun, RepairLeavesASoundStore) {
-  const Stopped& r = GetParam();
+  const dgt::Scenario& s = dgt::scenario(GetParam());
   dgt::Drives d("C");
-  purgeStore(d);
+  s.store(d);
   const dgt::Tree before = dgt::snap(d.dir('C'));
   int calls = 0;
   {
-    d.useInProcess();
     dgt::CrashHost h;
-    call(r);
+    dgt::runScenario(d, s);
     calls = h.calls;
   }
   const dgt::Tree after = dgt::snap(d.dir('C'));
-  ASSERT_TRUE(dgt::treeProblems(before).empty()) << dgt::problemText(dgt::treeProblems(before));
-  ASSERT_TRUE(dgt::treeProblems(after).empty()) << dgt::problemText(dgt::treeProblems(after));
+  // The scenarios' data files have bodies of any length: the check of
+  // lengths against the body's counts is left out.
+  const auto check = [&](bool repair) { return dgt::withoutLengths(dgt::storeProblems(d, 'C', repair)); };
+  ASSERT_TRUE(dgt::withoutLengths(dgt::treeProblems(before)).empty())
+      << dgt::problemText(dgt::treeProblems(before));
+  ASSERT_TRUE(dgt::withoutLengths(dgt::treeProblems(after)).empty())
+      << dgt::problemText(dgt::treeProblems(after));
   for (int n = 1; n <= calls; ++n) {
-    for (const auto& e : fs::directory_iterator(d.dir('C'))) fs::remove_all(e.path());
-    dgt::lay(d.dir('C'), before);
-    d.useInProcess();
+    dgt::relay(d, before);
     {
       dgt::CrashHost h;
       h.stopAt = n;
-      call(r);
+      dgt::runScenario(d, s);
     }
     const dgt::Tree got = dgt::snap(d.dir('C'));
-    const std::vector<ChkProblem> found = dgt::storeProblems(d);
+    const std::vector<ChkProblem> found = check(false);
     bool fault = false;
     for (const dgt::Found& f : dgt::crashCheck(before, after, got)) {
       fault = fault || f.kind == dgt::Fault::kIndex || f.kind == dgt::Fault::kLinks ||
@@ -340,8 +308,8 @@ TEST_P(StoppedRun, RepairLeavesASoundStore) {
     if (fault) {
       EXPECT_FALSE(found.empty()) << "stopped at call " << n << ": nothing found";
     }
-    const std::vector<ChkProblem> fixed = dgt::storeProblems(d, 'C', true);
-    const std::vector<ChkProblem> left = dgt::storeProblems(d);
+    const std::vector<ChkProblem> fixed = check(true);
+    const std::vector<ChkProblem> left = check(false);
     EXPECT_TRUE(left.empty()) << "stopped at call " << n << ", found:\n"
                               << dgt::problemText(fixed) << "left:\n" << dgt::problemText(left);
     const auto kept = listedWithData(dgt::snap(d.dir('C')));
@@ -352,8 +320,14 @@ TEST_P(StoppedRun, RepairLeavesASoundStore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, StoppedRun, ::testing::ValuesIn(kStopped),
-                         [](const ::testing::TestParamInfo<Stopped>& i) { return i.param.name; });
+std::vector<std::string> scenarioNames() {
+  std::vector<std::string> out;
+  for (const dgt::Scenario& s : dgt::scenarios()) out.push_back(s.name);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StoppedRun, ::testing::ValuesIn(scenarioNames()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // --- the program ---
 

@@ -62,6 +62,11 @@ std::vector<ChkProblem> treeProblems(const Tree& drive) {
   return storeProblems(d, 'C');
 }
 
+std::vector<ChkProblem> withoutLengths(std::vector<ChkProblem> ps) {
+  std::erase_if(ps, [](const ChkProblem& p) { return p.kind == ChkKind::kLength; });
+  return ps;
+}
+
 std::string problemText(const std::vector<ChkProblem>& ps) {
   std::string s;
   for (const ChkProblem& p : ps) {

@@ -25,6 +25,9 @@ std::vector<ChkProblem> storeProblems(const Drives& d, char drive = 'C', bool re
 // The same for a store snapshot (files below a drive's directory, as
 // dgt::snap gives them), laid out on a drive C of its own.
 std::vector<ChkProblem> treeProblems(const Tree& drive);
+// ps without its kLength problems: for a fixture whose data files carry
+// bodies of any length (not drawings a restore could take back).
+std::vector<ChkProblem> withoutLengths(std::vector<ChkProblem> ps);
 // One line per problem ("FILE record N: kind: text"), for failure messages.
 std::string problemText(const std::vector<ChkProblem>& ps);
 // Fails the test (non-fatally) when drive of d has any problem, naming them.
