@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kPrograms[] = {"dgpurge", "dgxfer", "dgload", "dgpriv", "dgmkbox"};
+const char* const kPrograms[] = {"dgpurge", "dgxfer", "dgload", "dgpriv", "dgmkbox", "dgcheck", "dgdir", "dgsave"};
 
 TEST(GnuOptions, VersionLineOfEveryProgram) {
   for (const char* p : kPrograms) {
@@ -31,6 +31,8 @@ TEST(GnuOptions, HelpOfEveryProgram) {
       {"dgpurge", "DWG(dw)=pn,fn or wildcard\r\n"},  {"dgxfer", "TO(t)=drive:group,user\r\n"},
       {"dgload", "DOS(ds)=dos file name\r\n"},       {"dgpriv", "Usage: dgpriv write"},
       {"dgmkbox", "Usage: dgmkbox OUTPUT DRAWING"},
+      {"dgcheck", "Usage: dgcheck [--repair]"},      {"dgdir", "Usage: dgdir FROM="},
+      {"dgsave", "Usage: dgsave [--replace] FROM="},
   };
   for (const auto& [p, text] : says) {
     SCOPED_TRACE(p);
