@@ -59,13 +59,8 @@ constexpr MsgRow kCpyRows[] = {
     {CpyMsg::kNoMatch, "\r\nPN,FN INPUT ERROR\r\n",
      // "\r\nPN,FN 入力エラーです\r\n"
      "\r\nPN,FN \x93\xfc\x97\xcd\x83G\x83\x89\x81[\x82\xc5\x82\xb7\r\n"},
-    {CpyMsg::kMsgFileError, "\r\nMSG FILE OPEN ERROR\r\n",
-     // "\r\nメッセージ･ファイルがオープンできません\r\n"
-     "\r\n\x83\x81\x83" "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81["
-     "\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {CpyMsg::kOptionError, "\r\nOPTION INPUT ERROR\r\n",
-     // "\r\nオプション入力エラー\r\n"
-     "\r\n\x83I\x83v\x83V\x83\x87\x83\x93\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
+    {CpyMsg::kMsgFileError, msgtext::kMsgFileError},
+    {CpyMsg::kOptionError, msgtext::kOptionError},
     {CpyMsg::kSameLocation, "\r\nCAN NOT BE COPIED DUE TO SAME DRIVE,GROUP,USER\r\n",
      // "\r\n 同じドライブ,グループ,ユーザーのため,複写ができません\r\n"
      "\r\n \x93\xaf\x82\xb6\x83h\x83\x89\x83" "C\x83u,\x83O\x83\x8b\x81[\x83v,\x83\x86\x81["
@@ -74,12 +69,8 @@ constexpr MsgRow kCpyRows[] = {
     {CpyMsg::kNotCopied, "\r\nCAN NOT BE COPIED\r\n",
      // "\r\n複写ができません\r\n"
      "\r\n\x95\xa1\x8e\xca\x82\xaa\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {CpyMsg::kParamError, "\r\nPARAMETER INPUT ERROR\r\n",
-     // "\r\nパラメーター入力エラー\r\n"
-     "\r\n\x83p\x83\x89\x83\x81\x81[\x83^\x81[\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {CpyMsg::kUsageKey, "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
-     // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
-     "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"},
+    {CpyMsg::kParamError, msgtext::kParamError},
+    {CpyMsg::kUsageKey, msgtext::kUsageKey},
     {CpyMsg::kSameName, " CAN NOT BE COPIED DUE TO SAME PN,FN\n",
      // " 同じPN,FNのため,複写できません\r\n"
      " \x93\xaf\x82\xb6PN,FN\x82\xcc\x82\xbd\x82\xdf,\x95\xa1\x8e\xca\x82\xc5\x82\xab\x82"

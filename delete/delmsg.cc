@@ -20,9 +20,7 @@ constexpr MsgRow kDelRows[] = {
     {DelMsg::kGroupNotFound, "\r\nGROUP NOT FOUND\r\n",
      // "\r\nグループがありません\r\n"
      "\r\n\x83O\x83\x8b\x81[\x83v\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {DelMsg::kUserNotFound, "\r\nUSER NOT FOUND\r\n",
-     // "\r\nユーザーがありません\r\n"
-     "\r\n\x83\x86\x81[\x83U\x81[\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {DelMsg::kUserNotFound, msgtext::kUserNotFound},
     {DelMsg::kReadOnly, " CAN NOT BE DELETE DUE TO READ-ONLY\r\n",
      // " 読取り専用ファイルのため,消去できません\r\n"
      " \x93\xc7\x8e\xe6\x82\xe8\x90\xea\x97p\x83t\x83@\x83"
@@ -40,21 +38,10 @@ constexpr MsgRow kDelRows[] = {
     {DelMsg::kNoMatch, "\r\nPN,FN INPUT ERROR\r\n",
      // "\r\nPN,FN 入力エラー\r\n"
      "\r\nPN,FN \x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {DelMsg::kMsgFileError, "\r\nMSG FILE OPEN ERROR\r\n",
-     // "\r\nメッセージ･ファイルがオープンできません\r\n"
-     "\r\n\x83\x81\x83"
-     "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83"
-     "C\x83\x8b\x82\xaa\x83I\x81[\x83v"
-     "\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {DelMsg::kOptionError, "\r\nOPTION INPUT ERROR\r\n",
-     // "\r\nオプション入力エラー\r\n"
-     "\r\n\x83I\x83v\x83V\x83\x87\x83\x93\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {DelMsg::kParamError, "\r\nPARAMETER INPUT ERROR\r\n",
-     // "\r\nパラメーター入力エラー\r\n"
-     "\r\n\x83p\x83\x89\x83\x81\x81[\x83^\x81[\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {DelMsg::kUsageKey, "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
-     // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
-     "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"},
+    {DelMsg::kMsgFileError, msgtext::kMsgFileError},
+    {DelMsg::kOptionError, msgtext::kOptionError},
+    {DelMsg::kParamError, msgtext::kParamError},
+    {DelMsg::kUsageKey, msgtext::kUsageKey},
 };
 
 constexpr MsgTable kDelTable{kDelRows};

@@ -17,6 +17,33 @@ struct MsgText {
   const char* ja;
 };
 
+// The texts that more than one command's table holds, byte for byte; the
+// Japanese text each spells is in the comment beside it.
+namespace msgtext {
+inline constexpr MsgText kUserNotFound = {
+    "\r\nUSER NOT FOUND\r\n",
+    // "\r\nユーザーがありません\r\n"
+    "\r\n\x83\x86\x81[\x83U\x81[\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"};
+inline constexpr MsgText kMsgFileError = {
+    "\r\nMSG FILE OPEN ERROR\r\n",
+    // "\r\nメッセージ･ファイルがオープンできません\r\n"
+    "\r\n\x83\x81\x83" "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81["
+    "\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"};
+inline constexpr MsgText kOptionError = {
+    "\r\nOPTION INPUT ERROR\r\n",
+    // "\r\nオプション入力エラー\r\n"
+    "\r\n\x83I\x83v\x83V\x83\x87\x83\x93\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"};
+// The first two lines of the usage text.
+inline constexpr MsgText kParamError = {
+    "\r\nPARAMETER INPUT ERROR\r\n",
+    // "\r\nパラメーター入力エラー\r\n"
+    "\r\n\x83p\x83\x89\x83\x81\x81[\x83^\x81[\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"};
+inline constexpr MsgText kUsageKey = {
+    "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
+    // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
+    "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"};
+}  // namespace msgtext
+
 // One numbered message of a table.
 struct MsgRow {
   int16_t no;

@@ -9,6 +9,25 @@ namespace {
 // The Japanese texts are code page 932 bytes; the text each spells is in the
 // comment beside it.
 
+// The texts that oprmsg's and drwmsg's tables share.
+constexpr MsgText kDrawingNotFoundText = {
+    "\r\nDRAWING NOT FOUND\r\n",
+    // "\r\n図面がありません\r\n"
+    "\r\n\x90}\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"};
+constexpr MsgText kReadErrorText = {
+    "\r\nDRAWING READ ERROR\r\n",
+    // "\r\n図面が読めません\r\n"
+    "\r\n\x90}\x96\xca\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\r\n"};
+constexpr MsgText kCreateErrorText = {
+    "\r\nDRAWING CREATION ERROR\r\n",
+    // "\r\n図面が作成できません\r\n"
+    "\r\n\x90}\x96\xca\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"};
+constexpr MsgText kSourceNotFoundText = {
+    "\r\nSOURCE DRAWING NOT FOUND\r\n",
+    // "\r\n複写元の図面がありません\r\n"
+    "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x90}\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82"
+    "\xb9\x82\xf1\r\n"};
+
 // oprmsg's table.
 constexpr MsgRow kOprRows[] = {
     {OprMsg::kNotPrivileged, "\r\n\r\nNOT FOUND IN PRIVILEGE FILE DUE TO",
@@ -19,15 +38,9 @@ constexpr MsgRow kOprRows[] = {
      // "\r\n\r\nドライブ名入力エラーのため,"
      "\r\n\r\n\x83h\x83\x89\x83" "C\x83u\x96\xbc\x93\xfc\x97\xcd\x83G\x83\x89\x81[\x82\xcc"
      "\x82\xbd\x82\xdf,"},
-    {OprMsg::kUserNotFound, "\r\nUSER NOT FOUND\r\n",
-     // "\r\nユーザーがありません\r\n"
-     "\r\n\x83\x86\x81[\x83U\x81[\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {OprMsg::kDrawingNotFound, "\r\nDRAWING NOT FOUND\r\n",
-     // "\r\n図面がありません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {OprMsg::kReadError, "\r\nDRAWING READ ERROR\r\n",
-     // "\r\n図面が読めません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {OprMsg::kUserNotFound, msgtext::kUserNotFound},
+    {OprMsg::kDrawingNotFound, kDrawingNotFoundText},
+    {OprMsg::kReadError, kReadErrorText},
     {OprMsg::kDosFileNotFound, "\r\nDOS FILE NOT FOUND\r\n",
      // "\r\nDOS ファイルがありません\r\n"
      "\r\nDOS \x83t\x83@\x83" "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"},
@@ -51,20 +64,10 @@ constexpr MsgRow kOprRows[] = {
      // "\n ドライブの指定が無効です,再度入力して[改行]\n"
      "\n \x83h\x83\x89\x83" "C\x83u\x82\xcc\x8ew\x92\xe8\x82\xaa\x96\xb3\x8c\xf8\x82\xc5\x82"
      "\xb7,\x8d\xc4\x93x\x93\xfc\x97\xcd\x82\xb5\x82\xc4[\x89\xfc\x8ds]\n"},
-    {OprMsg::kCreateError, "\r\nDRAWING CREATION ERROR\r\n",
-     // "\r\n図面が作成できません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {OprMsg::kSourceNotFound, "\r\nSOURCE DRAWING NOT FOUND\r\n",
-     // "\r\n複写元の図面がありません\r\n"
-     "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x90}\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82"
-     "\xb9\x82\xf1\r\n"},
-    {OprMsg::kMsgFileError, "\r\nMSG FILE OPEN ERROR\r\n",
-     // "\r\nメッセージ･ファイルがオープンできません\r\n"
-     "\r\n\x83\x81\x83" "b\x83Z\x81[\x83W\xa5\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81["
-     "\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {OprMsg::kOptionError, "\r\nOPTION INPUT ERROR\r\n",
-     // "\r\nオプション入力エラー\r\n"
-     "\r\n\x83I\x83v\x83V\x83\x87\x83\x93\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
+    {OprMsg::kCreateError, kCreateErrorText},
+    {OprMsg::kSourceNotFound, kSourceNotFoundText},
+    {OprMsg::kMsgFileError, msgtext::kMsgFileError},
+    {OprMsg::kOptionError, msgtext::kOptionError},
     {OprMsg::kConvertStopped, "\r\nFILE CONVERT ERROR\r\n",
      // "\r\nファイルに変換出来ません,強制終了しました\r\n"
      "\r\n\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x95\xcf\x8a\xb7\x8fo\x97\x88\x82\xdc\x82\xb9"
@@ -77,18 +80,10 @@ constexpr MsgRow kOprRows[] = {
      // "\r\n\r\nファイルに変換出来ません\r\n"
      "\r\n\r\n\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x95\xcf\x8a\xb7\x8fo\x97\x88\x82\xdc\x82"
      "\xb9\x82\xf1\r\n"},
-    {OprMsg::kParamError, "\r\nPARAMETER INPUT ERROR\r\n",
-     // "\r\nパラメーター入力エラー\r\n"
-     "\r\n\x83p\x83\x89\x83\x81\x81[\x83^\x81[\x93\xfc\x97\xcd\x83G\x83\x89\x81[\r\n"},
-    {OprMsg::kUsageKey, "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
-     // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
-     "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"},
-    {OprMsg::kReplaceReadError, "\r\nDRAWING READ ERROR\r\n",
-     // "\r\n図面が読めません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {OprMsg::kReplaceCreateError, "\r\nDRAWING CREATION ERROR\r\n",
-     // "\r\n図面が作成できません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {OprMsg::kParamError, msgtext::kParamError},
+    {OprMsg::kUsageKey, msgtext::kUsageKey},
+    {OprMsg::kReplaceReadError, kReadErrorText},
+    {OprMsg::kReplaceCreateError, kCreateErrorText},
     {OprMsg::kExists, " CAN NOT BE RESTORE DUE TO DRAWING EXISTS\r\n",
      // " に変換出来ません\r\n"
      " \x82\xc9\x95\xcf\x8a\xb7\x8fo\x97\x88\x82\xdc\x82\xb9\x82\xf1\r\n"},
@@ -107,23 +102,14 @@ constexpr MsgText kPromptEnd = {
 
 // drwmsg's table.
 constexpr MsgRow kDrwRows[] = {
-    {DrwMsg::kSourceNotFound, "\r\nSOURCE DRAWING NOT FOUND\r\n",
-     // "\r\n複写元の図面がありません\r\n"
-     "\r\n\x95\xa1\x8e\xca\x8c\xb3\x82\xcc\x90}\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82"
-     "\xb9\x82\xf1\r\n"},
-    {DrwMsg::kNotFound, "\r\nDRAWING NOT FOUND\r\n",
-     // "\r\n図面がありません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {DrwMsg::kSourceNotFound, kSourceNotFoundText},
+    {DrwMsg::kNotFound, kDrawingNotFoundText},
     {DrwMsg::kCannotCreate, "\r\nDRAWING CAN NOT BE CREATED\r\n",
      // "\r\n新規に図面を作成できません\r\n"
      "\r\n\x90V\x8bK\x82\xc9\x90}\x96\xca\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc"
      "\x82\xb9\x82\xf1\r\n"},
-    {DrwMsg::kCreateError, "\r\nDRAWING CREATION ERROR\r\n",
-     // "\r\n図面が作成できません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"},
-    {DrwMsg::kReadError, "\r\nDRAWING READ ERROR\r\n",
-     // "\r\n図面が読めません\r\n"
-     "\r\n\x90}\x96\xca\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\r\n"},
+    {DrwMsg::kCreateError, kCreateErrorText},
+    {DrwMsg::kReadError, kReadErrorText},
 };
 
 constexpr MsgTable kOprTable{kOprRows};
