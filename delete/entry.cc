@@ -83,40 +83,18 @@ int delsub(int16_t& count, int16_t& nslot, char slots[][81]) {
 
 int prmdel(int16_t handle) {
   char buf[200];
-  chrprt("COMMAND-->DGPURGE\r\n\r\n", handle, kOutFile);
-  if (DEL.parnm[0] != '\0') {
-    std::snprintf(buf, sizeof buf, "PARM = %s", DEL.parnm);
-    chrprt(buf, handle, kOutFile);
-    chrprt("\r\n", handle, kOutFile);
-  }
-  chrprt("   ", handle, kOutFile);
-  std::snprintf(buf, sizeof buf, "FROM = %c", DEL.drivn[0]);
-  chrprt(buf, handle, kOutFile);
-  if (DEL.grpnm[0] != '\0') {
-    chrprt(":", handle, kOutFile);
-    chrprt(DEL.grpnm, handle, kOutFile);
-    if (DEL.usrnm[0] != '\0') {
-      chrprt(",", handle, kOutFile);
-      chrprt(DEL.usrnm, handle, kOutFile);
-    }
-  }
-  chrprt("\r\n", handle, kOutFile);
-  chrprt("   ", handle, kOutFile);
+  echoCommand(handle, "COMMAND-->DGPURGE\r\n\r\n", DEL.parnm);
+  echoLocation(handle, "FROM", DEL.drivn, DEL.grpnm, DEL.usrnm);
   std::snprintf(buf, sizeof buf, "BY   = %s", DEL.option);
-  chrprt(buf, handle, kOutFile);
-  chrprt("\r\n", handle, kOutFile);
+  echoLine(handle, buf);
   chrprt("   ", handle, kOutFile);
   chrprt("DWG  = ", handle, kOutFile);
   chrprt(DEL.pnfnm, handle, kOutFile);
   chrprt("\r\n", handle, kOutFile);
-  chrprt("   ", handle, kOutFile);
   std::snprintf(buf, sizeof buf, "MSG  = %s/%s", DEL.flnm, DEL.msopt);
-  chrprt(buf, handle, kOutFile);
-  chrprt("\r\n", handle, kOutFile);
-  chrprt("   ", handle, kOutFile);
+  echoLine(handle, buf);
   std::snprintf(buf, sizeof buf, "ID   = %s", DEL.usrid);
-  chrprt(buf, handle, kOutFile);
-  chrprt("\r\n", handle, kOutFile);
+  echoLine(handle, buf);
   return 0;
 }
 

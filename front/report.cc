@@ -54,6 +54,39 @@ void pnfnset(char* work, int16_t handle, int16_t mode, const char* name) {
   chrprt(work, handle, mode);
 }
 
+void echoCommand(int16_t handle, const char* command, const char* parnm) {
+  chrprt(command, handle, kOutFile);
+  if (parnm[0] != '\0') {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "PARM = %s", parnm);
+    chrprt(buf, handle, kOutFile);
+    chrprt("\r\n", handle, kOutFile);
+  }
+}
+
+void echoLocation(int16_t handle, const char* key, const char* drivn, const char* grpnm,
+                  const char* usrnm) {
+  char buf[16];
+  chrprt("   ", handle, kOutFile);
+  std::snprintf(buf, sizeof buf, "%s = %c", key, drivn[0]);
+  chrprt(buf, handle, kOutFile);
+  if (grpnm[0] != '\0') {
+    chrprt(":", handle, kOutFile);
+    chrprt(grpnm, handle, kOutFile);
+    if (usrnm[0] != '\0') {
+      chrprt(",", handle, kOutFile);
+      chrprt(usrnm, handle, kOutFile);
+    }
+  }
+  chrprt("\r\n", handle, kOutFile);
+}
+
+void echoLine(int16_t handle, const char* text) {
+  chrprt("   ", handle, kOutFile);
+  chrprt(text, handle, kOutFile);
+  chrprt("\r\n", handle, kOutFile);
+}
+
 int16_t msgchk(const char* name) {
   for (const char* dev : kDevices) {
     size_t i = 0;

@@ -25,6 +25,18 @@ int chrprt(const char* text, int16_t handle, int16_t mode);
 // work (80 characters) as its buffer. No line end follows.
 void pnfnset(char* work, int16_t handle, int16_t mode, const char* name);
 
+// The echo of a run's parameters in the message file, as the delete and
+// the restore command write it; each piece goes through chrprt to kOutFile.
+// The command's first line and, when a parameter file was read (parnm not
+// empty), "PARM = " and its name on a line.
+void echoCommand(int16_t handle, const char* command, const char* parnm);
+// Three blanks, key, " = ", the drive letter, then ":" and the group and
+// "," and the user where given, and the line end.
+void echoLocation(int16_t handle, const char* key, const char* drivn, const char* grpnm,
+                  const char* usrnm);
+// Three blanks, the text and the line end.
+void echoLine(int16_t handle, const char* text);
+
 // Results of msgchk.
 inline constexpr int16_t kMsgDevice = 1;  // the name is a reserved device
 inline constexpr int16_t kMsgFile = 0;    // the name may name a message file

@@ -64,41 +64,19 @@ int rstsub(int16_t& count, int16_t& nslot, char sl[][81]) {
 }
 int prmrst(int16_t handle) {
   char buf[120];
-  chrprt("COMMAND-->DGLOAD\r\n\r\n", handle, kOutFile);
-  if (RST.parnm[0] != '\0') {
-    std::snprintf(buf, sizeof buf, "PARM = %s", RST.parnm);
-    chrprt(buf, handle, kOutFile);
-    chrprt("\r\n", handle, kOutFile);
-  }
-  chrprt("   ", handle, kOutFile);
-  std::snprintf(buf, sizeof buf, "TO   = %c", RST.drivn[0]);
-  chrprt(buf, handle, kOutFile);
-  if (RST.grpnm[0] != '\0') {
-    chrprt(":", handle, kOutFile);
-    chrprt(RST.grpnm, handle, kOutFile);
-    if (RST.usrnm[0] != '\0') {
-      chrprt(",", handle, kOutFile);
-      chrprt(RST.usrnm, handle, kOutFile);
-    }
-  }
-  chrprt("\r\n", handle, kOutFile);
+  echoCommand(handle, "COMMAND-->DGLOAD\r\n\r\n", RST.parnm);
+  echoLocation(handle, "TO  ", RST.drivn, RST.grpnm, RST.usrnm);
   chrprt("   ", handle, kOutFile);
   chrprt("DOS  = ", handle, kOutFile);
   if (RST.dosnm[0] != '\0') chrprt(RST.dosnm, handle, kOutFile);
   chrprt("\r\n", handle, kOutFile);
-  chrprt("   ", handle, kOutFile);
   std::snprintf(buf, sizeof buf, "OPT  = %c", RST.option[0]);
-  chrprt(buf, handle, kOutFile);
-  chrprt("\r\n", handle, kOutFile);
-  chrprt("   ", handle, kOutFile);
+  echoLine(handle, buf);
   std::snprintf(buf, sizeof buf, "MSG  = %s/%s", RST.flnm, RST.msopt);
-  chrprt(buf, handle, kOutFile);
-  chrprt("\r\n", handle, kOutFile);
-  chrprt("   ", handle, kOutFile);
+  echoLine(handle, buf);
   // The password is never written.
   std::snprintf(buf, sizeof buf, "ID   = %s", RST.usrid);
-  chrprt(buf, handle, kOutFile);
-  chrprt("\r\n", handle, kOutFile);
+  echoLine(handle, buf);
   return 0;
 }
 
