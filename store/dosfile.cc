@@ -45,15 +45,20 @@ void underLatch(int16_t& status, Work work) {
   if (latchSet()) status = DRMDK.dkerrc;
 }
 
+// The NUL at len; then, for an own file (own) that leads into a store, the
+// status access denied and true: the caller makes no DOS call.
+bool ownFileRefused(char* path, int16_t len, bool own, int16_t& status) {
+  path[len] = 0;
+  if (!own || !host::current().inStore(path)) return false;
+  status = outcome(kDosDenied);
+  return true;
+}
+
 // Open with the given DOS access mode (dmufio, openReadOnly): NUL at len, drive
 // mapping, probe of a diskette drive, then the open itself.
 void openFile(char* path, int16_t& len, int16_t& status, int access, bool own = false) {
   underLatch(status, [&] {
-    path[len] = 0;
-    if (own && host::current().inStore(path)) {
-      status = outcome(kDosDenied);
-      return;
-    }
+    if (ownFileRefused(path, len, own, status)) return;
     if (int16_t d = pathDrive(path); d >= 0) {
       dmu44f(d);
       if (d == 1 || d == 2) {
@@ -72,11 +77,7 @@ void openFile(char* path, int16_t& len, int16_t& status, int access, bool own = 
 // Create with the given attribute (dmufig, dmufih).
 void createFile(char* path, int16_t& len, int16_t& status, int attr, bool own = false) {
   underLatch(status, [&] {
-    path[len] = 0;
-    if (own && host::current().inStore(path)) {
-      status = outcome(kDosDenied);
-      return;
-    }
+    if (ownFileRefused(path, len, own, status)) return;
     if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
     int16_t h = 0;
     int e = host::current().create(path, attr, h);
