@@ -526,13 +526,10 @@ TEST_F(Dgload, JapaneseMessages) {
   EXPECT_EQ(r.status, 0);
   // No source/target line; message 17 in code page 932.
   EXPECT_EQ(log(), echo("C:AB,JOE", "C:\\BOX.DAT") + "\r\n\nDrawings being restored:\n\r\n" +
-                       line("P", "A") +
-                       "\r\n\r\n\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x95\xcf\x8a\xb7\x82\xb5"
-                       "\x82\xdc\x82\xb5\x82\xbd\r\n");
+                       line("P", "A") + dgt::toSjis("\r\n\r\nのファイルに変換しました\r\n"));
   r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=aux"}, o);
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.out, "\r\nAUX \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8e\x67\x97\x70\x82\xc5"
-                   "\x82\xab\x82\xdc\x82\xb9\x82\xf1.\r\n");
+  EXPECT_EQ(r.out, dgt::toSjis("\r\nAUX はMSG FILE名として使用できません.\r\n"));
 }
 
 // --- the new-drive prompt ---

@@ -652,18 +652,14 @@ TEST_F(Dgxfer, JapaneseTexts) {
   o.country = "81";
   dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "MSG=LOG/F"}, o);
   EXPECT_EQ(r.status, 0);
-  // 複写元 / 複写先 / 複写しました / 複写した図面ファイルの数: 1
   EXPECT_EQ(log(), echo("C:AB,JOE", "C:XY,ANN", "U", "1", "", "LOG/F") +
-                       "\r\n\x95\xa1\x8e\xca\x8c\xb3/DRIVE/GROUP/USER/ C:AB,JOE\r\n"
-                       "\x95\xa1\x8e\xca\x90\xe6/DRIVE/GROUP/USER/ C:XY,ANN\r\n\r\n" +
-                       line("P1", "", " \x95\xa1\x8e\xca\x82\xb5\x82\xdc\x82\xb5\x82\xbd\r\n") +
-                       "\r\n\x95\xa1\x8e\xca\x82\xb5\x82\xbd\x90}\x96\xca\x83t\x83@\x83" "C"
-                       "\x83\x8b\x82\xcc\x90\x94: 1\r\n");
-  // はMSG FILE名として使用できません.
+                       dgt::toSjis("\r\n複写元/DRIVE/GROUP/USER/ C:AB,JOE\r\n"
+                                   "複写先/DRIVE/GROUP/USER/ C:XY,ANN\r\n\r\n") +
+                       line("P1", "", dgt::toSjis(" 複写しました\r\n")) +
+                       dgt::toSjis("\r\n複写した図面ファイルの数: 1\r\n"));
   r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "MSG=con"}, o);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "\r\nCON \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5"
-                   "\x82\xab\x82\xdc\x82\xb9\x82\xf1.\r\n");
+  EXPECT_EQ(r.out, dgt::toSjis("\r\nCON はMSG FILE名として使用できません.\r\n"));
   // The Japanese prompt: both of its texts, on the console.
   o.freeBytes['D'] = "10";
   o.input = "9";
