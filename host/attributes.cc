@@ -41,6 +41,7 @@ void setDosHidden(const std::string& hostPath, bool hidden) {
 int LinuxHost::getAttr(const char* path, uint16_t& attr) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
+  if (r.throughLink()) return 5;
   struct stat st;
   if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
   attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
@@ -52,6 +53,7 @@ int LinuxHost::getAttr(const char* path, uint16_t& attr) {
 int LinuxHost::setAttr(const char* path, uint16_t attr) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
+  if (r.throughLink()) return 5;
   struct stat st;
   if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
   mode_t m = st.st_mode & 07777;

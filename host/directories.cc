@@ -20,6 +20,10 @@ constexpr int kCrtAccess = 13;  // permission denied
 }  // namespace
 
 int LinuxHost::removeResolved(const Resolved& r) {
+  // A link as the last component is removed alone (lstat and unlink do
+  // not follow it); a file reached through a linked directory is not
+  // removed at all.
+  if (r.linkOnWay) return 5;
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return dosError(errno);
   if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
@@ -49,8 +53,9 @@ int LinuxHost::rename(const char* oldPath, const char* newPath) {
   Resolved o, n;
   if (int e = resolve(oldPath, o)) return e;
   if (!o.exists) return 2;
-  if (o.isRoot()) return 5;
+  if (o.isRoot() || o.throughLink()) return 5;
   if (int e = resolve(newPath, n)) return e;
+  if (n.throughLink()) return 5;
   // Replacing a file is allowed (the copy renames over an old data file),
   // but not a read-only one.
   struct stat st;
@@ -63,7 +68,7 @@ int LinuxHost::rename(const char* oldPath, const char* newPath) {
 
 int LinuxHost::chdir(const char* path) {
   Resolved r;
-  if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
+  if (resolve(path, r) != 0 || !r.exists || !isDir(r.host) || r.throughLink()) return 3;
   if (r.drive != 0) {
     cwd_[r.drive] = r.comps;
     return 0;
@@ -94,7 +99,7 @@ int LinuxHost::chdir(const char* path) {
 int LinuxHost::mkdir(const char* path) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  if (r.exists) return 5;
+  if (r.exists || r.linkOnWay) return 5;
   if (retry([&] { return ::mkdir(r.host.c_str(), 0777); }) != 0) return dosError(errno);
   return 0;
 }
@@ -102,7 +107,9 @@ int LinuxHost::mkdir(const char* path) {
 int LinuxHost::rmdir(const char* path) {
   Resolved r;
   if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
-  if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
+  if (r.isRoot() || r.linkOnWay) return 5;  // a drive's root directory stays, as on DOS
+  // A group directory that is a link: the link goes, what it points to stays.
+  if (r.linkLast) return retry([&] { return ::unlink(r.host.c_str()); }) != 0 ? dosError(errno) : 0;
   if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
   return 0;
 }

@@ -52,26 +52,32 @@ void LinuxHost::closeAll() {
 int LinuxHost::open(const char* path, int access, int16_t& handle) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
+  if (r.throughLink()) return 5;
   struct stat st;
   if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
   if (S_ISDIR(st.st_mode)) return 5;
   // Read-only is the owner-write bit; root would pass the kernel's check.
   if (access != 0 && !(st.st_mode & S_IWUSR)) return 5;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  int fd = retry([&] { return ::open(r.host.c_str(), flags | O_CLOEXEC); });
-  if (fd < 0) return dosError(errno);
+  // A link put in place since the check above is refused all the same.
+  int fd = retry([&] { return ::open(r.host.c_str(), flags | noFollowFlag(r) | O_CLOEXEC); });
+  if (fd < 0) return openError(r, errno);
   return newHandle(fd, handle);
 }
 
 int LinuxHost::create(const char* path, int attr, int16_t& handle) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
+  // A link, dangling or not, would create or truncate a file elsewhere.
+  if (r.throughLink()) return 5;
   struct stat st;
   if (stat(r.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
   }
-  int fd = retry([&] { return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-  if (fd < 0) return dosError(errno);
+  int fd = retry([&] {
+    return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollowFlag(r) | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) return openError(r, errno);
   setDosHiddenFd(fd, attr & kAttrHidden);
   return newHandle(fd, handle);
 }
@@ -170,6 +176,7 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
 int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
+  if (r.throughLink()) return 5;
   std::string tmpl = r.host + ".XXXXXX";
   std::vector<char> tmp(tmpl.begin(), tmpl.end());
   tmp.push_back(0);

@@ -44,9 +44,27 @@ struct Resolved {
   bool exists = false;             // the last component exists
   int drive = 0;                   // drive of a drive-relative path, else 0
   std::vector<std::string> comps;  // drive paths: components below the root, as found
+  // Below a drive's store root (ZORVEN) no symbolic link is followed:
+  // belowStore says the last component lies there, linkOnWay that a
+  // directory on the way below the store root is a link, linkLast that the
+  // last component itself is one.
+  bool belowStore = false;
+  bool linkOnWay = false;
+  bool linkLast = false;
   // A drive path that names the drive's root directory itself.
   bool isRoot() const { return drive != 0 && comps.empty(); }
+  // The path reaches its last component through a link below the store
+  // root, or that component is one: opening, creating, renaming and the
+  // attribute services refuse it (access denied).
+  bool throughLink() const { return linkOnWay || linkLast; }
 };
+
+// The flag that keeps open() from following a link in the last component
+// of a path below the store root (0 elsewhere).
+int noFollowFlag(const Resolved& r);
+// The DOS error of an open that failed with e: a link refused by
+// noFollowFlag (ELOOP) is access denied.
+int openError(const Resolved& r, int e);
 
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);

@@ -1,6 +1,7 @@
 // DOS paths on the host: drive letters, the drive's root and current
 // directory, and components found without regard to case.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,10 @@ bool LinuxHost::inStore(const char* dos) {
   return false;
 }
 
+int noFollowFlag(const Resolved& r) { return r.belowStore ? O_NOFOLLOW : 0; }
+
+int openError(const Resolved& r, int e) { return r.belowStore && e == ELOOP ? 5 : dosError(e); }
+
 bool isDir(const std::string& p) {
   struct stat st;
   return stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -164,11 +169,19 @@ int LinuxHost::resolve(const char* dos, Resolved& r) {
   for (size_t i = 0; i < raw.size(); ++i) {
     std::string found;
     bool last = i + 1 == raw.size();
+    // The drive's directory and the store root may be links (the disk an
+    // administrator chose); what lies below the store root may not.
+    const bool belowStore = onDrive && i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
+    if (last) r.belowStore = belowStore;
     int f = findEntry(cur, raw[i], found);
     if (f > 0) return f;
     if (f == 0) {
       cur = join(cur, found);
       if (onDrive) r.comps.push_back(found);
+      struct stat ls;
+      if (belowStore && lstat(cur.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+        (last ? r.linkLast : r.linkOnWay) = true;
+      }
       if (!last && !isDir(cur)) return 3;
       if (last) r.exists = true;
     } else {

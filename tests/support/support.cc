@@ -121,7 +121,10 @@ std::vector<std::string> listDir(const std::string& dir) {
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string rel = fs::relative(e.path(), dir).string();
+    // The parent made relative, not the entry: relative() follows a link
+    // in the last component too, and a link is listed by its own name.
+    const std::string rel =
+        (fs::relative(e.path().parent_path(), dir) / e.path().filename()).lexically_normal().string();
     if (e.is_symlink()) {
       files[rel] = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_directory()) {

@@ -1,0 +1,216 @@
+// Symbolic links below the store root are never followed: the commands run
+// end to end on stores where a temporary file, an index, a group control
+// file, a data file or a group directory is a link to something outside the
+// store, and nothing outside changes; the drive's directory and the store
+// root itself may be links.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/copyfix.h"
+#include "tests/support/storefix.h"
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dgt::xfer;
+
+constexpr const char* kPriv = "class 1\ngroup AB: JOE ANN\ngroup XY: ANN JOE\n";
+const std::string kVictim = "bytes that are not the store's\n";
+const std::string kConverted = "\r\n\r\n FILE CONVERT\r\n";
+
+class StoreLinks : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh(); }
+
+  // A new store on drives C and D, the privilege file on C.
+  void fresh() {
+    dp_ = std::make_unique<dgt::Drives>("CD");
+    dgt::makeDirs(d().path('C', "ZORVEN"));
+    dgt::putPriv(d(), 'C', kPriv);
+    dgt::makeDirs(outside());
+    dgt::writeFile(victim(), kVictim);
+  }
+
+  // A directory beside the drives, outside every store, and a file in it.
+  std::string outside() const { return d().root() + "/OUTSIDE"; }
+  std::string victim() const { return outside() + "/VICTIM"; }
+  std::string zpath(const std::string& rel) const { return d().path('C', "ZORVEN\\" + rel); }
+  void link(const std::string& target, const std::string& rel) const {
+    fs::create_symlink(target, zpath(rel));
+  }
+
+  // Source user C:AB,JOE with drawings P1 and P2.
+  std::vector<std::string> joe() {
+    dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+    return dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1", "1"}, {"P2", "2"}});
+  }
+  // The destination group C:XY, holding no user yet.
+  void emptyXy() { dgt::putCtl(d(), 'C', "XY", {}); }
+
+  dgt::RunResult xfer(const std::vector<std::string>& args) {
+    dgt::RunOptions o;
+    o.drives = &d();
+    return dgt::run("dgxfer", args, o);
+  }
+  dgt::RunResult purge(const std::vector<std::string>& args) {
+    dgt::RunOptions o;
+    o.drives = &d();
+    return dgt::run("dgpurge", args, o);
+  }
+  // A container C:\BOX.DAT of the given drawings, restored into C:AB,JOE.
+  dgt::RunResult load(const std::vector<std::string>& drawings, const std::string& to = "C:AB,JOE") {
+    std::vector<std::string> args{d().path('C', "BOX.DAT")};
+    args.insert(args.end(), drawings.begin(), drawings.end());
+    EXPECT_EQ(dgt::run("dgmkbox", args).status, 0);
+    dgt::RunOptions o;
+    o.drives = &d();
+    o.defaultDrive = 'C';
+    return dgt::run("dgload", {"TO=" + to, "DOS=C:BOX.DAT", "MSG=C:LOG.TXT/F"}, o);
+  }
+  std::string log() { return dgt::readFile(d().path('C', "LOG.TXT")); }
+
+  // Every link in a group directory, by name.
+  std::vector<std::string> linksIn(const std::string& group) {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : dgt::snapshot(zpath(group))) {
+      if (bytes.rfind("-> ", 0) == 0) out.push_back(name);
+    }
+    return out;
+  }
+
+  dgt::Drives& d() const { return *dp_; }
+  std::unique_ptr<dgt::Drives> dp_;
+};
+
+// The temporary file of a copy's destination is a link to a file outside:
+// the file keeps its bytes, the drawing fails, and no link becomes a data
+// file.
+TEST_F(StoreLinks, CopyRefusesATemporaryFileThatIsALink) {
+  joe();
+  emptyXy();
+  link(victim(), "XY\\QXTMPDRW.XXX");
+  xfer({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "MSG=C:LOG.TXT/F"});
+  EXPECT_EQ(dgt::readFile(victim()), kVictim);
+  EXPECT_NE(log().find(kFail), std::string::npos) << log();
+  EXPECT_EQ(log().find(kDone), std::string::npos) << log();
+  EXPECT_EQ(linksIn("XY"), std::vector<std::string>{"QXTMPDRW.XXX"});
+}
+
+TEST_F(StoreLinks, RestoreRefusesATemporaryFileThatIsALink) {
+  joe();
+  link(victim(), "AB\\QXTMPDRW.XXX");
+  const auto before = dgt::readFile(zpath("AB\\JOE00.XXX"));
+  load({"NEW-1,A a=2 b=0"});
+  EXPECT_EQ(dgt::readFile(victim()), kVictim);
+  EXPECT_EQ(log().find(kConverted), std::string::npos) << log();
+  EXPECT_EQ(linksIn("AB"), std::vector<std::string>{"QXTMPDRW.XXX"});
+  EXPECT_EQ(dgt::readFile(zpath("AB\\JOE00.XXX")), before);
+}
+
+// A dangling temporary-file link never creates the file it names.
+TEST_F(StoreLinks, DanglingTemporaryFileLinkCreatesNothing) {
+  const std::string nowhere = outside() + "/CREATED";
+  joe();
+  emptyXy();
+  link(nowhere, "XY\\QXTMPDRW.XXX");
+  xfer({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "MSG=C:LOG.TXT/F"});
+  EXPECT_FALSE(dgt::exists(nowhere));
+  link(nowhere, "AB\\QXTMPDRW.XXX");
+  load({"NEW-1,A a=2 b=0"});
+  EXPECT_FALSE(dgt::exists(nowhere));
+}
+
+// An index or a group control file that is a link is neither read nor
+// written, by a copy into its user and by a restore: the file it points to
+// keeps its bytes.
+TEST_F(StoreLinks, IndexAndControlFileLinksAreRefused) {
+  struct Case {
+    bool restore;     // dgload, else dgxfer from C:AB,JOE
+    std::string to;   // the destination user (a new one where the group control file counts)
+    std::string rel;  // the file that becomes a link
+  };
+  for (const Case& c : {Case{false, "C:XY,ANN", "XY\\ANN00.XXX"},
+                        Case{false, "C:XY,JOE", "XY\\GROUPCTL.XXX"},
+                        Case{true, "C:AB,JOE", "AB\\JOE00.XXX"},
+                        Case{true, "C:AB,ANN", "AB\\GROUPCTL.XXX"}}) {
+    SCOPED_TRACE(c.rel);
+    fresh();
+    joe();
+    dgt::putCtl(d(), 'C', "XY", {{1, "ANN"}});
+    dgt::putUser(d(), 'C', "XY", "ANN", 1, {{"OLD", "1"}});
+    const std::string target = dgt::readFile(zpath(c.rel));
+    dgt::writeFile(victim(), target);
+    fs::remove(zpath(c.rel));
+    link(victim(), c.rel);
+    if (c.restore) {
+      load({"NEW-1,A a=2 b=0"}, c.to);
+    } else {
+      xfer({"FROM=C:AB,JOE", "TO=" + c.to, "DWG=P*", "MSG=C:LOG.TXT/F"});
+    }
+    EXPECT_EQ(dgt::readFile(victim()), target);
+    EXPECT_EQ(log().find(c.restore ? kConverted : kDone), std::string::npos) << log();
+  }
+}
+
+// A group directory that is a link is no group: a copy into it, a restore
+// into it and a delete in it leave what it points to as it was.
+TEST_F(StoreLinks, GroupDirectoryThatIsALinkIsRefused) {
+  joe();
+  dgt::putCtl(d(), 'C', "XY", {{1, "ANN"}});
+  dgt::putUser(d(), 'C', "XY", "ANN", 1, {{"OLD", "1"}});
+  fs::rename(zpath("XY"), outside() + "/XY");
+  link(outside() + "/XY", "XY");
+  const auto before = dgt::snapshot(outside());
+  xfer({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "MSG=C:LOG.TXT/F"});
+  EXPECT_EQ(log().find(kDone), std::string::npos) << log();
+  purge({"FROM=C:XY,ANN", "DWG=*"});
+  purge({"FROM=C:XY", "BY=G"});
+  EXPECT_EQ(dgt::snapshot(outside()), before);
+  // The restore's group: AB itself a link.
+  fs::rename(zpath("AB"), outside() + "/AB");
+  link(outside() + "/AB", "AB");
+  const auto withAb = dgt::snapshot(outside());
+  load({"NEW-1,A a=2 b=0"});
+  EXPECT_EQ(log().find(kConverted), std::string::npos) << log();
+  EXPECT_EQ(dgt::snapshot(outside()), withAb);
+}
+
+// Deleting a drawing whose data file is a link removes the link alone.
+TEST_F(StoreLinks, DeleteRemovesADataFileLinkAlone) {
+  const auto data = joe();
+  fs::rename(zpath("AB\\QX010001.XXX"), outside() + "/DATA");
+  link(outside() + "/DATA", "AB\\QX010001.XXX");
+  purge({"FROM=C:AB,JOE", "DWG=P1,1"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(zpath("AB\\QX010001.XXX"))));
+  EXPECT_FALSE(fs::is_symlink(zpath("AB\\QX010001.XXX")));
+  EXPECT_EQ(dgt::readFile(outside() + "/DATA"), data[0]);
+}
+
+// The drive's directory and the store root may be links: the commands
+// work through them as through the directories themselves.
+TEST_F(StoreLinks, DriveDirectoryAndStoreRootMayBeLinks) {
+  const auto data = joe();
+  // The store root of C is a link to a directory elsewhere.
+  fs::rename(d().path('C', "ZORVEN"), outside() + "/STORE");
+  fs::create_symlink(outside() + "/STORE", d().path('C', "ZORVEN"));
+  // Drive D's directory is a link.
+  fs::remove(d().dir('D'));
+  dgt::makeDirs(outside() + "/DISK");
+  fs::create_symlink(outside() + "/DISK", d().dir('D'));
+  const dgt::RunResult r = xfer({"FROM=C:AB,JOE", "TO=D:XY,ANN", "DWG=P*", "MSG=C:LOG.TXT/F"});
+  EXPECT_EQ(r.status, 0) << r.out << log();
+  EXPECT_EQ(dgt::readFile(d().path('D', "ZORVEN\\XY\\QX010001.XXX")),
+            dgt::fixPatch(data[0], "ANN", "010001"));
+  EXPECT_EQ(purge({"FROM=C:AB,JOE", "DWG=P1,1"}).status, 0);
+  EXPECT_FALSE(dgt::exists(outside() + "/STORE/AB/QX010001.XXX"));
+  load({"NEW-1,A a=2 b=0"});
+  EXPECT_NE(log().find(kConverted), std::string::npos) << log();
+}
+
+}  // namespace
