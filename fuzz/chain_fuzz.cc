@@ -251,10 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // No record comes onto both chains (a damaged header may have put some
     // there before).
-    const std::set<int> was = dgfuzz::ixOnBoth(before);
-    for (int n : dgfuzz::ixOnBoth(after)) {
-      dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
-    }
+    dgfuzz::expectNoneOntoBothChains(before, after);
   }
   return 0;
 }

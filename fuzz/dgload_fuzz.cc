@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,7 @@ void restore(const char* rule) {
 void check(dgfuzz::MemHost& h, const std::vector<dgfuzz::Drawing>& store, char rule,
            const std::string& box, const std::string& priv, const std::string& ixBefore) {
   dgfuzz::expectKept(h, kIndex, store, rule != '1');
-  const std::set<int> was = dgfuzz::ixOnBoth(ixBefore);
-  for (int n : dgfuzz::ixOnBoth(h.get(kIndex))) {
-    dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
-  }
+  dgfuzz::expectNoneOntoBothChains(ixBefore, h.get(kIndex));
   dgfuzz::expect(h.get(kBox) == box && h.get(kPriv) == priv, "nothing outside the store changes");
 }
 
@@ -57,7 +53,7 @@ void check(dgfuzz::MemHost& h, const std::vector<dgfuzz::Drawing>& store, char r
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dgfuzz::MemHost& h = dgfuzz::fresh();
   dgfuzz::Bytes in(data, size);
-  const char rule = static_cast<char>('1' + in.u8() % 3);
+  const char rule = in.rule();
   const uint8_t fault = in.u8();
   const std::string box = in.rest();
   const std::string priv = dgfuzz::privilegeFile({{"AB", "JOE"}});

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,7 @@ void copy(char rule, const std::string& pattern) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dgfuzz::MemHost& h = dgfuzz::fresh();
   dgfuzz::Bytes in(data, size);
-  const char rule = static_cast<char>('1' + in.u8() % 3);
+  const char rule = in.rule();
   const uint8_t fault = in.u8();
   const std::string pattern = in.until('\0').substr(0, 24);
   const std::string index = in.rest();
@@ -80,10 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy(rule, pattern);
     h.stopAfterWrites(-1);
     dgfuzz::expectKept(h, destIndex, dest, rule != '1');
-    const std::set<int> was = dgfuzz::ixOnBoth(ixBefore);
-    for (int n : dgfuzz::ixOnBoth(h.get(destIndex))) {
-      dgfuzz::expect(was.count(n) != 0, "no record comes onto both chains");
-    }
+    dgfuzz::expectNoneOntoBothChains(ixBefore, h.get(destIndex));
     for (const auto& [path, bytes] : source) {
       dgfuzz::expect(h.get(path) == bytes, "the source is only read");
     }

@@ -58,6 +58,8 @@ class Bytes {
     return s;
   }
   std::string rest() { return take(n_); }
+  // An OPT= rule, '1', '2' or '3', from the next byte.
+  char rule() { return static_cast<char>('1' + u8() % 3); }
   bool empty() const { return n_ == 0; }
 
  private:

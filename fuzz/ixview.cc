@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fuzz/fuzz.h"
 #include "store/listing.h"
 
 namespace dgfuzz {
@@ -37,6 +38,11 @@ std::set<int> ixOnBoth(const std::string& ix) {
     if (liveSet.count(n)) both.insert(n);
   }
   return both;
+}
+
+void expectNoneOntoBothChains(const std::string& before, const std::string& after) {
+  const std::set<int> was = ixOnBoth(before);
+  for (int n : ixOnBoth(after)) expect(was.count(n) != 0, "no record comes onto both chains");
 }
 
 std::vector<std::pair<std::string, std::string>> ixListing(const std::string& path) {

@@ -21,6 +21,10 @@ bool ixRecordOf(const std::string& ix, int n, IxEntry& e);
 std::vector<int> ixReached(const std::string& ix, int head);
 // The records reached both from the live head and from the free head.
 std::set<int> ixOnBoth(const std::string& ix);
+// The property that no record comes onto both chains: each record that both
+// chains of after reach was on both in before (a damaged header may have
+// put it there).
+void expectNoneOntoBothChains(const std::string& before, const std::string& after);
 // The drawings the listing delivers from the index at the DOS path, in
 // order: name (20 characters) and DOS name (6).
 std::vector<std::pair<std::string, std::string>> ixListing(const std::string& path);
