@@ -1,10 +1,14 @@
-// DOS file attributes on the host: read-only is the owner-write bit, the
-// directory bit the file's type, and hidden lives in the extended attribute
-// user.DOSATTRIB (as the text "0x2").
+// DOS file attributes on the host: read-only is the owner-write bit or the
+// read-only bit of the extended attribute user.DOSATTRIB, the directory bit
+// the file's type, and hidden lives in user.DOSATTRIB. That attribute comes
+// in two forms: the text "0x2" (what WINE, Samba 3 and DOS emulators write,
+// and what we write), and the binary form that current Samba writes once a
+// client changes a file's attributes through a share.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "host/linux_host.h"
 
@@ -13,14 +17,82 @@ namespace {
 
 constexpr const char* kAttrName = "user.DOSATTRIB";
 
+// The binary form, little-endian, each field aligned from the value's start:
+//   the text form, NUL-terminated ("" from version 4 on), padded to 2;
+//   uint16 version (1 to 5); uint16 the same number again (the union's
+//   switch), padded to 4; then the version's structure, whose attribute
+//   word is its first 32-bit field in version 1 and its second (after the
+//   flags of which fields are valid) in versions 2 to 5.
+constexpr uint16_t kFirstVersion = 1;
+constexpr uint16_t kLastVersion = 5;
+
+size_t align(size_t off, size_t to) { return (off + to - 1) / to * to; }
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The text form "0x" followed by 1 to 8 hex digits, exactly n bytes.
+bool parseHex(const unsigned char* v, size_t n, uint32_t& attrib) {
+  if (n < 3 || n > 10 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) return false;
+  uint32_t a = 0;
+  for (size_t i = 2; i < n; ++i) {
+    const unsigned char c = v[i];
+    const int d = c >= '0' && c <= '9' ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return false;
+    a = a << 4 | static_cast<uint32_t>(d);
+  }
+  attrib = a;
+  return true;
+}
+
 }  // namespace
 
-bool dosHidden(const std::string& hostPath) {
-  char v[64] = {};
-  ssize_t n = getxattr(hostPath.c_str(), kAttrName, v, sizeof v - 1);
-  return n > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X') &&
-         (std::strtoul(v + 2, nullptr, 16) & kAttrHidden);
+bool parseDosAttrib(const unsigned char* v, size_t n, uint32_t& attrib) {
+  const unsigned char* nul = static_cast<const unsigned char*>(std::memchr(v, 0, n));
+  const size_t text = nul != nullptr ? static_cast<size_t>(nul - v) : n;
+  const size_t verAt = align(text + 1, 2);
+  if (nul == nullptr || verAt + 4 > n) {
+    // Text alone, with or without its NUL.
+    return parseHex(v, text, attrib);
+  }
+  const uint16_t version = le16(v + verAt);
+  if (version < kFirstVersion || version > kLastVersion || le16(v + verAt + 2) != version) return false;
+  const size_t wordAt = align(verAt + 4, 4) + (version == 1 ? 0 : 4);
+  if (wordAt + 4 > n) return false;
+  attrib = le32(v + wordAt);
+  return true;
 }
+
+uint32_t dosAttrBits(const std::string& hostPath, bool follow) {
+  // Every form fits in 256 bytes but version 2's, which may carry a name.
+  std::vector<unsigned char> v(256);
+  auto get = [&] {
+    return follow ? getxattr(hostPath.c_str(), kAttrName, v.data(), v.size())
+                  : lgetxattr(hostPath.c_str(), kAttrName, v.data(), v.size());
+  };
+  ssize_t n = get();
+  if (n < 0 && errno == ERANGE) {
+    const ssize_t size = follow ? getxattr(hostPath.c_str(), kAttrName, nullptr, 0)
+                                : lgetxattr(hostPath.c_str(), kAttrName, nullptr, 0);
+    if (size <= 0 || size > 65536) return 0;
+    v.resize(static_cast<size_t>(size));
+    n = get();
+  }
+  uint32_t attrib = 0;
+  if (n <= 0 || !parseDosAttrib(v.data(), static_cast<size_t>(n), attrib)) return 0;
+  return attrib;
+}
+
+bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow) {
+  return !(mode & S_IWUSR) || (dosAttrBits(hostPath, follow) & kAttrReadOnly);
+}
+
+bool dosHidden(const std::string& hostPath) { return dosAttrBits(hostPath) & kAttrHidden; }
 
 void setDosHiddenFd(int fd, bool hidden) {
   if (hidden) {
@@ -45,8 +117,9 @@ int LinuxHost::getAttr(const char* path, uint16_t& attr) {
   struct stat st;
   if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
   attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-  if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
-  if (dosHidden(r.host)) attr |= kAttrHidden;
+  const uint32_t bits = dosAttrBits(r.host);
+  if (!(st.st_mode & S_IWUSR) || (bits & kAttrReadOnly)) attr |= kAttrReadOnly;
+  if (bits & kAttrHidden) attr |= kAttrHidden;
   return 0;
 }
 

@@ -26,7 +26,7 @@ int LinuxHost::removeResolved(const Resolved& r) {
   if (r.linkOnWay) return 5;
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return dosError(errno);
-  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
+  if (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode, false)) return 5;
   if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
   return 0;
 }
@@ -59,8 +59,8 @@ int LinuxHost::rename(const char* oldPath, const char* newPath) {
   // Replacing a file is allowed (the copy renames over an old data file),
   // but not a read-only one.
   struct stat st;
-  if (n.exists && lstat(n.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR) &&
-      n.host != o.host)
+  if (n.exists && lstat(n.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      dosReadOnly(n.host, st.st_mode, false) && n.host != o.host)
     return 5;
   if (retry([&] { return ::rename(o.host.c_str(), n.host.c_str()); }) != 0) return dosError(errno);
   return 0;

@@ -56,8 +56,8 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   struct stat st;
   if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
   if (S_ISDIR(st.st_mode)) return 5;
-  // Read-only is the owner-write bit; root would pass the kernel's check.
-  if (access != 0 && !(st.st_mode & S_IWUSR)) return 5;
+  // Read-only as DOS sees it; root would pass the kernel's check.
+  if (access != 0 && dosReadOnly(r.host, st.st_mode)) return 5;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   // A link put in place since the check above is refused all the same.
   int fd = retry([&] { return ::open(r.host.c_str(), flags | noFollowFlag(r) | O_CLOEXEC); });
@@ -72,7 +72,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
   if (r.throughLink()) return 5;
   struct stat st;
   if (stat(r.host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
+    if (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode)) return 5;
   }
   int fd = retry([&] {
     return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollowFlag(r) | O_CLOEXEC, 0666);

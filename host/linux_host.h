@@ -4,6 +4,8 @@
 // the system sees only host::Host.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,20 @@ int openError(const Resolved& r, int e);
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);
 
+// The DOS attribute word that a user.DOSATTRIB value holds, in either form
+// it takes: the text "0x..." (hex digits), or Samba's binary form (the
+// NDR-encoded DOSATTRIB structure, versions 1 to 5, whose leading text is
+// empty or the same word in hex). false when the value is neither.
+bool parseDosAttrib(const unsigned char* value, size_t n, uint32_t& attrib);
+// The DOS bits of a host file's user.DOSATTRIB, 0 when it has none or the
+// file system keeps no extended attributes. follow = false reads a symbolic
+// link's own attribute (a link has none).
+uint32_t dosAttrBits(const std::string& hostPath, bool follow = true);
+// Read-only as DOS sees it: the owner-write bit of mode is clear, or the
+// read-only bit of the file's user.DOSATTRIB is set (as a Windows client
+// sets it through a Samba share). Checked by the host itself, so root is
+// refused too.
+bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow = true);
 // The hidden bit of user.DOSATTRIB: read from a host path, written on an
 // open descriptor or a host path (skipped where the file system has no
 // extended attributes).

@@ -354,21 +354,27 @@ TEST_F(Dgload, DamagedContainerIsRefusedAfterTheGoodDrawings) {
   }
 }
 
+// Read-only by its mode or through a Samba share alike.
 TEST_F(Dgload, ReadOnlyDataFileIsNotReplaced) {
-  std::vector<std::string> old = records(box({"RO,A flag=N3 seed=1"}));
-  ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
-  dgt::setReadOnly(d_->path('C', "ZORVEN\\AB\\QX010001.XXX"));
-  box({"RO,A flag=X1 seed=2"});
-  dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, source("C:\\BOX.DAT", "C:AB,JOE") + "\nDrawings being restored:\n\r\n" +
-                       kNotConvert);
-  // The drawing stays as it was: its data and the flags of its entry.
-  EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(old[0], "JOE00   ", "010001", "N3"));
-  std::vector<Entry> e = live("ZORVEN\\AB\\JOE00.XXX");
-  ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].flag, "N3");
-  EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
+  for (const dgt::ReadOnlyBy by : dgt::kReadOnlyWays) {
+    SCOPED_TRACE(dgt::nameOf(by));
+    d_ = std::make_unique<dgt::Drives>("CD");
+    SetUp();
+    std::vector<std::string> old = records(box({"RO,A flag=N3 seed=1"}));
+    ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
+    if (!dgt::makeReadOnly(d_->path('C', "ZORVEN\\AB\\QX010001.XXX"), by)) GTEST_SKIP() << "no user xattrs";
+    box({"RO,A flag=X1 seed=2"});
+    dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, source("C:\\BOX.DAT", "C:AB,JOE") + "\nDrawings being restored:\n\r\n" +
+                         kNotConvert);
+    // The drawing stays as it was: its data and the flags of its entry.
+    EXPECT_EQ(file("ZORVEN\\AB\\QX010001.XXX"), stored(old[0], "JOE00   ", "010001", "N3"));
+    std::vector<Entry> e = live("ZORVEN\\AB\\JOE00.XXX");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].flag, "N3");
+    EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
+  }
 }
 
 TEST_F(Dgload, ExtractionFailureIsNotReportedAsConverted) {

@@ -255,14 +255,34 @@ TEST(DgpurgeByUser, MissingDataFileEndsTheUser) {
   EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE"), false), (std::vector<int>{3}));
 }
 
+// Read-only by its mode or through a Samba share alike.
 TEST(DgpurgeByUser, ReadOnlyDataFileEndsTheUser) {
-  Store s;
-  s.group("AB", {{1, "JOE", kJoe}});
-  dgt::setReadOnly(s.at("AB", "QX" + dgt::dosName(1, 3) + ".XXX"));
-  const std::string msg = "DRAWING FILE IS READ ONLY...error:13\n";
-  EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "BY=U"}, msg), hdr("AB", "JOE") + msg);
-  EXPECT_TRUE(s.data("AB", 1, 3));
-  EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{3, 1, 2, 4, 5}));
+  for (const dgt::ReadOnlyBy by : dgt::kReadOnlyWays) {
+    SCOPED_TRACE(dgt::nameOf(by));
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}});
+    if (!dgt::makeReadOnly(s.at("AB", "QX" + dgt::dosName(1, 3) + ".XXX"), by)) {
+      GTEST_SKIP() << "no user extended attributes here";
+    }
+    const std::string msg = "DRAWING FILE IS READ ONLY...error:13\n";
+    EXPECT_EQ(s.purge({"FROM=C:AB,JOE", "BY=U"}, msg), hdr("AB", "JOE") + msg);
+    EXPECT_TRUE(s.data("AB", 1, 3));
+    EXPECT_EQ(dgt::ixChain(s.ix("AB", "JOE")), (std::vector<int>{3, 1, 2, 4, 5}));
+  }
+}
+
+// An index made read-only through a Samba share protects its user's
+// drawings as a chmod'd one does: nothing is deleted.
+TEST(DgpurgeByPattern, ReadOnlyIndexKeepsEveryDrawing) {
+  for (const dgt::ReadOnlyBy by : dgt::kReadOnlyWays) {
+    SCOPED_TRACE(dgt::nameOf(by));
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}});
+    if (!dgt::makeReadOnly(s.at("AB", "JOE00.XXX"), by)) GTEST_SKIP() << "no user extended attributes here";
+    const auto before = s.tree();
+    s.purge({"FROM=C:AB,JOE", "DWG=A*"});
+    EXPECT_EQ(s.tree(), before);
+  }
 }
 
 TEST(DgpurgeByUser, RefusalsTouchNothing) {

@@ -236,20 +236,25 @@ TEST_F(Dgxfer, BlankNameIsNoFreedEntry) {
   EXPECT_FALSE(has('C', "XY\\QX020001.XXX"));
 }
 
+// Read-only by its mode or through a Samba share alike: OPT=3 keeps it.
 TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
-  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
-  const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
-  dgt::putCtl(d(), 'C', "XY", {{1, "ANN"}});
-  const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 1, {{"P1"}});
-  const std::string oldIdx = file('C', "XY\\ANN00.XXX");
-  dgt::setReadOnly(zpath('C', "XY\\QX010001.XXX"));
-  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
-  EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
-  EXPECT_EQ(file('C', "XY\\ANN00.XXX"), oldIdx);
-  // The copied data waits in the temporary file.
-  EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), src[0]);
+  for (const dgt::ReadOnlyBy by : dgt::kReadOnlyWays) {
+    SCOPED_TRACE(dgt::nameOf(by));
+    fresh();
+    dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+    const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
+    dgt::putCtl(d(), 'C', "XY", {{1, "ANN"}});
+    const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 1, {{"P1"}});
+    const std::string oldIdx = file('C', "XY\\ANN00.XXX");
+    if (!dgt::makeReadOnly(zpath('C', "XY\\QX010001.XXX"), by)) GTEST_SKIP() << "no user extended attributes";
+    dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
+    EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
+    EXPECT_EQ(file('C', "XY\\ANN00.XXX"), oldIdx);
+    // The copied data waits in the temporary file.
+    EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), src[0]);
+  }
 }
 
 // A new drawing whose data file name is taken already (user 101 of an

@@ -273,6 +273,22 @@ TEST_F(HostTest, HandlesReadWriteSeekAndRename) {
   EXPECT_EQ(H().rename("C:\\ZORVEN\\OLD.XXX", "C:\\NONE\\X"), 3);
 }
 
+// Samba's binary form of user.DOSATTRIB: the text form (NUL-terminated,
+// padded to 2), the version twice, padded to 4, then the version's
+// structure: the attribute word first in version 1, after the valid-field
+// flags in versions 2 to 5, and the rest of the structure as zeros.
+std::string sambaBlob(const std::string& text, int version, int attrib, int switchValue = -1) {
+  std::string b = text + '\0';
+  if (b.size() % 2) b += '\0';
+  dgt::put16(b, version);
+  dgt::put16(b, switchValue < 0 ? version : switchValue);
+  while (b.size() % 4) b += '\0';
+  if (version != 1) dgt::put32(b, 0x11);
+  dgt::put32(b, attrib);
+  dgt::putZeros(b, version == 5 ? 8 : 28);
+  return b;
+}
+
 TEST_F(HostTest, ReadOnlyFilesAlsoForRoot) {
   std::string f = d.path('C', "ZORVEN/AB/file.txt");
   dgt::setReadOnly(f);
@@ -298,6 +314,72 @@ TEST_F(HostTest, ReadOnlyFilesAlsoForRoot) {
   EXPECT_EQ(a, host::kAttrArchive);
   EXPECT_EQ(H().crtRemove(p), 0);
   EXPECT_FALSE(dgt::exists(f));
+}
+
+// user.DOSATTRIB in both of its forms: its read-only bit refuses writing,
+// deleting and replacing as the owner-write bit does (for root too), and
+// hidden is read from either form; a value that is neither form counts as
+// no attribute.
+TEST_F(HostTest, DosAttribInBothForms) {
+  const std::string f = d.path('C', "ZORVEN/AB/ATTR.XXX");
+  const char* p = "C:\\ZORVEN\\AB\\ATTR.XXX";
+  dgt::writeFile(f, "x");
+  if (!dgt::setDosAttrib(f, "0x2")) GTEST_SKIP() << "no user extended attributes here";
+  ASSERT_EQ(dgt::kSambaReadOnlyHidden.size(), 24u);
+  ASSERT_EQ(dgt::kSambaReadOnlyHidden.substr(12, 4), std::string("\x03\0\0\0", 4));
+  constexpr uint16_t kRo = host::kAttrReadOnly, kHid = host::kAttrHidden;
+  const struct Case {
+    const char* what;
+    std::string value;
+    uint16_t bits;
+  } cases[] = {
+      {"text", "0x2", kHid},
+      {"text with its NUL", std::string("0x2\0", 4), kHid},
+      {"text, archive and read-only", "0X21", kRo},
+      {"text, upper-case digits", "0x2A", kHid},
+      {"text without digits", "0x", 0},
+      {"text with a letter that is no digit", "0x2g", 0},
+      {"what Samba 4.17 writes: read-only and hidden", dgt::kSambaReadOnlyHidden, kRo | kHid},
+      {"version 5, archive", sambaBlob("", 5, 0x20), 0},
+      {"version 5, read-only", sambaBlob("", 5, 0x21), kRo},
+      {"version 4, hidden", sambaBlob("", 4, 0x22), kHid},
+      {"version 3 after its text", sambaBlob("0x21", 3, 0x21), kRo},
+      {"version 2 after its text", sambaBlob("0x22", 2, 0x22), kHid},
+      {"version 1, the word first", sambaBlob("0x3", 1, 0x03), kRo | kHid},
+      {"the binary word counts, not the text", sambaBlob("0x20", 3, 0x23), kRo | kHid},
+      {"version 6 is unknown", sambaBlob("", 6, 0x03), 0},
+      {"version and switch differ", sambaBlob("", 5, 0x03, 4), 0},
+      {"cut before the word", dgt::kSambaReadOnlyHidden.substr(0, 14), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dgt::writeFile(f, "x");
+    ASSERT_TRUE(dgt::setDosAttrib(f, c.value));
+    uint16_t a = 0;
+    EXPECT_EQ(H().getAttr(p, a), 0);
+    EXPECT_EQ(a, c.bits | host::kAttrArchive);
+    const bool ro = c.bits & kRo;
+    int16_t h = 0;
+    ASSERT_EQ(H().open(p, 0, h), 0);  // reading serves either way
+    H().close(h);
+    const int opened = H().open(p, 2, h);
+    EXPECT_EQ(opened, ro ? 5 : 0);
+    if (opened == 0) H().close(h);
+    if (!ro) continue;
+    EXPECT_EQ(H().create(p, 0, h), 5);
+    EXPECT_EQ(H().remove(p), 5);
+    EXPECT_EQ(H().crtRemove(p), 13);
+    dgt::writeFile(d.path('C', "ZORVEN/AB/NEW.XXX"), "new");
+    EXPECT_EQ(H().rename("C:\\ZORVEN\\AB\\NEW.XXX", p), 5);
+    EXPECT_EQ(dgt::readFile(f), "x");
+  }
+  // Setting the attributes anew clears the read-only bit of either form.
+  ASSERT_TRUE(dgt::setDosAttrib(f, dgt::kSambaReadOnlyHidden));
+  EXPECT_EQ(H().setAttr(p, host::kAttrArchive), 0);
+  uint16_t a = 0;
+  EXPECT_EQ(H().getAttr(p, a), 0);
+  EXPECT_EQ(a, host::kAttrArchive);
+  EXPECT_EQ(H().remove(p), 0);
 }
 
 TEST_F(HostTest, HiddenFilesCarryTheDosAttribute) {

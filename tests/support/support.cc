@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,16 @@ void setReadOnly(const std::string& path, bool ro) {
   if (stat(path.c_str(), &st) != 0) return;
   mode_t m = st.st_mode & 07777;
   chmod(path.c_str(), ro ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR));
+}
+
+bool setDosAttrib(const std::string& path, const std::string& value) {
+  return setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) == 0;
+}
+
+bool makeReadOnly(const std::string& path, ReadOnlyBy by) {
+  if (by == ReadOnlyBy::kSamba) return setDosAttrib(path, kSambaReadOnlyHidden);
+  setReadOnly(path);
+  return true;
 }
 
 void put16(std::string& b, int v) {

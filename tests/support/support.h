@@ -88,6 +88,24 @@ std::vector<std::string> listDir(const std::string& dir);
 std::map<std::string, std::string> snapshot(const std::string& dir);
 // Clears (ro) or sets the owner-write bit: the DOS read-only attribute.
 void setReadOnly(const std::string& path, bool ro = true);
+// Writes the extended attribute user.DOSATTRIB with value, as setfattr
+// does; false when the file system keeps no user extended attributes (the
+// test then skips).
+bool setDosAttrib(const std::string& path, const std::string& value);
+// The two ways a file is read-only to the commands: its owner-write bit
+// cleared, or the read-only bit of Samba's binary user.DOSATTRIB (a Windows
+// client's "read-only" through a share, the owner-write bit left set).
+enum class ReadOnlyBy { kMode, kSamba };
+inline constexpr ReadOnlyBy kReadOnlyWays[] = {ReadOnlyBy::kMode, ReadOnlyBy::kSamba};
+inline const char* nameOf(ReadOnlyBy by) { return by == ReadOnlyBy::kMode ? "chmod" : "Samba"; }
+// Makes path read-only that way; false when the file system keeps no user
+// extended attributes for the Samba way (the test then skips it).
+bool makeReadOnly(const std::string& path, ReadOnlyBy by);
+// What Samba 4.17 writes into user.DOSATTRIB when a client sets a file
+// read-only and hidden through a share: the binary form, version 5, whose
+// attribute word (offset 12) is 0x03.
+inline const std::string kSambaReadOnlyHidden(
+    "\x00\x00\x05\x00\x05\x00\x00\x00\x11\x00\x00\x00\x03\x00\x00\x00\x45\xdd\x13\xb2\x88\x93\xdd\x01", 24);
 
 // --- little-endian byte builders ---
 void put16(std::string& b, int v);      // 16 bits, low byte first
