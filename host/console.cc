@@ -1,12 +1,15 @@
 // The country, the screen (the process's standard output, code page 932
-// shown as UTF-8 where the locale asks for it), the keyboard (standard
-// input) and the trace switch.
+// shown in the locale's character set where that is UTF-8 or EUC-JP), the
+// keyboard (standard input) and the trace switch.
 #include <iconv.h>
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/linux_host.h"
 
@@ -21,14 +24,44 @@ const char* localeOf(const char* a, const char* b, const char* c) {
   return "";
 }
 
-bool namesUtf8(const char* loc) {
+// A character set's name reduced for comparing: upper case, without "-"
+// and "_" ("utf-8" and "UTF8" alike, "eucJP" and "EUC-JP" alike).
+std::string bare(const char* name) {
   std::string s;
-  for (const char* p = loc; *p; ++p) {
+  for (const char* p = name; *p != '\0'; ++p) {
     char c = *p;
-    if (c >= 'a' && c <= 'z') c -= 32;
-    if (c != '-') s += c;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != '-' && c != '_') s += c;
   }
-  return s.find("UTF8") != std::string::npos;
+  return s;
+}
+
+// The character set of the screen: nl_langinfo(CODESET) under the locale
+// the environment names (LC_ALL, LC_CTYPE, LANG). Where that locale is not
+// installed, the character set its name gives ("ja_JP.UTF-8" -> "UTF-8").
+// The process's own locale is put back afterwards.
+std::string screenCharset() {
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = now != nullptr ? now : "C";
+  std::string cs;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    cs = nl_langinfo(CODESET);
+  } else {
+    const std::string loc = localeOf("LC_ALL", "LC_CTYPE", "LANG");
+    const size_t dot = loc.find('.');
+    if (dot != std::string::npos) cs = loc.substr(dot + 1, loc.find('@', dot) - dot - 1);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return cs;
+}
+
+// The iconv name of the screen's character set when Japanese texts are to
+// be converted into it, nullptr when they go out as they are.
+const char* japaneseTarget() {
+  const std::string cs = bare(screenCharset().c_str());
+  if (cs == "UTF8") return "UTF-8";
+  if (cs == "EUCJP" || cs == "UJIS") return "EUC-JP";
+  return nullptr;
 }
 
 bool writeAll(int fd, const char* p, size_t n) {
@@ -55,12 +88,13 @@ int LinuxHost::country() {
 
 void LinuxHost::screen(const char* bytes, size_t n, bool sjis) {
   std::fflush(stdout);  // keep order with anything buffered in stdio
-  if (!sjis || !namesUtf8(localeOf("LC_ALL", "LC_CTYPE", "LANG"))) {
+  const char* to = sjis ? japaneseTarget() : nullptr;
+  if (to == nullptr) {
     writeAll(1, bytes, n);
     return;
   }
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
+  iconv_t cd = iconv_open(to, "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, "SHIFT_JIS");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     writeAll(1, bytes, n);
     return;

@@ -101,7 +101,8 @@ class Host {
   // The system's country code (81 = Japan).
   virtual int country() = 0;
   // Write bytes to the screen. sjis: the bytes are a code page 932 text and
-  // are shown converted to UTF-8 when the locale asks for UTF-8.
+  // are shown converted to the locale's character set when that is UTF-8
+  // or EUC-JP; in any other locale they go out as they are.
   virtual void screen(const char* bytes, size_t n, bool sjis) = 0;
   // Read one blank-delimited word from the keyboard into buf (NUL-terminated,
   // at most cap - 1 characters).

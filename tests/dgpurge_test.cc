@@ -65,6 +65,40 @@ TEST(DgpurgeByPattern, JapaneseReports) {
             hdr("AB", "JOE") + line(pfn("A3"), dgt::toSjis(" 読取り専用ファイルのため,消去できません\r\n")));
 }
 
+// A Japanese screen reads the reports in its own character set (EUC-JP,
+// UTF-8); the message file keeps them in code page 932, byte for byte.
+TEST(DgpurgeByPattern, JapaneseScreenInTheLocalesCharacterSet) {
+  const std::string report = hdr("AB", "JOE") + line(pfn("A2", "X"), " のファイルを消去しました\r\n");
+  const std::string eucDir = dgt::localeDir("ja_JP.eucJP", "ja_JP", "EUC-JP");
+  struct Case {
+    const char* lang;
+    std::string locpath;
+    std::string shown;
+  } cases[] = {
+      {"ja_JP.eucJP", eucDir, dgt::fromUtf8(report, "EUC-JP")},
+      {"ja_JP.UTF-8", "", report},
+      {"ja_JP.SJIS", "", dgt::toSjis(report)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    if (std::string(c.lang) == "ja_JP.eucJP" && c.locpath.empty()) continue;  // no localedef here
+    Store s;
+    s.group("AB", {{1, "JOE", kJoe}});
+    dgt::RunOptions o;
+    o.drives = &s.d;
+    o.defaultDrive = 'C';
+    o.lang = c.lang;  // and no DG_COUNTRY: the locale asks for Japanese
+    if (!c.locpath.empty()) o.env["LOCPATH"] = c.locpath;
+    const dgt::RunResult r = dgt::run("dgpurge", {"FROM=C:AB,JOE", "DWG=A*,X", "ID=ADM,PW", "MSG=C:\\LOG.TXT"}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.shown);
+    const std::string log = dgt::readFile(s.d.path('C', "LOG.TXT"));
+    const std::string sjis = dgt::toSjis(report);
+    ASSERT_GE(log.size(), sjis.size());
+    EXPECT_EQ(log.substr(log.size() - sjis.size()), sjis);
+  }
+}
+
 // Runs that delete nothing report and leave every file as it was.
 TEST(DgpurgeByPattern, NothingDeleted) {
   struct Case {

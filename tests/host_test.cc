@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -488,35 +489,52 @@ void withFd(int fd, const std::string& path, int flags, F body) {
   ::close(saved);
 }
 
-TEST_F(HostTest, ScreenShowsJapaneseAsUtf8OnlyOnAUtf8Locale) {
+// Japanese texts are shown in the locale's character set when that is UTF-8
+// or EUC-JP (the locale's own codeset where it is installed, else the one
+// its name gives); in any other locale, and every text not marked as
+// Japanese, the bytes go out as they are.
+TEST_F(HostTest, ScreenShowsJapaneseInTheLocalesCharacterSet) {
   const std::string utf8 = "日本語、ＡＢＣ\r\n";
   const std::string sjis = dgt::toSjis(utf8);
+  const std::string euc = dgt::fromUtf8(utf8, "EUC-JP");
   ASSERT_EQ(sjis.substr(0, 6), "\x93\xfa\x96\x7b\x8c\xea");
+  ASSERT_EQ(euc.substr(0, 6), "\xc6\xfc\xcb\xdc\xb8\xec");
+  const std::string eucDir = dgt::localeDir("ja_JP.eucJP", "ja_JP", "EUC-JP");
   struct Case {
     const char* lcAll;
     const char* lcCtype;
     const char* lang;
     bool sjisFlag;
-    bool converted;
+    const std::string& shown;
+    bool installed = false;  // LOCPATH names the compiled ja_JP.eucJP
   } cases[] = {
-      {nullptr, nullptr, "ja_JP.UTF-8", true, true},
-      {nullptr, "C.utf8", "ja_JP.SJIS", true, true},
-      {"C", nullptr, "ja_JP.UTF-8", true, false},
-      {nullptr, nullptr, "ja_JP.UTF-8", false, false},
-      {nullptr, nullptr, nullptr, true, false},
+      {nullptr, nullptr, "ja_JP.UTF-8", true, utf8},
+      {nullptr, "C.utf8", "ja_JP.SJIS", true, utf8},  // an installed locale's codeset
+      {"C", nullptr, "ja_JP.UTF-8", true, sjis},
+      {nullptr, nullptr, "ja_JP.UTF-8", false, sjis},
+      {nullptr, nullptr, nullptr, true, sjis},
+      {nullptr, nullptr, "ja_JP.eucJP", true, euc},
+      {nullptr, nullptr, "ja_JP.ujis", true, euc},
+      {nullptr, nullptr, "ja_JP.EUC-JP@cjknarrow", true, euc},
+      {nullptr, nullptr, "ja_JP.SJIS", true, sjis},
+      {nullptr, nullptr, "ja_JP.eucJP", true, euc, true},
+      {nullptr, "C", "ja_JP.eucJP", true, sjis, true},
   };
   auto set = [](const char* n, const char* v) { v ? setenv(n, v, 1) : unsetenv(n); };
   std::string out = d.root() + "/screen.out";
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lang ? c.lang : "-") + (c.installed ? " installed" : ""));
+    if (c.installed && eucDir.empty()) continue;  // no localedef here
     set("LC_ALL", c.lcAll);
     set("LC_CTYPE", c.lcCtype);
     set("LANG", c.lang);
+    set("LOCPATH", c.installed ? eucDir.c_str() : nullptr);
     withFd(1, out, O_WRONLY | O_CREAT | O_TRUNC, [&] { H().screen(sjis.data(), sjis.size(), c.sjisFlag); });
-    EXPECT_EQ(dgt::readFile(out), c.converted ? utf8 : sjis) << (c.lang ? c.lang : "-");
+    EXPECT_EQ(dgt::readFile(out), c.shown);
   }
-  unsetenv("LC_ALL");
-  unsetenv("LC_CTYPE");
-  unsetenv("LANG");
+  // The process's own locale is as it was.
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
 }
 
 TEST_F(HostTest, ReadWordTakesBlankDelimitedWords) {

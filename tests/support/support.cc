@@ -193,10 +193,14 @@ void set32(std::string& b, size_t off, int32_t v) {
   for (int i = 0; i < 4; ++i) b.at(off + i) = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
-std::string toSjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("SHIFT_JIS", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no code page 932 converter");
+std::string toSjis(const std::string& utf8) { return fromUtf8(utf8, "CP932"); }
+
+std::string fromUtf8(const std::string& utf8, const char* charset) {
+  iconv_t cd = iconv_open(charset, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1) && std::strcmp(charset, "CP932") == 0) {
+    cd = iconv_open("SHIFT_JIS", "UTF-8");
+  }
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("no converter to ") + charset);
   std::string out(utf8.size() * 2 + 8, '\0');
   char* in = const_cast<char*>(utf8.data());
   size_t inLeft = utf8.size();
@@ -204,9 +208,21 @@ std::string toSjis(const std::string& utf8) {
   size_t oLeft = out.size();
   size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
   iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) throw std::runtime_error("text has no code page 932 form: " + utf8);
+  if (r == static_cast<size_t>(-1)) throw std::runtime_error("text has no " + std::string(charset) + " form: " + utf8);
   out.resize(out.size() - oLeft);
   return out;
+}
+
+std::string localeDir(const std::string& name, const std::string& source, const std::string& charset) {
+  static TempDir dir;  // lives as long as the test program
+  const std::string at = dir.path() + "/" + name;
+  if (exists(at)) return dir.path();
+  const std::string localedef = onPath("localedef");
+  if (localedef.empty()) return "";
+  RunOptions o;
+  o.timeoutSeconds = 120;
+  run(localedef, {"-i", source, "-f", charset, at}, o);
+  return exists(at) ? dir.path() : "";  // a warning alone still makes the locale
 }
 
 std::string numbered(const std::string& prefix, long n) {

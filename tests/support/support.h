@@ -122,6 +122,12 @@ void set32(std::string& b, size_t off, int32_t v);
 // A UTF-8 text as code page 932 (Shift-JIS) bytes, for comparing Japanese
 // output byte for byte while the test source stays readable.
 std::string toSjis(const std::string& utf8);
+// A UTF-8 text in another character set ("EUC-JP").
+std::string fromUtf8(const std::string& utf8, const char* charset);
+// A directory holding the compiled locale name (e.g. "ja_JP.eucJP" from
+// ja_JP and EUC-JP), for LOCPATH; made once per test program with
+// localedef. "" when localedef is missing or fails.
+std::string localeDir(const std::string& name, const std::string& source, const std::string& charset);
 // prefix followed by the decimal digits of n ("U" and 7 give "U7"). Built by
 // appending, which keeps GCC 12's -Wrestrict false positive about
 // literal + std::to_string out of the build.
