@@ -106,10 +106,13 @@ int LinuxHost::mkdir(const char* path) {
 
 int LinuxHost::rmdir(const char* path) {
   Resolved r;
-  if (resolve(path, r) != 0 || !r.exists || !isDir(r.host)) return 3;
-  if (r.isRoot() || r.linkOnWay) return 5;  // a drive's root directory stays, as on DOS
-  // A group directory that is a link: the link goes, what it points to stays.
+  if (resolve(path, r) != 0 || !r.exists) return 3;
+  if (r.linkOnWay) return 5;
+  // A group directory that is a link (dangling or not): the link goes,
+  // what it points to stays.
   if (r.linkLast) return retry([&] { return ::unlink(r.host.c_str()); }) != 0 ? dosError(errno) : 0;
+  if (!isDir(r.host)) return 3;
+  if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
   if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
   return 0;
 }

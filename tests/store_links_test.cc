@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/support/copyfix.h"
 #include "tests/support/storefix.h"
 #include "tests/support/support.h"
@@ -168,6 +170,7 @@ TEST_F(StoreLinks, GroupDirectoryThatIsALinkIsRefused) {
   link(outside() + "/XY", "XY");
   const auto before = dgt::snapshot(outside());
   xfer({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P*", "MSG=C:LOG.TXT/F"});
+  EXPECT_NE(log().find(kFail), std::string::npos) << log();
   EXPECT_EQ(log().find(kDone), std::string::npos) << log();
   purge({"FROM=C:XY,ANN", "DWG=*"});
   purge({"FROM=C:XY", "BY=G"});
@@ -177,6 +180,7 @@ TEST_F(StoreLinks, GroupDirectoryThatIsALinkIsRefused) {
   link(outside() + "/AB", "AB");
   const auto withAb = dgt::snapshot(outside());
   load({"NEW-1,A a=2 b=0"});
+  EXPECT_NE(log().find("CAN NOT BE FILE CONVERT"), std::string::npos) << log();
   EXPECT_EQ(log().find(kConverted), std::string::npos) << log();
   EXPECT_EQ(dgt::snapshot(outside()), withAb);
 }
@@ -211,6 +215,67 @@ TEST_F(StoreLinks, DriveDirectoryAndStoreRootMayBeLinks) {
   EXPECT_FALSE(dgt::exists(outside() + "/STORE/AB/QX010001.XXX"));
   load({"NEW-1,A a=2 b=0"});
   EXPECT_NE(log().find(kConverted), std::string::npos) << log();
+}
+
+}  // namespace
+
+namespace {
+
+// The host's services one by one on links below the store root, in
+// process: each refuses with access denied, except that removing a link
+// removes the link alone.
+TEST(StoreLinkServices, EveryServiceRefusesALinkBelowTheStoreRoot) {
+  dgt::Drives d("C");
+  d.useInProcess();
+  host::Host& h = host::current();
+  const std::string out = d.root() + "/OUTSIDE";
+  dgt::writeFile(out + "/VICTIM", "outside\n");
+  dgt::writeFile(out + "/GRP/FILE.XXX", "outside group\n");
+  dgt::writeFile(d.path('C', "ZORVEN\\AB\\REAL.XXX"), "real\n");
+  fs::create_symlink(out + "/VICTIM", d.path('C', "ZORVEN\\AB\\LINK.XXX"));
+  fs::create_symlink(out + "/NONE", d.path('C', "ZORVEN\\AB\\DANGLE.XXX"));
+  fs::create_symlink(out + "/GRP", d.path('C', "ZORVEN\\LG"));
+  const auto outBefore = dgt::snapshot(out);
+  const auto storeBefore = dgt::snapshot(d.path('C', "ZORVEN"));
+
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int dos;
+  };
+  int16_t handle = 0;
+  uint16_t attr = 0;
+  const std::vector<Case> cases = {
+      {"open a link for reading", [&] { return h.open("C:\\ZORVEN\\AB\\LINK.XXX", 0, handle); }, 5},
+      {"open a link, another case", [&] { return h.open("c:\\zorven\\ab\\link.xxx", 2, handle); }, 5},
+      {"open in a linked group", [&] { return h.open("C:\\ZORVEN\\LG\\FILE.XXX", 0, handle); }, 5},
+      {"create over a link", [&] { return h.create("C:\\ZORVEN\\AB\\LINK.XXX", 0, handle); }, 5},
+      {"create over a dangling link", [&] { return h.create("C:\\ZORVEN\\AB\\DANGLE.XXX", 0, handle); }, 5},
+      {"create in a linked group", [&] { return h.create("C:\\ZORVEN\\LG\\NEW.XXX", 0, handle); }, 5},
+      {"rename onto a link", [&] { return h.rename("C:\\ZORVEN\\AB\\REAL.XXX", "C:\\ZORVEN\\AB\\LINK.XXX"); }, 5},
+      {"rename a link", [&] { return h.rename("C:\\ZORVEN\\AB\\LINK.XXX", "C:\\ZORVEN\\AB\\NEW.XXX"); }, 5},
+      {"rename into a linked group", [&] { return h.rename("C:\\ZORVEN\\AB\\REAL.XXX", "C:\\ZORVEN\\LG\\NEW.XXX"); }, 5},
+      {"attributes of a link", [&] { return h.getAttr("C:\\ZORVEN\\AB\\LINK.XXX", attr); }, 5},
+      {"attributes of a linked group", [&] { return h.getAttr("C:\\ZORVEN\\LG", attr); }, 5},
+      {"attributes set on a link", [&] { return h.setAttr("C:\\ZORVEN\\AB\\LINK.XXX", 0x01); }, 5},
+      {"attributes set in a linked group", [&] { return h.setAttr("C:\\ZORVEN\\LG\\FILE.XXX", 0x01); }, 5},
+      {"directory made in a linked group", [&] { return h.mkdir("C:\\ZORVEN\\LG\\SUB"); }, 5},
+      {"remove in a linked group", [&] { return h.remove("C:\\ZORVEN\\LG\\FILE.XXX"); }, 5},
+      {"run-time remove in a linked group", [&] { return h.crtRemove("C:\\ZORVEN\\LG\\FILE.XXX"); }, 13},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.dos) << c.what;
+  }
+  EXPECT_EQ(dgt::snapshot(out), outBefore);
+  EXPECT_EQ(dgt::snapshot(d.path('C', "ZORVEN")), storeBefore);
+
+  // Removing a link, a dangling one and a linked group removes the links.
+  EXPECT_EQ(h.remove("C:\\ZORVEN\\AB\\LINK.XXX"), 0);
+  EXPECT_EQ(h.crtRemove("C:\\ZORVEN\\AB\\DANGLE.XXX"), 0);
+  EXPECT_EQ(h.rmdir("C:\\ZORVEN\\LG"), 0);
+  EXPECT_EQ(dgt::snapshot(out), outBefore);
+  EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN")), std::vector<std::string>{"AB"});
+  EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN\\AB")), std::vector<std::string>{"REAL.XXX"});
 }
 
 }  // namespace
