@@ -89,11 +89,7 @@ constexpr MsgText kCntLine = {
     "\x90\x94: %d\r\n"};
 
 // A device name given as message file.
-constexpr MsgText kDevLine = {
-    "\r\n%s CAN NOT BE USED AS MSG FILE\r\n",
-    // "\r\n%s はMSG FILE名として使用できません.\r\n"
-    "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5\x82\xab\x82"
-    "\xdc\x82\xb9\x82\xf1.\r\n"};
+constexpr MsgText kDevLine = {"\r\n%s CAN NOT BE USED AS MSG FILE\r\n", msgtext::kDeviceLineJa};
 
 constexpr MsgTable kCpyTable{kCpyRows};
 

@@ -42,6 +42,12 @@ inline constexpr MsgText kUsageKey = {
     "\r\ne.g. [ ]-DEFAULT,( )-ABBREVIATION\r\n",
     // "\r\n入力例 [ ]-省略可,( )-短縮形\r\n"
     "\r\n\x93\xfc\x97\xcd\x97\xe1 [ ]-\x8f\xc8\x97\xaa\x89\xc2,( )-\x92Z\x8fk\x8c`\r\n"};
+// The Japanese line that refuses a reserved device name as the message
+// file (%s: the name); each command has its own English line.
+// "\r\n%s はMSG FILE名として使用できません.\r\n"
+inline constexpr char kDeviceLineJa[] =
+    "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8eg\x97p\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1.\r\n";
 }  // namespace msgtext
 
 // One numbered message of a table.

@@ -21,11 +21,7 @@ namespace {
 char slots[kPrmSlots][kPrmSlotLen];
 
 // A device name given as message file.
-constexpr MsgText kDevLine = {
-    "\r\n%s CAN NOT BE USED MSG FILE.\r\n",
-    // "\r\n%s はMSG FILE名として使用できません.\r\n"
-    "\r\n%s \x82\xcdMSG FILE\x96\xbc\x82\xc6\x82\xb5\x82\xc4\x8e\x67\x97\x70\x82\xc5\x82\xab"
-    "\x82\xdc\x82\xb9\x82\xf1.\r\n"};
+constexpr MsgText kDevLine = {"\r\n%s CAN NOT BE USED MSG FILE.\r\n", msgtext::kDeviceLineJa};
 
 const char* const kUsage[] = {
     "TO(t)=drive:group,user\r\n",  "DOS(ds)=dos file name\r\n",
