@@ -18,6 +18,25 @@ constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
 
 }  // namespace
 
+int openRegular(const std::string& hostPath, int flags) {
+  // Without O_NONBLOCK the open itself of a FIFO would wait for a writer.
+  int fd = retry([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK); });
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotRegular;
+  }
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
 int LinuxHost::newHandle(int fd, int16_t& handle) {
   for (size_t i = 0; i < fds_.size(); ++i) {
     if (fds_[i] < 0) {
@@ -60,8 +79,8 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   if (access != 0 && dosReadOnly(r.host, st.st_mode)) return 5;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   // A link put in place since the check above is refused all the same.
-  int fd = retry([&] { return ::open(r.host.c_str(), flags | noFollowFlag(r) | O_CLOEXEC); });
-  if (fd < 0) return openError(r, errno);
+  int fd = openRegular(r.host, flags | noFollowFlag(r));
+  if (fd < 0) return fd == kNotRegular ? 5 : openError(r, errno);
   return newHandle(fd, handle);
 }
 
@@ -148,13 +167,12 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
   text.clear();
   Resolved r;
   if (resolve(path, r) != 0 || !r.exists || isDir(r.host)) return false;
-  int fd = retry([&] { return ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC); });
+  int fd = openRegular(r.host, O_RDONLY);
   if (fd < 0) return false;
   std::string raw;
   char buf[4096];
   // Only the beginning counts (a parameter file is at most 20 short
-  // lines), so a device without end (PARM=/DEV/ZERO) cannot exhaust
-  // the memory.
+  // lines), so a huge file cannot exhaust the memory.
   while (raw.size() < kTextMax) {
     ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
     if (n < 0) {

@@ -122,6 +122,12 @@ void install(Host* h);
 // a test can start again on new drives (after setenv).
 void resetLinux();
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens later can receive screen output or be read
+// as an operator's answer. Every program calls it first, before it opens
+// anything; a program that cannot do it ends at once with status 1.
+void openClosedStandardStreams();
+
 // Forwards every call to another host, so a test can override just the
 // calls it wants to fail.
 class HostWrapper : public Host {

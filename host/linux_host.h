@@ -67,6 +67,11 @@ int noFollowFlag(const Resolved& r);
 // The DOS error of an open that failed with e: a link refused by
 // noFollowFlag (ELOOP) is access denied.
 int openError(const Resolved& r, int e);
+// Opens a host path that must be a regular file (a FIFO, device or socket
+// is refused at once, without blocking): the descriptor, kNotRegular, or -1
+// with errno set. flags: O_RDONLY, O_WRONLY or O_RDWR, and O_NOFOLLOW.
+constexpr int kNotRegular = -2;
+int openRegular(const std::string& hostPath, int flags);
 
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);

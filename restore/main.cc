@@ -1,8 +1,10 @@
 // dgload: registers every drawing of a drawing container in one user.
 #include "restore/restore.h"
+#include "host/host.h"
 #include "store/dosfile.h"
 
 int main(int argc, char* argv[]) {
+  host::openClosedStandardStreams();
   initTraceSwitch();
   return dgload_main(argc, argv);
 }

@@ -605,8 +605,10 @@ TEST_F(HostTest, TextFilesReadInDosTextModeAndTraceSwitch) {
   EXPECT_EQ(t, "FROM=C\nGRP=AB \nA\rB\n");
   EXPECT_FALSE(H().readTextFile("C:\\NONE.TXT", t));
   EXPECT_FALSE(H().readTextFile("C:\\ZORVEN", t));
-  ASSERT_TRUE(H().readTextFile("/DEV/ZERO", t));  // only its beginning
+  dgt::writeFile(d.path('C', "BIG.TXT"), std::string(100000, 'x'));
+  ASSERT_TRUE(H().readTextFile("C:\\BIG.TXT", t));  // only its beginning
   EXPECT_EQ(t.size(), 65536u);
+  EXPECT_FALSE(H().readTextFile("/DEV/ZERO", t));  // no regular file
   unsetenv("DG_TRACE");
   EXPECT_FALSE(H().traceOn());
   setenv("DG_TRACE", "0", 1);

@@ -309,9 +309,17 @@ TEST_F(ParamsTest, ParameterFileLines) {
   ASSERT_EQ(dmparm("C:\\LINES.PRM", table, n), 0);
   EXPECT_EQ(n, 0);
 
-  // A device without end gives its first 20 lines, and no more is read.
-  ASSERT_EQ(dmparm("/DEV/ZERO", table, n), 0);
+  // A file of far more lines gives its first 20, and no more is read.
+  std::string huge;
+  while (huge.size() < 200000) huge += "X\n";
+  dgt::writeFile(f, huge);
+  ASSERT_EQ(dmparm("C:\\LINES.PRM", table, n), 0);
   EXPECT_EQ(n, 20);
+
+  // A device is no parameter file: it is one that cannot be opened.
+  dgt::CaptureHost cap;
+  EXPECT_EQ(dmparm("/DEV/ZERO", table, n), 1);
+  EXPECT_EQ(n, 0);
 }
 
 TEST_F(ParamsTest, ArgumentSlots) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "store/storepath.h"
@@ -218,6 +219,7 @@ int show(const char* path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  host::openClosedStandardStreams();
   initTraceSwitch();
   // Options anywhere; the words are OUTPUT and the drawings (or, with
   // --show, the container). "--" ends the options.

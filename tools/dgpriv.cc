@@ -439,6 +439,7 @@ struct Options {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardStreams();
   Options o;
   bool options = true;
   for (int i = 1; i < argc; ++i) {

@@ -313,6 +313,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
       signal(SIGPIPE, SIG_DFL);
     }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    for (int fd : opt.closedFds) close(fd);
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }

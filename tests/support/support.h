@@ -156,6 +156,8 @@ struct RunOptions {
   std::string input{};              // bytes on standard input
   std::string cwd{};                // working directory ("" = the drives' root, else the test's)
   int timeoutSeconds = 60;          // the program is killed after this long
+  std::vector<int> closedFds{};     // standard streams (0, 1, 2) the program starts
+                                    // with closed, as after "dgxfer ... >&-"
   bool stdoutGone = false;          // standard output is a pipe nobody reads (closed,
                                     // SIGPIPE at its default, as after "| head")
   // Called once with the running program's process id as soon as its
