@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/privchk.h"
+#include "host/host.h"
 #include "store/check.h"
 #include "store/dosfile.h"
 #include "tools/cli.h"
@@ -127,6 +128,7 @@ void printJson(const ChkRun& r, char drive, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardStreams();
   initTraceSwitch();
   Options o;
   bool placed = false;
