@@ -57,6 +57,7 @@ struct CpyExit {
     kOption = 1,  // bad "OPT=", or no parameter file
     kDevice = 2,  // bad "BY=", or "MSG=" names a reserved device
     kUsage = 5,   // usage text printed
+    kBusy = 6,    // another run held the destination group until the wait ran out
   };
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "copy/copy.h"
+#include "front/grouplock.h"
 #include "front/msgtab.h"
 #include "front/params.h"
 #include "front/report.h"
@@ -288,6 +289,10 @@ int dgxfer_main(int argc, char* argv[]) {
     printUsage(handle, CPY.flg2);
     return done(CpyExit::kUsage);
   }
+  // No other run changes the destination group while this one copies into
+  // it; the source is only read and takes no lock.
+  const GroupLock lock(CPY.tdrivn, CPY.tgrpnm, handle, CPY.flg2);
+  if (lock.busy()) return done(CpyExit::kBusy);
   int out = kCpyFail;
   if (by == 'G') {
     out = cpygrp(CPY.usrid, CPY.paswad, handle);

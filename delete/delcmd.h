@@ -40,6 +40,7 @@ struct DelExit {
     kOption = 1,  // bad "BY=" letter, or no parameter file
     kDevice = 2,  // "MSG=" names a reserved device
     kUsage = 3,   // usage text printed
+    kBusy = 4,    // another run held the group until the wait ran out
   };
 };
 

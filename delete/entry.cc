@@ -6,6 +6,7 @@
 #include "delete/delcmd.h"
 #include "delete/delmsg.h"
 #include "delete/delwork.h"
+#include "front/grouplock.h"
 #include "front/msgtab.h"
 #include "front/params.h"
 #include "front/report.h"
@@ -167,6 +168,12 @@ int dgpurge_main(int argc, char* argv[]) {
     if (*c == DEL.option2[0]) *c = ' ';
   }
 
+  // No other run changes the group while this one deletes from it.
+  const GroupLock lock(DEL.drivn, DEL.grpnm, handle, DEL.flg2);
+  if (lock.busy()) {
+    closeMsg(handle);
+    return DelExit::kBusy;
+  }
   switch (DEL.option[0]) {
     case 'U':
       if (DEL.drivn[0] == '\0') break;

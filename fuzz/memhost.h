@@ -70,6 +70,9 @@ class MemHost : public host::Host {
   void screen(const char*, size_t, bool) override {}
   host::WordRead readWord(char* buf, size_t cap) override;
   bool traceOn() override { return false; }
+  // One run at a time: nothing to wait for.
+  int lockGroup(int, const char*, const std::function<void()>&) override { return 0; }
+  void unlockGroups() override {}
 
  private:
   struct File {

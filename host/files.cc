@@ -66,6 +66,7 @@ void LinuxHost::closeAll() {
     fd = -1;
   }
   for (auto& c : cwd_) c.clear();
+  unlockGroups();
 }
 
 int LinuxHost::open(const char* path, int access, int16_t& handle) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace host {
@@ -109,6 +110,20 @@ class Host {
   virtual WordRead readWord(char* buf, size_t cap) = 0;
   // True when DG_TRACE is 1; read afresh at every call.
   virtual bool traceOn() = 0;
+
+  // --- two runs at once ---
+  // Takes the exclusive lock of group `group` (1 to 4 characters, case
+  // blind) of the store on drive `drive` (0 = default), which every run that
+  // changes the group holds while it does. When another run holds it,
+  // waiting() is called once and the call waits for it up to DG_LOCK_WAIT
+  // seconds (60 when unset). 0 when taken (held until unlockGroups or the
+  // end of the process; a drive without L:\ZORVEN has nothing to lock and
+  // answers 0 too), 33 (lock violation) when the wait ran out, else a DOS
+  // error code. The lock is the kernel's, so a run that is killed leaves
+  // none behind.
+  virtual int lockGroup(int drive, const char* group, const std::function<void()>& waiting) = 0;
+  // Lets go of every group lock this process holds.
+  virtual void unlockGroups() = 0;
 };
 
 // The host every service uses. Defaults to the Linux host.
@@ -162,6 +177,10 @@ class HostWrapper : public Host {
   void screen(const char* b, size_t n, bool s) override { base_.screen(b, n, s); }
   WordRead readWord(char* b, size_t c) override { return base_.readWord(b, c); }
   bool traceOn() override { return base_.traceOn(); }
+  int lockGroup(int d, const char* g, const std::function<void()>& w) override {
+    return base_.lockGroup(d, g, w);
+  }
+  void unlockGroups() override { base_.unlockGroups(); }
 
  protected:
   Host& base_;

@@ -137,6 +137,10 @@ class LinuxHost final : public Host {
   WordRead readWord(char* buf, size_t cap) override;
   bool traceOn() override;
 
+  // two runs at once (lock.cc)
+  int lockGroup(int drive, const char* group, const std::function<void()>& waiting) override;
+  void unlockGroups() override;
+
   // Whether a path reaches into a store (paths.cc).
   bool inStore(const char* path) override;
 
@@ -154,6 +158,7 @@ class LinuxHost final : public Host {
   // Removes the resolved file: 0 or a DOS error code.
   int removeResolved(const Resolved& r);
 
+  std::vector<int> lockFds_;          // descriptors of the lock files whose locks are held
   std::vector<int> fds_;              // handle - kFirstHandle -> fd, -1 free
   std::vector<std::string> cwd_[27];  // per drive: current directory below the root
 };

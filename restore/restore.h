@@ -40,6 +40,7 @@ struct RstExit {
     kOption = 1,  // bad "OPT=", or no parameter file
     kUsage = 3,   // usage text printed
     kDevice = 4,  // "MSG=" names a reserved device
+    kBusy = 5,    // another run held the group until the wait ran out
   };
 };
 

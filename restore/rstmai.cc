@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/grouplock.h"
 #include "front/msgtab.h"
 #include "front/oprmsg.h"
 #include "front/params.h"
@@ -131,6 +132,15 @@ int dgload_main(int argc, char* argv[]) {
     return RstExit::kOption;
   }
 
+  // No other run changes the group while this one restores into it.
+  const GroupLock lock(RST.drivn, RST.grpnm, handle, RST.flg2);
+  if (lock.busy()) {
+    if (RST.flg2 != kOutScreen) {
+      int16_t st = 0;
+      dmufic(handle, st);
+    }
+    return RstExit::kBusy;
+  }
   res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
                handle);
   oprmsg(handle, RST.flg2,

@@ -22,6 +22,8 @@ int CrashHost::onCall(const Call& c) {
     case kTraceOn:
     case kScreen:
     case kReadWord:
+    case kLockGroup:
+    case kUnlockGroups:
       return 0;
     default:
       break;

@@ -9,7 +9,8 @@ const char* InterceptHost::name(Op op) {
       "open",     "create",    "close",    "read",       "write",        "seek",     "flush",
       "remove",   "rename",    "chdir",    "mkdir",      "rmdir",        "getattr",  "setattr",
       "getcwd",   "diskfree",  "drivemap", "defaultdrive", "driveexists", "crtremove", "readtext",
-      "writeprivate", "country", "screen",   "readword",   "trace"};
+      "writeprivate", "country", "screen",   "readword",   "trace",
+      "lock",       "unlock"};
   return op >= 0 && op < kOpCount ? kNames[op] : "?";
 }
 
@@ -179,6 +180,16 @@ host::WordRead InterceptHost::readWord(char* b, size_t cap) {
 bool InterceptHost::traceOn() {
   if (see(kTraceOn, {})) return false;
   return base_.traceOn();
+}
+
+int InterceptHost::lockGroup(int d, const char* g, const std::function<void()>& w) {
+  if (int e = see(kLockGroup, g, {}, std::to_string(d))) return e;
+  return base_.lockGroup(d, g, w);
+}
+
+void InterceptHost::unlockGroups() {
+  see(kUnlockGroups, {});
+  base_.unlockGroups();
 }
 
 }  // namespace dgt

@@ -22,13 +22,16 @@ namespace dgt {
 //     disk does; on writePrivate it is the full disk's 100;
 //   - diskFree, driveExists and readTextFile answer false; readWord reads
 //     end of input; screen shows nothing; traceOn answers false;
-//   - country and defaultDrive answer the outcome itself.
+//   - country and defaultDrive answer the outcome itself;
+//   - lockGroup returns the outcome (33: another run holds the lock);
+//     unlockGroups lets go all the same.
 class InterceptHost : public host::HostWrapper {
  public:
   enum Op {
     kOpen, kCreate, kClose, kRead, kWrite, kSeek, kFlush, kRemove, kRename, kChdir, kMkdir, kRmdir,
     kGetAttr, kSetAttr, kGetCwd, kDiskFree, kSetDriveMap, kDefaultDrive, kDriveExists, kCrtRemove,
-    kReadTextFile, kWritePrivate, kCountry, kScreen, kReadWord, kTraceOn, kOpCount
+    kReadTextFile, kWritePrivate, kCountry, kScreen, kReadWord, kTraceOn, kLockGroup, kUnlockGroups,
+    kOpCount
   };
   static constexpr int kFullDisk = -1;
 
@@ -76,6 +79,8 @@ class InterceptHost : public host::HostWrapper {
   void screen(const char* b, size_t n, bool sjis) override;
   host::WordRead readWord(char* b, size_t cap) override;
   bool traceOn() override;
+  int lockGroup(int d, const char* g, const std::function<void()>& w) override;
+  void unlockGroups() override;
 
  protected:
   // 0 lets the call through; anything else is its outcome (see above).

@@ -44,7 +44,7 @@ Store::Users Store::users(const std::string& grp) const { return gcUsers(readFil
 std::map<std::string, std::string> Store::tree() const {
   std::map<std::string, std::string> t;
   for (const auto& e : fs::recursive_directory_iterator(d.dir('C'))) {
-    if (e.path().filename() == "LOG.TXT") continue;
+    if (e.path().filename() == "LOG.TXT" || e.path().filename() == kLockFile) continue;
     const std::string b = e.is_regular_file() ? readFile(e.path().string()) : "<dir>";
     t[e.path().string().substr(d.dir('C').size())] =
         std::to_string(b.size()) + ":" + std::to_string(std::hash<std::string>{}(b));

@@ -114,7 +114,9 @@ void makeDirs(const std::string& path) {
 std::vector<std::string> listDir(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().filename() != kLockFile) names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -126,6 +128,7 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
     // in the last component too, and a link is listed by its own name.
     const std::string rel =
         (fs::relative(e.path().parent_path(), dir) / e.path().filename()).lexically_normal().string();
+    if (e.path().filename() == kLockFile) continue;
     if (e.is_symlink()) {
       files[rel] = "-> " + fs::read_symlink(e.path()).string();
     } else if (e.is_directory()) {

@@ -79,7 +79,12 @@ std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 // Creates a directory and its missing parents.
 void makeDirs(const std::string& path);
-// Names in a directory (without "." and ".."), sorted.
+// The store's lock file (L:\ZORVEN\DGLOCK.LCK, empty and hidden), which
+// every run that changes a group leaves beside the group directories. It
+// holds no data, so listDir, snapshot and the delete tests' store tree
+// leave it out; a test of the lock looks at it by name.
+inline constexpr const char* kLockFile = "DGLOCK.LCK";
+// Names in a directory (without "." and ".." and the lock file), sorted.
 std::vector<std::string> listDir(const std::string& dir);
 // Every file below dir, by its path relative to dir: its bytes, "-> " and
 // the target for a symbolic link (not followed), "" for a directory (its

@@ -1,0 +1,54 @@
+// The lock of a group that a command changes (delete, a copy's destination,
+// restore), so that two runs on one group never mix their writes; the
+// host's lockGroup does the locking. The texts of the waiting run.
+#include "front/grouplock.h"
+
+#include <cstdio>
+
+#include "front/msgtab.h"
+#include "front/report.h"
+#include "host/host.h"
+
+namespace {
+
+// Shown once when another run holds the lock, and when the wait runs out.
+constexpr MsgText kWaiting = {
+    "\r\nWAITING FOR ANOTHER RUN THAT CHANGES DRIVE %c GROUP %s\r\n",
+    "\r\n\x83h\x83\x89\x83" "C\x83u%c \x83O\x83\x8b\x81[\x83v%s \x82\xf0\x95\xcf\x8dX\x92\x86\x82\xcc\x91\xbc\x82\xcc\x8f\x88\x97\x9d\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\r\n"};
+constexpr MsgText kInUse = {
+    "\r\nDRIVE %c GROUP %s IS IN USE BY ANOTHER RUN\r\n",
+    "\r\n\x83h\x83\x89\x83" "C\x83u%c \x83O\x83\x8b\x81[\x83v%s \x82\xcd\x91\xbc\x82\xcc\x8f\x88\x97\x9d\x82\xaa\x95\xcf\x8dX\x92\x86\x82\xc5\x82\xb7\r\n"};
+
+// The DOS error code of a lock that another run holds.
+constexpr int kLockViolation = 33;
+
+}  // namespace
+
+GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode) {
+  const unsigned char l = static_cast<unsigned char>(drivn[0]);
+  const bool letter = (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z');
+  // Without a drive letter or a group there is nothing to lock: the command
+  // refuses such a run by itself.
+  if (!letter || grpnm[0] == '\0' || grpnm[0] == ' ') return;
+  char group[5] = {};
+  for (int i = 0; i < 4 && grpnm[i] != '\0' && grpnm[i] != ' '; ++i) group[i] = grpnm[i];
+  const char drive = static_cast<char>(l >= 'a' ? l - 32 : l);
+  auto say = [&](const MsgText& t) {
+    char buf[kMsgBuf + 20];
+    std::snprintf(buf, sizeof buf, msgpick(t), drive, group);
+    chrprt(buf, handle, mode);
+  };
+  const int e = host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); });
+  taken_ = e == 0;
+  // Another run holds the group to the end of the wait: the command stops.
+  // Any other failure to lock (a drive or store that is not there) is met
+  // again, and reported, by the command's own first step.
+  if (e == kLockViolation) {
+    busy_ = true;
+    say(kInUse);
+  }
+}
+
+GroupLock::~GroupLock() {
+  if (taken_) host::current().unlockGroups();
+}

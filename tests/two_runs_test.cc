@@ -1,0 +1,164 @@
+// Two runs at once on one group, end to end on the built programs: a run
+// that changes a group (delete, a copy's destination, restore) waits for
+// another that holds it, says so once, and gives up after DG_LOCK_WAIT
+// seconds with a failure status; a copy's source takes no lock; a killed
+// holder blocks nobody; and runs started together many times leave a sound
+// store with nothing lost.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/copyfix.h"
+#include "tests/support/storecheck.h"
+#include "tests/support/support.h"
+
+namespace {
+
+const std::string kWaiting = "\r\nWAITING FOR ANOTHER RUN THAT CHANGES DRIVE C GROUP XY\r\n";
+const std::string kInUse = "\r\nDRIVE C GROUP XY IS IN USE BY ANOTHER RUN\r\n";
+constexpr int kCopyBusy = 6;
+constexpr int kDeleteBusy = 4;
+constexpr int kRestoreBusy = 5;
+
+// C:AB,JOE with three drawings; group XY granted to ANN; a container of
+// three drawings at C:\BOX.DAT.
+struct Store {
+  Store() : d("CD") {
+    dgt::makeDirs(d.path('C', "ZORVEN"));
+    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
+    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
+    dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "X"}, {"Q1"}});
+    const dgt::RunResult r =
+        dgt::run("dgmkbox", {d.path('C', "BOX.DAT"), "R1,A seed=1", "R2,A seed=2", "R3,B seed=3"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  dgt::RunResult run(const std::string& prog, const std::vector<std::string>& args,
+                     const std::string& wait = "1", dgt::RunOptions o = {}) {
+    o.drives = &d;
+    o.defaultDrive = 'C';
+    o.env["DG_LOCK_WAIT"] = wait;
+    return dgt::run(prog, args, o);
+  }
+  dgt::Drives d;
+};
+
+size_t count(const std::string& s, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = s.find(part); p != std::string::npos; p = s.find(part, p + 1)) ++n;
+  return n;
+}
+
+const std::vector<std::string> kCopy = {"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"};
+const std::vector<std::string> kRestore = {"TO=C:XY,ANN", "DOS=C:\\BOX.DAT"};
+const std::vector<std::string> kDelete = {"FROM=C:XY,ANN", "DWG=*"};
+
+// While this process holds the lock of XY, each command that would change
+// XY waits, says so once, and gives up with its status, changing nothing;
+// a copy that only reads XY goes ahead at once. Once the lock is gone, the
+// same runs go ahead without a word about waiting.
+TEST(TwoRuns, AHeldGroupMakesTheOthersWaitAndGiveUp) {
+  Store s;
+  ASSERT_EQ(s.run("dgxfer", kCopy).status, 0);
+  const auto before = dgt::snapshot(s.d.root());
+  s.d.useInProcess('C');
+  int waited = 0;
+  ASSERT_EQ(host::current().lockGroup(3, "xy", [&] { ++waited; }), 0);
+  EXPECT_EQ(waited, 0);
+  const struct {
+    const char* prog;
+    std::vector<std::string> args;
+    int busy;
+  } cases[] = {{"dgxfer", kCopy, kCopyBusy}, {"dgload", kRestore, kRestoreBusy}, {"dgpurge", kDelete, kDeleteBusy}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prog);
+    const dgt::RunResult r = s.run(c.prog, c.args);
+    EXPECT_EQ(r.status, c.busy) << r.out;
+    EXPECT_EQ(count(r.out, kWaiting), 1u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - kInUse.size()), kInUse) << r.out;
+    EXPECT_EQ(dgt::snapshot(s.d.root()), before);
+  }
+  // XY as a copy's source: no lock, no wait.
+  const dgt::RunResult r = s.run("dgxfer", {"FROM=C:XY,ANN", "TO=C:AB,JOE", "BY=U"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count(r.out, "WAITING"), 0u) << r.out;
+
+  host::current().unlockGroups();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.prog) + " after the lock is gone");
+    const dgt::RunResult again = s.run(c.prog, c.args);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(count(again.out, "WAITING"), 0u) << again.out;
+  }
+  // The lock file lies beside the group directories, empty and hidden.
+  const std::string lock = s.d.path('C', std::string("ZORVEN\\") + dgt::kLockFile);
+  EXPECT_EQ(dgt::readFile(lock), "");
+  EXPECT_NE(dgt::hiddenAttr(lock), 0);
+  host::resetLinux();
+}
+
+// A run that waits at the new-drive prompt holds its group: a second run
+// gives up; once the first is killed, the next run goes ahead at once.
+TEST(TwoRuns, AKilledHolderBlocksNobody) {
+  Store s;
+  dgt::makeDirs(s.d.path('D', "ZORVEN"));
+  dgt::RunOptions o;
+  o.freeBytes = {{'D', "10"}};
+  o.whileOut = "KEY IN 9 TO TERMINATE";
+  int second = -1;
+  std::string secondOut;
+  o.whileRunning = [&](int pid) {
+    const dgt::RunResult r = s.run("dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}, "1");
+    second = r.status;
+    secondOut = r.out;
+    kill(pid, SIGKILL);
+  };
+  const dgt::RunResult first = s.run("dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}, "30", o);
+  EXPECT_EQ(first.status, 128 + SIGKILL) << first.out;
+  EXPECT_EQ(second, kCopyBusy) << secondOut;
+  dgt::RunOptions answer;
+  answer.input = "9\n";
+  const dgt::RunResult third = s.run("dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}, "30", answer);
+  EXPECT_EQ(count(third.out, "WAITING"), 0u) << third.out;
+}
+
+// Two runs on one user started together, many times: after both, the store
+// is sound (the checker finds nothing) and holds what one run after the
+// other would leave.
+TEST(TwoRuns, RunsStartedTogetherLoseNothing) {
+  struct Pair {
+    const char* what;
+    const char *prog1, *prog2;
+    std::vector<std::string> args1, args2;
+    std::vector<size_t> drawings;  // drawings of XY,ANN one order or the other leaves
+  } pairs[] = {
+      {"two copies", "dgxfer", "dgxfer", kCopy, kCopy, {3}},
+      {"two restores", "dgload", "dgload", kRestore, kRestore, {3}},
+      {"a delete against a copy", "dgpurge", "dgxfer", kDelete, kCopy, {0, 3}},
+  };
+  for (const Pair& p : pairs) {
+    for (int i = 0; i < 15; ++i) {
+      SCOPED_TRACE(std::string(p.what) + ", try " + std::to_string(i));
+      Store s;
+      if (std::string(p.prog1) == "dgpurge") {
+        ASSERT_EQ(s.run("dgxfer", kCopy).status, 0);
+      }
+      dgt::RunResult a, b;
+      std::thread t1([&] { a = s.run(p.prog1, p.args1, "30"); });
+      std::thread t2([&] { b = s.run(p.prog2, p.args2, "30"); });
+      t1.join();
+      t2.join();
+      EXPECT_EQ(a.status, 0) << a.out;
+      EXPECT_EQ(b.status, 0) << b.out;
+      dgt::expectStoreSound(s.d);
+      const std::string ix = dgt::readFile(s.d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
+      const size_t n = ix.empty() ? 0 : dgt::ixChain(ix).size();
+      EXPECT_NE(std::find(p.drawings.begin(), p.drawings.end(), n), p.drawings.end()) << n;
+      host::resetLinux();
+    }
+  }
+}
+
+}  // namespace
