@@ -40,6 +40,7 @@
 #include <map>
 #include <set>
 
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/index.h"
 #include "store/names.h"
@@ -651,12 +652,28 @@ void fixRecords(char drive, const std::string& g, const Index& x) {
 
 // --- the group ---
 
-// Where the group's lock is taken for a repair. The exclusive group lock
-// of the commands ("Two runs at once") is not in the host yet; when it is,
-// this takes it and a repair waits for a command working on the group.
-struct GroupLock {
-  explicit GroupLock(char, const std::string&) {}
-  bool held() const { return true; }
+// The group's exclusive lock, which the commands hold while they change a
+// group, held for a repair: a repair waits for a command working on the
+// group (saying once on the screen what it waits for) and does not start
+// when the wait runs out; the group's problems are then left as found.
+class RepairLock {
+ public:
+  RepairLock(char drive, const std::string& g) {
+    const auto waiting = [&] {
+      const std::string line = "dgcheck: waiting for another run on group " + g + "\n";
+      screenWrite(line.data(), static_cast<int>(line.size()), false);
+    };
+    held_ = host::current().lockGroup(letterDrive(drive), g.c_str(), waiting) == 0;
+  }
+  ~RepairLock() {
+    if (held_) host::current().unlockGroups();
+  }
+  RepairLock(const RepairLock&) = delete;
+  RepairLock& operator=(const RepairLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
 };
 
 // Checks group g (and only user, when not empty); gs receives what the
@@ -807,7 +824,7 @@ bool checkAfresh(char drive, const std::string& g, const Index& x, Index& y,
 
 // The repairs of one group, from what checkGroup found.
 void repairGroup(char drive, const std::string& g, GroupState& gs) {
-  GroupLock lock(drive, g);
+  RepairLock lock(drive, g);
   if (!lock.held()) return;
   for (Index& x : gs.ixs) fixChains(x);
   // The chains afresh, for the record repairs.

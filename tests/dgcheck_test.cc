@@ -4,6 +4,8 @@
 // lost.
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -364,6 +366,29 @@ TEST_F(Dgcheck, ExitStatusesAsFsck) {
   edit(d_, "QX010001.XXX", [](std::string& b) { b += "x"; });
   EXPECT_EQ(run({"--repair", "C:AB"}).status, 4);
   EXPECT_EQ(run({"C:AB,ANN"}).status, 0);
+}
+
+// A repair takes the group's lock as the commands do: while another run
+// holds it, the repair waits, says so once, and leaves the group as it is.
+TEST_F(Dgcheck, RepairWaitsForTheGroupsLock) {
+  baseStore(d_);
+  edit(d_, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 10, 5); });
+  d_.useInProcess('C');
+  ASSERT_EQ(host::current().lockGroup(3, "AB", [] {}), 0);
+  const dgt::Tree before = dgt::snap(d_.dir('C'));  // the lock file made
+  dgt::RunOptions o;
+  o.drives = &d_;
+  o.defaultDrive = 'C';
+  o.env["DG_LOCK_WAIT"] = "1";
+  dgt::RunResult r = dgt::run("dgcheck", {"--repair", "C:AB"}, o);
+  EXPECT_EQ(r.status, 4) << r.out;
+  EXPECT_EQ(r.out.rfind("dgcheck: waiting for another run on group AB\n", 0), 0u) << r.out;
+  EXPECT_EQ(dgt::snap(d_.dir('C')), before);
+  host::current().unlockGroups();
+  r = dgt::run("dgcheck", {"--repair", "C:AB"}, o);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out.find("waiting"), std::string::npos) << r.out;
+  host::resetLinux();
 }
 
 TEST_F(Dgcheck, JsonForScripts) {
