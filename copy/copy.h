@@ -45,11 +45,6 @@ inline constexpr int kCpyNoPrv = 3;   // no privilege file
 inline constexpr int kCpyNotReg = 4;  // refused by the privilege check
 inline constexpr int kCpyFail = 5;    // any other failure
 
-// Copy buffer sizes: tried at kCpyBufMax first, then kCpyBufStep less each
-// time while at least kCpyBufStep.
-inline constexpr int kCpyBufMax = 32000;
-inline constexpr int kCpyBufStep = 1024;
-
 // Exit statuses of the command.
 struct CpyExit {
   enum Code : int {
@@ -151,9 +146,9 @@ struct FilcpyStatus {
                        // reported)
     kNoDest = 2,       // the destination cannot be created
     kReadFailed = 4,   // a read error
-    kWriteFailed = 5,  // no buffer, or a write error
-    kCloseFailed = 6,  // a close error, or a write error on the last block
-                       // (also: kNoDest and closing the source fails too)
+    kWriteFailed = 5,  // a write error, or the disk is full
+    kCloseFailed = 6,  // a close error (also: kNoDest and closing the
+                       // source fails too)
   };
 };
 

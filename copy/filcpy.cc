@@ -1,7 +1,7 @@
 // Drawing data file transfer: the byte copy into the temporary drawing file
 // and the two ways of finishing it (new drawing, replaced drawing).
+#include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "copy/copy.h"
 #include "front/oprmsg.h"
@@ -17,16 +17,6 @@ constexpr int32_t kOwnerAt = offsetof(DrmcmRec, usernm);  // 2, 8 bytes
 constexpr int32_t kDosAt = offsetof(DrmcmRec, idxdos);    // 44, 6 bytes
 // An index entry's DOS name: bytes 24 to 29.
 constexpr int kEntDos = 24;
-
-// The copy buffer: the largest block that can be had, from kCpyBufMax down
-// in steps of kCpyBufStep while at least kCpyBufStep.
-char* takeCopyBuffer(int& size) {
-  for (size = kCpyBufMax; size >= kCpyBufStep; size -= kCpyBufStep) {
-    if (char* p = new (std::nothrow) char[size]) return p;
-  }
-  size = 0;
-  return nullptr;
-}
 
 // A step of fixnew and fixrep: writes the owner and the DOS name into the
 // header of the open file hdl: read bytes 0 to 9, write the owner over 2 to
@@ -77,39 +67,15 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
     status = st != 0 ? FilcpyStatus::kCloseFailed : FilcpyStatus::kNoDest;
     return;
   }
-  int size = 0;
-  char* buf = takeCopyBuffer(size);
-  if (buf == nullptr) {
-    dmufic(in, st);
-    dmufic(out, st);
-    status = FilcpyStatus::kWriteFailed;
-    return;
-  }
-  for (;;) {
-    dmufir(in, buf, static_cast<int16_t>(size), st);
-    if (st == 0) {
-      dmufiw(out, buf, static_cast<int16_t>(size), st);
-      if (st != 0) {
-        status = FilcpyStatus::kWriteFailed;
-        break;
-      }
-    } else if (st >= kDosEof) {
-      const int16_t got = static_cast<int16_t>(st - kDosEof);
-      if (got > 0) {
-        dmufiw(out, buf, got, st);
-        if (st != 0) status = FilcpyStatus::kCloseFailed;
-      }
-      break;
-    } else {
-      status = FilcpyStatus::kReadFailed;
-      break;
-    }
-  }
+  // The whole file in one service: the host moves it inside the kernel
+  // where it can, else in blocks.
+  uint32_t got = 0, put = 0;
+  copyData(in, out, UINT32_MAX, got, put, st);
+  if (st != 0) status = put < got ? FilcpyStatus::kWriteFailed : FilcpyStatus::kReadFailed;
   dmufic(in, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;
   dmufic(out, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;
-  delete[] buf;
 }
 
 int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {

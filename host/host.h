@@ -53,6 +53,17 @@ class Host {
   virtual int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) = 0;
   // Push the file's written data to the disk.
   virtual int flush(int16_t handle) = 0;
+  // Move up to count bytes from handle from's position to handle to's (each
+  // position moves on by what it passed), stopping early where from ends or
+  // to's disk is full. got receives the bytes taken from from, put those
+  // written to to: put < got when the write side failed or the disk is full.
+  // 0, or the DOS error code of the failing read (then put == got) or write.
+  // This one reads and writes through read() and write() of this host in
+  // blocks of kCopyBlock bytes, so that a wrapper sees every block as one
+  // read and one write; the Linux host moves the bytes inside the kernel
+  // where the file systems allow it.
+  virtual int copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put);
+  static constexpr uint16_t kCopyBlock = 32000;
   virtual int remove(const char* path) = 0;
   virtual int rename(const char* oldPath, const char* newPath) = 0;
   virtual int chdir(const char* path) = 0;
@@ -155,6 +166,9 @@ class HostWrapper : public Host {
   int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override { return base_.write(h, b, c, d); }
   int seek(int16_t h, int o, int32_t off, int32_t& pos) override { return base_.seek(h, o, off, pos); }
   int flush(int16_t h) override { return base_.flush(h); }
+  // copy() is not forwarded: it runs as read and write calls of this
+  // wrapper, so a test that fails or counts reads and writes meets the
+  // bytes of a copy too.
   int remove(const char* p) override { return base_.remove(p); }
   int rename(const char* o, const char* n) override { return base_.rename(o, n); }
   int chdir(const char* p) override { return base_.chdir(p); }

@@ -101,7 +101,7 @@ class LinuxHost final : public Host {
  public:
   LinuxHost();
 
-  // files and handles (files.cc)
+  // files and handles (files.cc; copy in copy.cc)
   int open(const char* path, int access, int16_t& handle) override;
   int create(const char* path, int attr, int16_t& handle) override;
   int close(int16_t handle) override;
@@ -109,6 +109,7 @@ class LinuxHost final : public Host {
   int write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) override;
   int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) override;
   int flush(int16_t handle) override;
+  int copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) override;
   bool readTextFile(const char* path, std::string& text) override;
   int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;
 

@@ -11,11 +11,6 @@
 
 namespace {
 
-// Body bytes are moved through this one buffer, so a drawing of any size is
-// copied in constant memory.
-constexpr int16_t kBlock = 8192;
-char bodyBlock[kBlock];
-
 // The last step of a failed rstext: closes what is open (handles of 0 are
 // not open) and removes the temporary file, so nothing of the refused record
 // is left in the group.
@@ -107,20 +102,18 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   }
   bodyln = int32_t(4 * (cnta + cntb) - 8);
 
-  // A body shorter than its counts say fails on the read of its last block.
-  for (int32_t left = bodyln; left > 0;) {
-    int16_t n = left > kBlock ? kBlock : int16_t(left);
-    dmufir(dosh, bodyBlock, n, st);
-    if (st != 0) {
-      drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-      return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
-    }
-    dmufiw(tmph, bodyBlock, n, st);
-    if (st != 0) {
-      drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
-      return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
-    }
-    left -= n;
+  // The body in one service (the host moves it inside the kernel where it
+  // can, else in blocks of at least 64 KiB); a body shorter than its counts
+  // say fails as a read error.
+  uint32_t got = 0, put = 0;
+  copyData(dosh, tmph, static_cast<uint32_t>(bodyln), got, put, st);
+  if (st != 0 && put < got) {
+    drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
+    return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
+  }
+  if (st != 0 || got < static_cast<uint32_t>(bodyln)) {
+    drwmsg(handle, RST.flg2, DrwMsg::kReadError);
+    return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
 
   dmufic(dosh, st);

@@ -161,6 +161,17 @@ void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status) {
   if (tracing()) screenPrintf("\ndmufiw cflag--> %6d ax--> %6d", carry, status);
 }
 
+void copyData(int16_t in, int16_t out, uint32_t count, uint32_t& got, uint32_t& put,
+              int16_t& status) {
+  got = put = 0;
+  underLatch(status, [&] {
+    const int e = host::current().copy(in, out, count, got, put);
+    status = outcome(e);
+    if (e == 0 && put < got) status = 100;
+  });
+  if (tracing()) screenPrintf("\ncopyData cflag--> %6d iret--> %6d", carry, status);
+}
+
 void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
   underLatch(status, [&] {
     // The run time's seek: a failure shows only as the position -1.

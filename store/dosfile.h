@@ -56,6 +56,13 @@ void dmufiw(int16_t handle, const void* buf, int16_t count, int16_t& status);
 inline constexpr int16_t kSeekStart = 0;
 inline constexpr int16_t kSeekCurrent = 1;
 inline constexpr int16_t kSeekEnd = 2;
+// Move up to count bytes from handle in's position to handle out's (the
+// body of a drawing): got receives the bytes taken from in, put those
+// written to out. Status 0 (put == got; got < count only where in ended),
+// 100 when out's disk took fewer (put < got), or the DOS error code of the
+// failing read (put == got) or write (put < got).
+void copyData(int16_t in, int16_t out, uint32_t count, uint32_t& got, uint32_t& put,
+              int16_t& status);
 // Move the file pointer from origin (kSeekStart, kSeekCurrent, kSeekEnd);
 // pos receives the new position from the start (-1 when the seek failed;
 // status stays 0).

@@ -657,3 +657,75 @@ TEST(HostRun, ScreenWithoutReaderDoesNotStopTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The copy between two handles, through the Linux host itself (the kernel's
+// copy) and through a wrapper (the block loop of read and write calls).
+TEST(HostCopy, MovesTheBytesBetweenThePositionsAndStopsWhereTheSourceEnds) {
+  dgt::Drives d("C");
+  d.useInProcess('C');
+  host::HostWrapper wrapper(host::current());
+  struct Case {
+    size_t size;    // source bytes
+    int32_t from;   // source position at the start
+    uint32_t count; // bytes asked for
+  };
+  const Case cases[] = {
+      {0, 0, UINT32_MAX},       {1, 0, UINT32_MAX},     {31999, 0, UINT32_MAX},
+      {32000, 0, UINT32_MAX},   {32001, 0, UINT32_MAX}, {300007, 0, UINT32_MAX},
+      {300007, 256, 200000},    {70000, 100, 69900},    {70000, 100, 80000},
+  };
+  for (host::Host* via : {&host::current(), static_cast<host::Host*>(&wrapper)}) {
+    for (const Case& c : cases) {
+      std::string data;
+      for (size_t i = 0; i < c.size; ++i) data += static_cast<char>((i * 7 + i / 253) & 0xFF);
+      dgt::writeFile(d.path('C', "SRC"), data);
+      int16_t in = 0, out = 0;
+      ASSERT_EQ(via->open("C:\\SRC", 0, in), 0);
+      ASSERT_EQ(via->create("C:\\DST", 0, out), 0);
+      uint16_t done = 0;
+      ASSERT_EQ(via->write(out, "HEAD", 4, done), 0);
+      int32_t pos = 0;
+      ASSERT_EQ(via->seek(in, 0, c.from, pos), 0);
+      uint32_t got = 1, put = 1;
+      EXPECT_EQ(via->copy(in, out, c.count, got, put), 0) << c.size;
+      const size_t want = std::min<size_t>(c.size - c.from, c.count);
+      EXPECT_EQ(got, want) << c.size;
+      EXPECT_EQ(put, want) << c.size;
+      // Both positions moved on by what was copied.
+      EXPECT_EQ(via->seek(in, 1, 0, pos), 0);
+      EXPECT_EQ(pos, static_cast<int32_t>(c.from + want));
+      EXPECT_EQ(via->seek(out, 1, 0, pos), 0);
+      EXPECT_EQ(pos, static_cast<int32_t>(4 + want));
+      via->close(in);
+      via->close(out);
+      EXPECT_EQ(dgt::readFile(d.path('C', "DST")), "HEAD" + data.substr(c.from, want)) << c.size;
+    }
+  }
+}
+
+TEST(HostCopy, TellsAFullDiskAndABadHandle) {
+  dgt::Drives d("C");
+  d.useInProcess('C');
+  dgt::writeFile(d.path('C', "SRC"), std::string(100000, 'x'));
+  host::HostWrapper wrapper(host::current());
+  for (host::Host* via : {&host::current(), static_cast<host::Host*>(&wrapper)}) {
+    int16_t in = 0, out = 0;
+    ASSERT_EQ(via->open("C:\\SRC", 0, in), 0);
+    uint32_t got = 0, put = 0;
+    EXPECT_EQ(via->copy(in, 999, 10, got, put), 6);
+    EXPECT_EQ(via->copy(999, in, 10, got, put), 6);
+    if (access("/dev/full", W_OK) == 0) {
+      ASSERT_EQ(via->open("/dev/full", 2, out), 0);
+      // A full disk is no error: fewer bytes are written than were taken.
+      EXPECT_EQ(via->copy(in, out, UINT32_MAX, got, put), 0);
+      EXPECT_GT(got, 0u);
+      EXPECT_LT(put, got);
+      via->close(out);
+    }
+    via->close(in);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Copies between two open files: the block loop every host has, and the
+// Linux host's copy inside the kernel.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/linux_host.h"
+
+namespace host {
+
+int Host::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) {
+  static char block[kCopyBlock];
+  got = put = 0;
+  while (got < count) {
+    const auto want = static_cast<uint16_t>(std::min<uint32_t>(count - got, kCopyBlock));
+    uint16_t in = 0, out = 0;
+    if (int e = read(from, block, want, in)) return e;
+    if (in == 0) break;
+    got += in;
+    const int e = write(to, block, in, out);
+    put += out;
+    if (e != 0 || out < in || in < want) return e;
+  }
+  return 0;
+}
+
+namespace linuxhost {
+namespace {
+
+// The block of the copy loop where the kernel refuses to copy itself: at
+// least 64 KiB, so that a restore splits a container in big pieces.
+constexpr size_t kBlock = 128 * 1024;
+// The most that one copy_file_range call is asked for.
+constexpr size_t kKernelMax = size_t{1} << 30;
+
+// Writes n bytes; 0, or the DOS error code (a full disk is none). done
+// receives the bytes written.
+int writeAll(int fd, const char* p, size_t n, size_t& done) {
+  done = 0;
+  while (done < n) {
+    const ssize_t w = retry([&] { return ::write(fd, p + done, n - done); });
+    if (w < 0) {
+      const ErrnoMeaning m = fromErrno(errno);
+      return m.diskFull ? 0 : m.dos;
+    }
+    if (w == 0) break;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) {
+  got = put = 0;
+  const int in = fdOf(from), out = fdOf(to);
+  if (in < 0 || out < 0) return 6;
+  // The kernel copies while it can; at the end of the file, or where it
+  // refuses (another kind of file system, a full disk, an error of either
+  // side), the read-and-write loop takes over at the same place and tells
+  // which side stopped.
+  for (;;) {
+    if (got == count) return 0;
+    const ssize_t n = retry([&] {
+      return ::copy_file_range(in, nullptr, out, nullptr, std::min<size_t>(count - got, kKernelMax), 0);
+    });
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+    put += static_cast<uint32_t>(n);
+  }
+  static char block[kBlock];
+  while (got < count) {
+    const size_t want = std::min<size_t>(count - got, kBlock);
+    const ssize_t n = retry([&] { return ::read(in, block, want); });
+    if (n < 0) return dosError(errno);
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+    size_t done = 0;
+    const int e = writeAll(out, block, static_cast<size_t>(n), done);
+    put += static_cast<uint32_t>(done);
+    if (e != 0 || done < static_cast<size_t>(n)) return e;
+  }
+  return 0;
+}
+
+}  // namespace linuxhost
+}  // namespace host
