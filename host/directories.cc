@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/dircache.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -28,6 +29,7 @@ int LinuxHost::removeResolved(const Resolved& r) {
   if (lstat(r.host.c_str(), &st) != 0) return dosError(errno);
   if (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode, false)) return 5;
   if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
+  dircache::removed(r.host);
   return 0;
 }
 
@@ -63,6 +65,12 @@ int LinuxHost::rename(const char* oldPath, const char* newPath) {
       dosReadOnly(n.host, st.st_mode, false) && n.host != o.host)
     return 5;
   if (retry([&] { return ::rename(o.host.c_str(), n.host.c_str()); }) != 0) return dosError(errno);
+  if (isDir(n.host)) {
+    dircache::forget();  // every path below the directory has changed
+  } else {
+    dircache::removed(o.host);
+    if (!n.exists) dircache::added(n.host);
+  }
   return 0;
 }
 
@@ -101,6 +109,7 @@ int LinuxHost::mkdir(const char* path) {
   if (int e = resolve(path, r)) return e;
   if (r.exists || r.linkOnWay) return 5;
   if (retry([&] { return ::mkdir(r.host.c_str(), 0777); }) != 0) return dosError(errno);
+  dircache::added(r.host);
   return 0;
 }
 
@@ -110,10 +119,15 @@ int LinuxHost::rmdir(const char* path) {
   if (r.linkOnWay) return 5;
   // A group directory that is a link (dangling or not): the link goes,
   // what it points to stays.
-  if (r.linkLast) return retry([&] { return ::unlink(r.host.c_str()); }) != 0 ? dosError(errno) : 0;
+  if (r.linkLast) {
+    if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
+    dircache::forget();
+    return 0;
+  }
   if (!isDir(r.host)) return 3;
   if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
   if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
+  dircache::forget();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/dircache.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -67,6 +68,7 @@ void LinuxHost::closeAll() {
   }
   for (auto& c : cwd_) c.clear();
   unlockGroups();
+  dircache::forget();
 }
 
 int LinuxHost::open(const char* path, int access, int16_t& handle) {
@@ -98,6 +100,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
     return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollowFlag(r) | O_CLOEXEC, 0666);
   });
   if (fd < 0) return openError(r, errno);
+  if (!r.exists) dircache::added(r.host);
   setDosHiddenFd(fd, attr & kAttrHidden);
   return newHandle(fd, handle);
 }
@@ -221,6 +224,7 @@ int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool 
   if (::close(fd) != 0 && e == 0 && errno != EINTR) e = dosError(errno);
   if (e == 0 && retry([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
   if (e != 0) ::unlink(tmp.data());
+  if (e == 0 && !r.exists) dircache::added(r.host);
   return e;
 }
 

@@ -150,6 +150,10 @@ class LinuxHost final : public Host {
   // (paths.cc).
   int resolve(const char* dos, Resolved& r);
 
+  // resolve's walk; again: the second walk after a directory this run knew
+  // had gone.
+  int walk(const char* dos, Resolved& r, bool again);
+
   // Closes every handle and puts every drive back at its root.
   void closeAll();
 

@@ -1,6 +1,6 @@
 // DOS paths on the host: drive letters, the drive's root and current
-// directory, and components found without regard to case.
-#include <dirent.h>
+// directory, and components found without regard to case (through what the
+// run knows of its directories, dircache.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/dircache.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -29,28 +30,6 @@ bool asciiCaseEq(const char* a, const char* b) {
     if (x != y) return false;
   }
   return *a == *b;
-}
-
-// The name under which name exists in dir: the exact spelling when it
-// exists, else the (lowest) entry that equals it without regard to case.
-// 0 found, -1 not there, else the DOS error of reading the directory.
-int findEntry(const std::string& dir, const std::string& name, std::string& found) {
-  struct stat st;
-  if (lstat(join(dir, name).c_str(), &st) == 0) {
-    found = name;
-    return 0;
-  }
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return (errno == ENOENT || errno == ENOTDIR) ? -1 : dosError(errno);
-  bool any = false;
-  while (dirent* e = readdir(d)) {
-    if (asciiCaseEq(e->d_name, name.c_str()) && (!any || found > e->d_name)) {
-      found = e->d_name;
-      any = true;
-    }
-  }
-  closedir(d);
-  return any ? 0 : -1;
 }
 
 // The host path p with every symbolic link followed and no "." or ".."
@@ -87,11 +66,8 @@ bool LinuxHost::inStore(const char* dos) {
   if (target.empty()) return false;
   for (int d = 1; d <= 26; ++d) {
     const std::string dir = driveDir(d);
-    std::string found;
-    if (dir.empty() || findEntry(dir, "ZORVEN", found) != 0) continue;
-    char buf[PATH_MAX];
-    if (!realpath(join(dir, found).c_str(), buf)) continue;
-    const std::string store = buf;
+    std::string store;
+    if (dir.empty() || !dircache::storeRoot(dir, store)) continue;
     if (target == store || store == "/" ||
         (target.size() > store.size() && target.compare(0, store.size(), store) == 0 &&
          target[store.size()] == '/')) {
@@ -110,7 +86,9 @@ bool isDir(const std::string& p) {
   return stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int LinuxHost::resolve(const char* dos, Resolved& r) {
+int LinuxHost::resolve(const char* dos, Resolved& r) { return walk(dos, r, false); }
+
+int LinuxHost::walk(const char* dos, Resolved& r, bool again) {
   r = Resolved{};
   std::string s = dos;
   std::string base;
@@ -149,8 +127,9 @@ int LinuxHost::resolve(const char* dos, Resolved& r) {
     split(0);
   }
   if (onDrive) {
-    if (r.drive < 1 || r.drive > 26 || !driveExists(r.drive)) return 3;
+    if (r.drive < 1 || r.drive > 26) return 3;
     base = driveDir(r.drive);
+    if (base.empty() || !dircache::isKnownDir(base)) return 3;
     // "." and ".." are taken apart here, so that a drive path never
     // climbs above its drive's root.
     std::vector<std::string> norm;
@@ -168,21 +147,30 @@ int LinuxHost::resolve(const char* dos, Resolved& r) {
   std::string cur = base;
   for (size_t i = 0; i < raw.size(); ++i) {
     std::string found;
-    bool last = i + 1 == raw.size();
+    const bool last = i + 1 == raw.size();
     // The drive's directory and the store root may be links (the disk an
     // administrator chose); what lies below the store root may not.
     const bool belowStore = onDrive && i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
     if (last) r.belowStore = belowStore;
-    int f = findEntry(cur, raw[i], found);
+    bool link = false;
+    int f = last ? dircache::findLast(cur, raw[i], found, link)
+                 : dircache::findDir(cur, raw[i], found, link);
+    if (f == dircache::kStale) {
+      // A directory this run knew has gone: the walk starts again from what
+      // is on the disk now.
+      if (again) {
+        f = dircache::kMissing;
+      } else {
+        dircache::forget();
+        return walk(dos, r, true);
+      }
+    }
     if (f > 0) return f;
+    if (f == dircache::kNotDir) return 3;
     if (f == 0) {
       cur = join(cur, found);
       if (onDrive) r.comps.push_back(found);
-      struct stat ls;
-      if (belowStore && lstat(cur.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
-        (last ? r.linkLast : r.linkOnWay) = true;
-      }
-      if (!last && !isDir(cur)) return 3;
+      if (belowStore && link) (last ? r.linkLast : r.linkOnWay) = true;
       if (last) r.exists = true;
     } else {
       if (!last) return 3;

@@ -729,3 +729,63 @@ TEST(HostCopy, TellsAFullDiskAndABadHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the host keeps of the directories it walks: names made, renamed or
+// removed by other programs meanwhile are found as they are now.
+TEST(HostDirectoryCache, FindsWhatOthersChangedMeanwhile) {
+  dgt::Drives d("C");
+  d.useInProcess('C');
+  const std::string ab = d.path('C', "ZORVEN/AB");
+  dgt::writeFile(ab + "/one.xxx", "1");
+  std::string got;
+  ASSERT_EQ(slurp("C:\\ZORVEN\\AB\\ONE.XXX", got), 0);  // the listing of AB is kept now
+  EXPECT_EQ(got, "1");
+  // An exact name made by another program is found at once.
+  dgt::writeFile(ab + "/TWO.XXX", "2");
+  EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\TWO.XXX", got), 0);
+  EXPECT_EQ(got, "2");
+  // A spelling the listing names but that has gone: the listing is read
+  // afresh and the new spelling found.
+  ASSERT_EQ(std::rename((ab + "/one.xxx").c_str(), (ab + "/One.xxx").c_str()), 0);
+  EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\ONE.XXX", got), 0);
+  EXPECT_EQ(got, "1");
+  // A group directory removed and made again in another spelling.
+  ASSERT_EQ(std::system(("rm -r '" + ab + "'").c_str()), 0);
+  EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\ONE.XXX", got), 3);
+  dgt::writeFile(d.path('C', "ZORVEN/ab/one.xxx"), "3");
+  EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\ONE.XXX", got), 0);
+  EXPECT_EQ(got, "3");
+  // The drive's directory itself gone.
+  ASSERT_EQ(std::system(("rm -r '" + d.path('C', "ZORVEN") + "'").c_str()), 0);
+  EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\ONE.XXX", got), 3);
+}
+
+TEST(HostDirectoryCache, KeepsTheRunsOwnChanges) {
+  dgt::Drives d("C");
+  d.useInProcess('C');
+  dgt::writeFile(d.path('C', "ZORVEN/AB/OLD.XXX"), "o");
+  host::Host& h = host::current();
+  uint16_t attr = 0;
+  EXPECT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NONE.XXX", attr), 2);  // AB's listing is kept
+  int16_t fd = 0;
+  ASSERT_EQ(h.create("C:\\ZORVEN\\AB\\NEW.XXX", 0, fd), 0);
+  h.close(fd);
+  std::string got;
+  EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\new.xxx", got), 0);
+  EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\new.xxx", "C:\\ZORVEN\\AB\\MOVED.XXX"), 0);
+  EXPECT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NEW.XXX", attr), 2);
+  EXPECT_EQ(h.getAttr("C:\\ZORVEN\\AB\\moved.xxx", attr), 0);
+  EXPECT_EQ(h.remove("C:\\ZORVEN\\AB\\Moved.Xxx"), 0);
+  EXPECT_EQ(h.getAttr("C:\\ZORVEN\\AB\\MOVED.XXX", attr), 2);
+  EXPECT_EQ(h.mkdir("C:\\ZORVEN\\AB\\SUB"), 0);
+  EXPECT_EQ(h.create("C:\\ZORVEN\\AB\\sub\\F.XXX", 0, fd), 0);
+  h.close(fd);
+  EXPECT_TRUE(dgt::exists(d.path('C', "ZORVEN/AB/SUB/F.XXX")));
+  EXPECT_EQ(h.remove("C:\\ZORVEN\\AB\\SUB\\F.XXX"), 0);
+  EXPECT_EQ(h.rmdir("C:\\ZORVEN\\AB\\SUB"), 0);
+  EXPECT_EQ(h.create("C:\\ZORVEN\\AB\\SUB\\F.XXX", 0, fd), 3);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "host/dircache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "host/linux_host.h"
+
+namespace host::linuxhost::dircache {
+namespace {
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string fold(const std::string& s) {
+  std::string f = s;
+  for (char& c : f) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return f;
+}
+
+// A directory's entries: folded name -> every spelling there (the lowest
+// first).
+using Listing = std::unordered_map<std::string, std::set<std::string>>;
+
+std::unordered_map<std::string, Listing> listings;  // by host path of the directory
+std::unordered_set<std::string> dirs;               // host paths known to be directories
+std::unordered_set<std::string> links;              // those of them that are symbolic links
+// Directories asked for in another spelling: host path as asked -> the
+// spelling found (whose path is in dirs).
+std::unordered_map<std::string, std::string> spellings;
+std::unordered_map<std::string, std::string> roots;  // drive directory -> its store root
+
+// The listing of dir, read now when fresh is set or none is kept. 0, or
+// kMissing when dir cannot be read as a directory (missing or no
+// directory), or the DOS error of reading it. readNow tells whether it was
+// read by this call.
+int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readNow) {
+  readNow = false;
+  auto it = listings.find(dir);
+  if (it != listings.end() && !fresh) {
+    out = &it->second;
+    return 0;
+  }
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) {
+    if (it != listings.end()) listings.erase(it);
+    return (errno == ENOENT || errno == ENOTDIR) ? kMissing : dosError(errno);
+  }
+  Listing l;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    l[fold(n)].insert(n);
+  }
+  closedir(d);
+  readNow = true;
+  out = &(listings[dir] = std::move(l));
+  return 0;
+}
+
+// Another spelling of name that the listing of dir names and that is there
+// (lstat): 0 and found, kMissing when none, kStale when dir has gone, or a
+// DOS error. fresh: the listing is read now whatever is kept.
+int variant(const std::string& dir, const std::string& name, std::string& found, bool& link,
+            bool fresh = false) {
+  for (; ; fresh = true) {
+    const Listing* l = nullptr;
+    bool readNow = false;
+    if (int e = listing(dir, fresh, l, readNow)) return e == kMissing ? kStale : e;
+    auto it = l->find(fold(name));
+    if (it == l->end()) {
+      // A name the listing lacks is missing, once dir is known to be there
+      // still (a listing read just now shows it is).
+      if (readNow || isDir(dir)) return kMissing;
+      return kStale;
+    }
+    struct stat st;
+    const std::string v = *it->second.begin();
+    if (lstat(join(dir, v).c_str(), &st) == 0) {
+      found = v;
+      link = S_ISLNK(st.st_mode);
+      return 0;
+    }
+    if (readNow) return kMissing;  // gone meanwhile; nothing older to read again
+  }
+}
+
+}  // namespace
+
+int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link) {
+  const std::string exact = join(dir, name);
+  link = false;
+  if (dirs.count(exact)) {
+    found = name;
+    link = links.count(exact) != 0;
+    return 0;
+  }
+  if (auto it = spellings.find(exact); it != spellings.end()) {
+    found = it->second;
+    link = links.count(join(dir, found)) != 0;
+    return 0;
+  }
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) {
+    found = name;
+    link = S_ISLNK(st.st_mode);
+  } else {
+    // A directory that is not found ends the walk, so it is looked for in a
+    // listing read now (one that another program made meanwhile counts).
+    int e = variant(dir, name, found, link, true);
+    if (e == kStale) {
+      forget();
+      e = variant(dir, name, found, link, true);
+    }
+    if (e != 0) return e == kStale ? kMissing : e;
+  }
+  const std::string p = join(dir, found);
+  if (!dirs.count(p)) {
+    if (!isDir(p)) return kNotDir;
+    dirs.insert(p);
+    if (link) links.insert(p);
+  }
+  if (found != name) spellings[exact] = found;
+  return 0;
+}
+
+int findLast(const std::string& dir, const std::string& name, std::string& found, bool& link) {
+  struct stat st;
+  link = false;
+  if (lstat(join(dir, name).c_str(), &st) == 0) {
+    found = name;
+    link = S_ISLNK(st.st_mode);
+    return 0;
+  }
+  return variant(dir, name, found, link);
+}
+
+bool isKnownDir(const std::string& path) {
+  if (dirs.count(path)) return true;
+  if (!isDir(path)) return false;
+  dirs.insert(path);
+  return true;
+}
+
+bool storeRoot(const std::string& driveDir, std::string& real) {
+  auto it = roots.find(driveDir);
+  if (it == roots.end()) {
+    std::string found, store;
+    char buf[PATH_MAX];
+    bool link = false;
+    if (findLast(driveDir, "ZORVEN", found, link) == 0 && realpath(join(driveDir, found).c_str(), buf)) {
+      store = buf;
+    }
+    // Only a store that is there is kept: one made later in the run counts.
+    if (store.empty()) return false;
+    it = roots.emplace(driveDir, store).first;
+  }
+  real = it->second;
+  return true;
+}
+
+void added(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto it = listings.find(dir);
+  if (it != listings.end()) it->second[fold(name)].insert(name);
+}
+
+void removed(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto it = listings.find(dir);
+  if (it == listings.end()) return;
+  auto f = it->second.find(fold(name));
+  if (f == it->second.end()) return;
+  f->second.erase(name);
+  if (f->second.empty()) it->second.erase(f);
+}
+
+void forget() {
+  listings.clear();
+  dirs.clear();
+  links.clear();
+  spellings.clear();
+  roots.clear();
+}
+
+}  // namespace host::linuxhost::dircache

@@ -1,0 +1,43 @@
+// What this run knows of the host directories it walks, as a DOS
+// emulator's drive cache keeps it: the directories found on the way to a
+// file, and each directory's listing (names folded to upper case, each with
+// the spellings that exist), read once per run and kept up to date by the
+// run's own creates, renames and removes. An exact name is always looked up
+// on the disk first; the listing only answers for other spellings, and a
+// spelling that it names but that has gone is looked up afresh.
+#pragma once
+
+#include <string>
+
+namespace host::linuxhost::dircache {
+
+// Outcomes of the lookups beside 0 (found) and DOS error codes (> 0).
+inline constexpr int kMissing = -1;  // no such name
+inline constexpr int kNotDir = -2;   // findDir: the name is there but no directory
+inline constexpr int kStale = -3;    // findLast: dir itself has gone; forget() and walk again
+
+// The directory name in dir (a host path, "" for the process's current
+// directory) under the spelling that exists: the exact one, else the
+// lowest that equals it without regard to case. found receives it, link
+// whether that is a symbolic link (to a directory).
+int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link);
+// The same for the last component of a path, which may be a file or not
+// exist at all (link: the component is a symbolic link).
+int findLast(const std::string& dir, const std::string& name, std::string& found, bool& link);
+// True when the host path is a directory, known from this run or looked up.
+bool isKnownDir(const std::string& path);
+
+// The store root of the drive whose host directory is driveDir, every link
+// followed (the drive's directory and its ZORVEN may be links to another
+// disk, an administrator's choice that holds for the run): false when the
+// drive has no ZORVEN.
+bool storeRoot(const std::string& driveDir, std::string& real);
+
+// The run's own changes: a file or directory made at path, one removed.
+void added(const std::string& path);
+void removed(const std::string& path);
+// Drops everything known (after a directory is removed or renamed, and
+// when the host starts again).
+void forget();
+
+}  // namespace host::linuxhost::dircache
