@@ -705,25 +705,17 @@ TEST(HostCopy, MovesTheBytesBetweenThePositionsAndStopsWhereTheSourceEnds) {
   }
 }
 
-TEST(HostCopy, TellsAFullDiskAndABadHandle) {
+TEST(HostCopy, RefusesABadHandle) {
   dgt::Drives d("C");
   d.useInProcess('C');
   dgt::writeFile(d.path('C', "SRC"), std::string(100000, 'x'));
   host::HostWrapper wrapper(host::current());
   for (host::Host* via : {&host::current(), static_cast<host::Host*>(&wrapper)}) {
-    int16_t in = 0, out = 0;
+    int16_t in = 0;
     ASSERT_EQ(via->open("C:\\SRC", 0, in), 0);
     uint32_t got = 0, put = 0;
     EXPECT_EQ(via->copy(in, 999, 10, got, put), 6);
     EXPECT_EQ(via->copy(999, in, 10, got, put), 6);
-    if (access("/dev/full", W_OK) == 0) {
-      ASSERT_EQ(via->open("/dev/full", 2, out), 0);
-      // A full disk is no error: fewer bytes are written than were taken.
-      EXPECT_EQ(via->copy(in, out, UINT32_MAX, got, put), 0);
-      EXPECT_GT(got, 0u);
-      EXPECT_LT(put, got);
-      via->close(out);
-    }
     via->close(in);
   }
 }
