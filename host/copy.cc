@@ -55,6 +55,7 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   got = put = 0;
   const int in = fdOf(from), out = fdOf(to);
   if (in < 0 || out < 0) return 6;
+  knownPos(from) = knownPos(to) = -1;  // both move on; the next seek asks the kernel
   // The kernel copies while it can; at the end of the file, or where it
   // refuses (another kind of file system, a full disk, an error of either
   // side), the read-and-write loop takes over at the same place and tells

@@ -42,6 +42,7 @@ int LinuxHost::newHandle(int fd, int16_t& handle) {
   for (size_t i = 0; i < fds_.size(); ++i) {
     if (fds_[i] < 0) {
       fds_[i] = fd;
+      pos_[i] = 0;  // a file opened or created stands at its start
       handle = static_cast<int16_t>(kFirstHandle + i);
       return 0;
     }
@@ -51,6 +52,7 @@ int LinuxHost::newHandle(int fd, int16_t& handle) {
     return 4;
   }
   fds_.push_back(fd);
+  pos_.push_back(0);
   handle = static_cast<int16_t>(kFirstHandle + fds_.size() - 1);
   return 0;
 }
@@ -60,6 +62,8 @@ int LinuxHost::fdOf(int16_t handle) const {
   if (i < 0 || i >= static_cast<int>(fds_.size())) return -1;
   return fds_[i];
 }
+
+int64_t& LinuxHost::knownPos(int16_t handle) { return pos_[handle - kFirstHandle]; }
 
 void LinuxHost::closeAll() {
   for (int& fd : fds_) {
@@ -121,10 +125,14 @@ int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
   char* p = static_cast<char*>(buf);
   while (done < count) {
     ssize_t n = retry([&] { return ::read(fd, p + done, count - done); });
-    if (n < 0) return dosError(errno);
+    if (n < 0) {
+      knownPos(handle) = -1;
+      return dosError(errno);
+    }
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
   }
+  if (knownPos(handle) >= 0) knownPos(handle) += done;
   return 0;
 }
 
@@ -136,6 +144,7 @@ int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& 
   while (done < count) {
     ssize_t n = retry([&] { return ::write(fd, p + done, count - done); });
     if (n < 0) {
+      knownPos(handle) = -1;
       const ErrnoMeaning m = fromErrno(errno);
       // A full disk is no DOS error: the caller sees the short count.
       if (m.diskFull) break;
@@ -144,6 +153,7 @@ int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& 
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
   }
+  if (knownPos(handle) >= 0) knownPos(handle) += done;
   return 0;
 }
 
@@ -153,8 +163,17 @@ int LinuxHost::seek(int16_t handle, int origin, int32_t offset, int32_t& pos) {
   if (fd < 0) return 6;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return 1;
+  int64_t& known = knownPos(handle);
+  // A seek to where the file stands already (the store routines often seek
+  // to the record they have just reached) leaves it there without a call.
+  if (known >= 0 && whence != SEEK_END && known <= INT32_MAX &&
+      (whence == SEEK_SET ? offset : known + offset) == known) {
+    pos = static_cast<int32_t>(known);
+    return 0;
+  }
   off_t r = lseek(fd, offset, whence);
   if (r < 0) return dosError(errno);
+  known = r;
   if (r > INT32_MAX) return 31;
   pos = static_cast<int32_t>(r);
   return 0;

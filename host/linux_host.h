@@ -163,8 +163,14 @@ class LinuxHost final : public Host {
   // Removes the resolved file: 0 or a DOS error code.
   int removeResolved(const Resolved& r);
 
+  // The file position of a handle as this host last set or moved it (-1
+  // unknown), so that a seek to where the file already stands needs no
+  // system call.
+  int64_t& knownPos(int16_t handle);
+
   std::vector<int> lockFds_;          // descriptors of the lock files whose locks are held
   std::vector<int> fds_;              // handle - kFirstHandle -> fd, -1 free
+  std::vector<int64_t> pos_;          // handle - kFirstHandle -> known position
   std::vector<std::string> cwd_[27];  // per drive: current directory below the root
 };
 
