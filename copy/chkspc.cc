@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/grouplock.h"
 #include "front/newdrive.h"
 #include "front/oprmsg.h"
 #include "front/report.h"
@@ -47,6 +48,9 @@ int chkspc(char* src, int16_t handle) {
   if (drawingFits(DRMCM.drivno[0], a, b)) return ChkspcResult::kEnough;
   const char letter = askNewDrive(handle, dest);
   if (letter == 0) return ChkspcResult::kStopped;
+  // The destination group on the new drive is this run's too.
+  const char drv[2] = {letter, '\0'};
+  if (!lockGroupOf(drv, CPY.tgrpnm, handle, dest)) return ChkspcResult::kStopped;
   if (ENG.msgflg == kMsgEnglish) {
     char line[40];
     std::snprintf(line, sizeof line, "\nNEW DESTINATION DRIVE --> '%c'\n", letter);

@@ -24,12 +24,12 @@ constexpr int kLockViolation = 33;
 
 }  // namespace
 
-GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode) {
+bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t mode) {
   const unsigned char l = static_cast<unsigned char>(drivn[0]);
   const bool letter = (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z');
   // Without a drive letter or a group there is nothing to lock: the command
   // refuses such a run by itself.
-  if (!letter || grpnm[0] == '\0' || grpnm[0] == ' ') return;
+  if (!letter || grpnm[0] == '\0' || grpnm[0] == ' ') return true;
   char group[5] = {};
   for (int i = 0; i < 4 && grpnm[i] != '\0' && grpnm[i] != ' '; ++i) group[i] = grpnm[i];
   const char drive = static_cast<char>(l >= 'a' ? l - 32 : l);
@@ -38,17 +38,19 @@ GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16
     std::snprintf(buf, sizeof buf, msgpick(t), drive, group);
     chrprt(buf, handle, mode);
   };
-  const int e = host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); });
-  taken_ = e == 0;
   // Another run holds the group to the end of the wait: the command stops.
   // Any other failure to lock (a drive or store that is not there) is met
   // again, and reported, by the command's own first step.
-  if (e == kLockViolation) {
-    busy_ = true;
+  if (host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); }) == kLockViolation) {
     say(kInUse);
+    return false;
   }
+  return true;
 }
 
-GroupLock::~GroupLock() {
-  if (taken_) host::current().unlockGroups();
-}
+GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode)
+    : busy_(!lockGroupOf(drivn, grpnm, handle, mode)) {}
+
+// Every lock of the run goes, also those that lockGroupOf took for a new
+// drive.
+GroupLock::~GroupLock() { host::current().unlockGroups(); }

@@ -26,6 +26,10 @@ class GroupLock {
   bool busy() const { return busy_; }
 
  private:
-  bool taken_ = false;
   bool busy_ = false;
 };
+
+// Takes the same lock for the group of a run that moves on to another drive
+// (the new-drive prompt), held until the run's GroupLock goes. False, with
+// the in-use line written, when another run held it until the wait ran out.
+bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t mode);

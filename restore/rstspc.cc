@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/grouplock.h"
 #include "front/newdrive.h"
 #include "front/msgtab.h"
 #include "front/oprmsg.h"
@@ -79,6 +80,9 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   if (count == 0) oprmsg(handle, RST.flg2, OprMsg::kCannotConvert);
   const char letter = askNewDrive(handle, RST.flg2);
   if (letter == 0) return RstspcResult::kStopped;
+  // The group on the new drive is this run's too.
+  const char drv[2] = {letter, '\0'};
+  if (!lockGroupOf(drv, RST.grpnm, handle, RST.flg2)) return RstspcResult::kStopped;
   RST.drivn[0] = letter;
   RST.drivn[1] = '\0';
   DRMCM.drivno[0] = letter;

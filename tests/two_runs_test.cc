@@ -124,6 +124,23 @@ TEST(TwoRuns, AKilledHolderBlocksNobody) {
   EXPECT_EQ(count(third.out, "WAITING"), 0u) << third.out;
 }
 
+// A run that moves on to another drive at the new-drive prompt takes the
+// group's lock there too: held by another run, the copy stops there and
+// writes nothing on the new drive.
+TEST(TwoRuns, TheNewDriveOfAPromptIsLockedToo) {
+  Store s;
+  dgt::makeDirs(s.d.path('D', "ZORVEN"));
+  s.d.useInProcess('C');
+  ASSERT_EQ(host::current().lockGroup(4, "XY", nullptr), 0);
+  dgt::RunOptions o;
+  o.freeBytes = {{'C', "10"}};
+  o.input = "D\n";
+  const dgt::RunResult r = s.run("dgxfer", kCopy, "1", o);
+  EXPECT_EQ(count(r.out, "\r\nDRIVE D GROUP XY IS IN USE BY ANOTHER RUN\r\n"), 1u) << r.out;
+  EXPECT_FALSE(dgt::exists(s.d.path('D', "ZORVEN\\XY")));
+  host::resetLinux();
+}
+
 // Two runs on one user started together, many times: after both, the store
 // is sound (the checker finds nothing) and holds what one run after the
 // other would leave.
