@@ -266,6 +266,22 @@ int MemHost::setAttr(const char* path, uint16_t attr) {
   return 0;
 }
 
+int MemHost::listDir(const char* path, std::vector<std::string>& names) {
+  names.clear();
+  std::string key, parent;
+  if (int e = resolve(path, key, parent)) return e;
+  if (!isRoot(key) && !dirs_.count(key)) return 3;
+  const std::string in = isRoot(key) ? key : key + "\\";
+  auto child = [&in, &names](const std::string& k) {
+    if (k.size() > in.size() && k.compare(0, in.size(), in) == 0 && k.find('\\', in.size()) == std::string::npos) {
+      names.push_back(k.substr(in.size()));
+    }
+  };
+  for (const auto& f : files_) child(f.first);
+  for (const std::string& d : dirs_) child(d);
+  return 0;
+}
+
 int MemHost::getCwd(int drive, char* buf64) {
   if (drive == 0) drive = defaultDrive();
   if (!driveExists(drive)) return 15;

@@ -1,5 +1,6 @@
 // Directory entries: removing and renaming files, making and removing
 // directories, and each drive's current directory.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,20 @@ int LinuxHost::rmdir(const char* path) {
   if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
   if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
   dircache::forget();
+  return 0;
+}
+
+int LinuxHost::listDir(const char* path, std::vector<std::string>& names) {
+  names.clear();
+  Resolved r;
+  if (resolve(path, r) != 0 || !r.exists) return 3;
+  if (r.throughLink()) return 5;
+  DIR* dir = ::opendir(r.host.c_str());
+  if (dir == nullptr) return dosError(errno);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  }
+  ::closedir(dir);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -74,6 +75,11 @@ class Host {
   // drive 0 = default drive. buf (64 bytes) receives the current directory
   // without drive letter and leading backslash, NUL-terminated.
   virtual int getCwd(int drive, char* buf64) = 0;
+  // The names of the files and directories directly in the directory path,
+  // as they are spelled on the disk ("." and ".." left out, in no particular
+  // order). 0, or a DOS error code: 3 when the directory does not exist, 5
+  // when it is reached through a link below a store root.
+  virtual int listDir(const char* path, std::vector<std::string>& names) = 0;
   // false when the drive does not exist.
   virtual bool diskFree(int drive, DiskFree& out) = 0;
   // The logical-drive-map function; 0 = success, else a DOS error code.
@@ -177,6 +183,7 @@ class HostWrapper : public Host {
   int getAttr(const char* p, uint16_t& a) override { return base_.getAttr(p, a); }
   int setAttr(const char* p, uint16_t a) override { return base_.setAttr(p, a); }
   int getCwd(int d, char* b) override { return base_.getCwd(d, b); }
+  int listDir(const char* p, std::vector<std::string>& n) override { return base_.listDir(p, n); }
   bool diskFree(int d, DiskFree& o) override { return base_.diskFree(d, o); }
   int setDriveMap(int d) override { return base_.setDriveMap(d); }
   int defaultDrive() override { return base_.defaultDrive(); }

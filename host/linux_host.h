@@ -121,6 +121,7 @@ class LinuxHost final : public Host {
   int mkdir(const char* path) override;
   int rmdir(const char* path) override;
   int getCwd(int drive, char* buf64) override;
+  int listDir(const char* path, std::vector<std::string>& names) override;
 
   // attributes (attributes.cc)
   int getAttr(const char* path, uint16_t& attr) override;

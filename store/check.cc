@@ -50,7 +50,11 @@
 
 namespace {
 
-ChkLister lister = nullptr;
+// The names of the entries of the directory dir (a DOS path), as the host
+// lists them; false when it cannot be listed.
+bool lister(const std::string& dir, std::vector<std::string>& names) {
+  return host::current().listDir(dir.c_str(), names) == 0;
+}
 
 // --- paths of the store (the one place the checker builds them) ---
 
@@ -781,7 +785,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   // With a listing of the directory: indexes without a slot, data files
   // that no live drawing names, new files left over.
   std::vector<std::string> names;
-  if (lister != nullptr && lister(groupPath(drive, g), names)) {
+  if (lister(groupPath(drive, g), names)) {
     for (const std::string& nm : names) {
       const std::string u = upper(nm);
       if (u == kCtlName || u == kTmpName) continue;
@@ -896,7 +900,7 @@ bool groupsOf(char drive, const std::string& group, std::vector<std::string>& ou
   }
   if (!isDir(storeRootPath(drive))) return true;  // no store yet: nothing wrong
   std::vector<std::string> names;
-  if (lister == nullptr || !lister(storeRootPath(drive), names)) {
+  if (!lister(storeRootPath(drive), names)) {
     why = "the groups of " + storeRootPath(drive) + " cannot be listed; name a group (L:GROUP)";
     return false;
   }
@@ -944,7 +948,6 @@ const char* problemName(ChkKind k) {
   return "?";
 }
 
-void setCheckLister(ChkLister l) { lister = l; }
 
 long long drawingRecordLength(const char* head, size_t n) { return bodyEnd(std::string(head, n)); }
 

@@ -68,11 +68,3 @@ int checkExitStatus(const ChkRun& r);
 // length the restore reads. -1 when head ends before A and B.
 long long drawingRecordLength(const char* head, size_t n);
 
-// The names of the files and directories directly in the directory dir (a
-// DOS path); false when it cannot be listed. The host has no directory
-// listing yet: until it has, the checker asks this function, which the
-// program (or a test) may provide with setCheckLister. Without one, the whole store
-// of a drive cannot be walked (only a named group), and data files that no
-// entry names are found only under the DOS names the group's indexes hold.
-using ChkLister = bool (*)(const std::string& dir, std::vector<std::string>& names);
-void setCheckLister(ChkLister lister);

@@ -368,6 +368,23 @@ TEST_F(Dgcheck, ExitStatusesAsFsck) {
   EXPECT_EQ(run({"C:AB,ANN"}).status, 0);
 }
 
+// With no location the built program walks every group of the default
+// drive's store, and finds a data file that no entry names.
+TEST_F(Dgcheck, WholeStoreOfTheDefaultDrive) {
+  baseStore(d_);
+  dgt::putGroup(d_, 'C', "CD", {{1, "MAX", {{1, dgt::pfn("M1")}}}});
+  dgt::RunResult r = run({});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "dgcheck: 2 groups, 3 users, 5 drawings; 0 problems\n");
+
+  dgt::writeFile(dgt::storePath(d_, 'C', "CD", "QX019999.XXX"), dgt::dataOf(dgt::pfn("LOST"), "019999"));
+  r = run({"C:"});
+  EXPECT_EQ(r.status, 4) << r.out;
+  EXPECT_NE(r.out.find("C:\\ZORVEN\\CD\\QX019999.XXX"), std::string::npos) << r.out;
+  EXPECT_EQ(run({"--repair"}).status, 4);  // a data file is never removed
+  EXPECT_TRUE(fs::exists(dgt::storePath(d_, 'C', "CD", "QX019999.XXX")));
+}
+
 // A repair takes the group's lock as the commands do: while another run
 // holds it, the repair waits, says so once, and leaves the group as it is.
 TEST_F(Dgcheck, RepairWaitsForTheGroupsLock) {

@@ -10,7 +10,7 @@ const char* InterceptHost::name(Op op) {
       "remove",   "rename",    "chdir",    "mkdir",      "rmdir",        "getattr",  "setattr",
       "getcwd",   "diskfree",  "drivemap", "defaultdrive", "driveexists", "crtremove", "readtext",
       "writeprivate", "country", "screen",   "readword",   "trace",
-      "lock",       "unlock"};
+      "lock",       "unlock",    "listdir"};
   return op >= 0 && op < kOpCount ? kNames[op] : "?";
 }
 
@@ -119,6 +119,11 @@ int InterceptHost::setAttr(const char* p, uint16_t a) {
 int InterceptHost::getCwd(int d, char* b) {
   if (int e = see(kGetCwd, {}, {}, std::to_string(d))) return e;
   return base_.getCwd(d, b);
+}
+
+int InterceptHost::listDir(const char* p, std::vector<std::string>& n) {
+  if (int e = see(kListDir, p)) return e;
+  return base_.listDir(p, n);
 }
 
 bool InterceptHost::diskFree(int d, host::DiskFree& o) {

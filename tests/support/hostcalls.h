@@ -31,6 +31,7 @@ class InterceptHost : public host::HostWrapper {
     kOpen, kCreate, kClose, kRead, kWrite, kSeek, kFlush, kRemove, kRename, kChdir, kMkdir, kRmdir,
     kGetAttr, kSetAttr, kGetCwd, kDiskFree, kSetDriveMap, kDefaultDrive, kDriveExists, kCrtRemove,
     kReadTextFile, kWritePrivate, kCountry, kScreen, kReadWord, kTraceOn, kLockGroup, kUnlockGroups,
+    kListDir,
     kOpCount
   };
   static constexpr int kFullDisk = -1;
@@ -68,6 +69,7 @@ class InterceptHost : public host::HostWrapper {
   int getAttr(const char* p, uint16_t& a) override;
   int setAttr(const char* p, uint16_t a) override;
   int getCwd(int d, char* b) override;
+  int listDir(const char* p, std::vector<std::string>& n) override;
   bool diskFree(int d, host::DiskFree& o) override;
   int setDriveMap(int d) override;
   int defaultDrive() override;

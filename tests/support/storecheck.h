@@ -33,10 +33,5 @@ std::string problemText(const std::vector<ChkProblem>& ps);
 // Fails the test (non-fatally) when drive of d has any problem, naming them.
 void expectStoreSound(const Drives& d, char drive = 'C');
 
-// The directory lister the checker uses in the tests: DOS path of a mapped
-// drive -> names of its entries, found without regard to case as the host
-// finds them. Installed by storeProblems; a test that calls checkStore itself
-// installs it with setCheckLister(dgt::testLister).
-bool testLister(const std::string& dir, std::vector<std::string>& names);
 
 }  // namespace dgt
