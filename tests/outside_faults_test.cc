@@ -19,10 +19,7 @@ namespace {
 // group XY granted to ANN; drive D nearly full.
 struct Store {
   Store() : d("CD") {
-    dgt::makeDirs(d.path('C', "ZORVEN"));
-    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
-    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
-    dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "X"}, {"Q1"}});
+    dgt::putJoeStore(d);
   }
   dgt::RunResult run(const std::string& prog, const std::vector<std::string>& args,
                      const std::vector<int>& closed) {

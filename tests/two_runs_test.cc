@@ -27,10 +27,7 @@ constexpr int kRestoreBusy = 5;
 // three drawings at C:\BOX.DAT.
 struct Store {
   Store() : d("CD") {
-    dgt::makeDirs(d.path('C', "ZORVEN"));
-    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
-    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
-    dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "X"}, {"Q1"}});
+    dgt::putJoeStore(d);
     const dgt::RunResult r =
         dgt::run("dgmkbox", {d.path('C', "BOX.DAT"), "R1,A seed=1", "R2,A seed=2", "R3,B seed=3"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;

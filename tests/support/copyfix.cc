@@ -61,6 +61,13 @@ int hiddenAttr(const std::string& path) {
   return std::string(v, static_cast<size_t>(n)) == "0x2" ? 1 : 0;
 }
 
+void putJoeStore(const Drives& d) {
+  makeDirs(d.path('C', "ZORVEN"));
+  putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
+  putCtl(d, 'C', "AB", {{1, "JOE"}});
+  putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "X"}, {"Q1"}});
+}
+
 void putPriv(const Drives& d, char drive, const std::string& text) {
   RunOptions o;
   o.input = text;

@@ -56,6 +56,11 @@ int hiddenAttr(const std::string& path);
 // Writes the privilege file x:\ZORVEN\PRPRPRPR.PRP from dgpriv's text form.
 void putPriv(const Drives& d, char drive, const std::string& text);
 
+// The small store of the tests of runs that meet faults from outside (closed
+// streams, a second run): C:AB,JOE (user 1) with the drawings P1, P2,X and
+// Q1, and a class 1 privilege file granting AB to JOE and XY to ANN.
+void putJoeStore(const Drives& d);
+
 // The copy command's texts as its report writes them, and its report
 // lines, for the tests that compare dgxfer's output.
 namespace xfer {
