@@ -24,16 +24,22 @@ int openRegular(const std::string& hostPath, int flags) {
   int fd = retry([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  if (known && !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kNotRegular;
   }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return -1;
+  // A regular file keeps O_NONBLOCK: its reads and writes never wait
+  // anyway, so two more calls per open would change nothing. A file the
+  // fstat could not tell loses it.
+  if (!known) {
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
   }
   return fd;
 }
