@@ -70,26 +70,25 @@ int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readN
 }
 
 // Another spelling of name that the listing of dir names and that is there
-// (lstat): 0 and found, kMissing when none, kStale when dir has gone, or a
-// DOS error. fresh: the listing is read now whatever is kept.
-int variant(const std::string& dir, const std::string& name, std::string& found, bool& link,
-            bool fresh = false) {
+// (lstat into st): 0 and found, kMissing when none, kStale when dir has
+// gone, or a DOS error. fresh: the listing is read now whatever is kept.
+// checkDir: a name that a kept listing lacks counts as missing only once
+// dir is known to be there still.
+int variant(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
+            bool fresh = false, bool checkDir = true) {
   for (; ; fresh = true) {
     const Listing* l = nullptr;
     bool readNow = false;
     if (int e = listing(dir, fresh, l, readNow)) return e == kMissing ? kStale : e;
     auto it = l->find(fold(name));
     if (it == l->end()) {
-      // A name the listing lacks is missing, once dir is known to be there
-      // still (a listing read just now shows it is).
-      if (readNow || isDir(dir)) return kMissing;
+      // A listing read just now shows that dir is there.
+      if (readNow || !checkDir || isDir(dir)) return kMissing;
       return kStale;
     }
-    struct stat st;
     const std::string v = *it->second.begin();
     if (lstat(join(dir, v).c_str(), &st) == 0) {
       found = v;
-      link = S_ISLNK(st.st_mode);
       return 0;
     }
     if (readNow) return kMissing;  // gone meanwhile; nothing older to read again
@@ -114,17 +113,17 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) {
     found = name;
-    link = S_ISLNK(st.st_mode);
   } else {
     // A directory that is not found ends the walk, so it is looked for in a
     // listing read now (one that another program made meanwhile counts).
-    int e = variant(dir, name, found, link, true);
+    int e = variant(dir, name, found, st, true);
     if (e == kStale) {
       forget();
-      e = variant(dir, name, found, link, true);
+      e = variant(dir, name, found, st, true);
     }
     if (e != 0) return e == kStale ? kMissing : e;
   }
+  link = S_ISLNK(st.st_mode);
   const std::string p = join(dir, found);
   if (!dirs.count(p)) {
     if (!isDir(p)) return kNotDir;
@@ -135,15 +134,16 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
   return 0;
 }
 
-int findLast(const std::string& dir, const std::string& name, std::string& found, bool& link) {
-  struct stat st;
-  link = false;
+int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
+             bool checkDir) {
   if (lstat(join(dir, name).c_str(), &st) == 0) {
     found = name;
-    link = S_ISLNK(st.st_mode);
     return 0;
   }
-  return variant(dir, name, found, link);
+  const int exactErrno = errno;
+  const int f = variant(dir, name, found, st, false, checkDir);
+  if (f == kMissing) errno = exactErrno;
+  return f;
 }
 
 bool isKnownDir(const std::string& path) {
@@ -158,8 +158,8 @@ bool storeRoot(const std::string& driveDir, std::string& real) {
   if (it == roots.end()) {
     std::string found, store;
     char buf[PATH_MAX];
-    bool link = false;
-    if (findLast(driveDir, "ZORVEN", found, link) == 0 && realpath(join(driveDir, found).c_str(), buf)) {
+    struct stat st;
+    if (findLast(driveDir, "ZORVEN", found, st) == 0 && realpath(join(driveDir, found).c_str(), buf)) {
       store = buf;
     }
     // Only a store that is there is kept: one made later in the run counts.

@@ -7,6 +7,8 @@
 // spelling that it names but that has gone is looked up afresh.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace host::linuxhost::dircache {
@@ -22,8 +24,14 @@ inline constexpr int kStale = -3;    // findLast: dir itself has gone; forget() 
 // whether that is a symbolic link (to a directory).
 int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link);
 // The same for the last component of a path, which may be a file or not
-// exist at all (link: the component is a symbolic link).
-int findLast(const std::string& dir, const std::string& name, std::string& found, bool& link);
+// exist at all; st receives its lstat when it is there. A name that neither
+// the disk nor the kept listing knows is missing once dir is known to be
+// there still: checkDir looks that up (kStale when dir has gone), while a
+// caller whose own operation on the path would fail on a gone directory
+// (ENOENT from a create or rename) passes false and saves the call. On
+// kMissing errno holds the error of the exact name's lstat.
+int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
+             bool checkDir = true);
 // True when the host path is a directory, known from this run or looked up.
 bool isKnownDir(const std::string& path);
 

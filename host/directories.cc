@@ -1,6 +1,7 @@
 // Directory entries: removing and renaming files, making and removing
 // directories, and each drive's current directory.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +23,12 @@ constexpr int kCrtAccess = 13;  // permission denied
 }  // namespace
 
 int LinuxHost::removeResolved(const Resolved& r) {
-  // A link as the last component is removed alone (lstat and unlink do
-  // not follow it); a file reached through a linked directory is not
-  // removed at all.
+  // A link as the last component is removed alone (the walk's lstat and
+  // unlink do not follow it); a file reached through a linked directory is
+  // not removed at all.
   if (r.linkOnWay) return 5;
-  struct stat st;
-  if (lstat(r.host.c_str(), &st) != 0) return dosError(errno);
-  if (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode, false)) return 5;
+  if (!r.exists) return dosError(r.lookupErrno);
+  if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
   if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
   dircache::removed(r.host);
   return 0;
@@ -52,32 +52,63 @@ int LinuxHost::crtRemove(const char* path) {
   }
 }
 
-int LinuxHost::rename(const char* oldPath, const char* newPath) {
+int LinuxHost::rename(const char* oldPath, const char* newPath) { return renameOnce(oldPath, newPath, false); }
+
+int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) {
   Resolved o, n;
   if (int e = resolve(oldPath, o)) return e;
   if (!o.exists) return 2;
   if (o.isRoot() || o.throughLink()) return 5;
-  if (int e = resolve(newPath, n)) return e;
+  // A new name's directory is not looked at first: the rename itself fails
+  // where it has gone.
+  if (int e = resolve(newPath, n, again)) return e;
   if (n.throughLink()) return 5;
   // Replacing a file is allowed (the copy renames over an old data file),
   // but not a read-only one.
-  struct stat st;
-  if (n.exists && lstat(n.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-      dosReadOnly(n.host, st.st_mode, false) && n.host != o.host)
-    return 5;
-  if (retry([&] { return ::rename(o.host.c_str(), n.host.c_str()); }) != 0) return dosError(errno);
-  if (isDir(n.host)) {
+  auto readOnlyTarget = [&](mode_t mode) {
+    return !S_ISDIR(mode) && n.host != o.host && dosReadOnly(n.host, mode, false);
+  };
+  if (n.exists && readOnlyTarget(n.mode)) return 5;
+  int rc = -1;
+  bool replaced = n.exists;
+  if (!n.exists) {
+    // The walk found no file of that name: the rename must not replace one
+    // that appeared meanwhile without the check above.
+    rc = retry([&] { return ::renameat2(AT_FDCWD, o.host.c_str(), AT_FDCWD, n.host.c_str(), RENAME_NOREPLACE); });
+    if (rc != 0 && errno == EEXIST) {
+      struct stat st;
+      if (lstat(n.host.c_str(), &st) == 0 && readOnlyTarget(st.st_mode)) return 5;
+      replaced = true;
+    }
+    if (rc != 0 && errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+      if (errno == ENOENT && !again) {
+        dircache::forget();  // a directory on the way may have gone
+        return renameOnce(oldPath, newPath, true);
+      }
+      return dosError(errno);
+    }
+  }
+  // A file to replace, or a file system that cannot rename without
+  // replacing.
+  if (rc != 0 && retry([&] { return ::rename(o.host.c_str(), n.host.c_str()); }) != 0) {
+    if (errno == ENOENT && !again) {
+      dircache::forget();
+      return renameOnce(oldPath, newPath, true);
+    }
+    return dosError(errno);
+  }
+  if (S_ISDIR(o.mode) || (S_ISLNK(o.mode) && isDir(n.host))) {
     dircache::forget();  // every path below the directory has changed
   } else {
     dircache::removed(o.host);
-    if (!n.exists) dircache::added(n.host);
+    if (!replaced) dircache::added(n.host);
   }
   return 0;
 }
 
 int LinuxHost::chdir(const char* path) {
   Resolved r;
-  if (resolve(path, r) != 0 || !r.exists || !isDir(r.host) || r.throughLink()) return 3;
+  if (resolve(path, r) != 0 || !isDirectory(r) || r.throughLink()) return 3;
   if (r.drive != 0) {
     cwd_[r.drive] = r.comps;
     return 0;
@@ -105,11 +136,19 @@ int LinuxHost::chdir(const char* path) {
   return 0;
 }
 
-int LinuxHost::mkdir(const char* path) {
+int LinuxHost::mkdir(const char* path) { return mkdirOnce(path, false); }
+
+int LinuxHost::mkdirOnce(const char* path, bool again) {
   Resolved r;
-  if (int e = resolve(path, r)) return e;
+  if (int e = resolve(path, r, again)) return e;
   if (r.exists || r.linkOnWay) return 5;
-  if (retry([&] { return ::mkdir(r.host.c_str(), 0777); }) != 0) return dosError(errno);
+  if (retry([&] { return ::mkdir(r.host.c_str(), 0777); }) != 0) {
+    if (errno == ENOENT && !again) {
+      dircache::forget();  // the directory it goes in may have gone
+      return mkdirOnce(path, true);
+    }
+    return dosError(errno);
+  }
   dircache::added(r.host);
   return 0;
 }
@@ -125,7 +164,7 @@ int LinuxHost::rmdir(const char* path) {
     dircache::forget();
     return 0;
   }
-  if (!isDir(r.host)) return 3;
+  if (!isDirectory(r)) return 3;
   if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
   if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
   dircache::forget();

@@ -53,6 +53,14 @@ struct Resolved {
   bool belowStore = false;
   bool linkOnWay = false;
   bool linkLast = false;
+  // What the walk's lstat found of the last component when it exists: its
+  // mode (S_IFLNK for a link, which is then not followed), so that a caller
+  // need not ask again.
+  mode_t mode = 0;
+  // When the last component is missing: the errno with which the lookup of
+  // its exact name failed (ENOENT, or EACCES and the like), which is what a
+  // call on host would fail with.
+  int lookupErrno = ENOENT;
   // A drive path that names the drive's root directory itself.
   bool isRoot() const { return drive != 0 && comps.empty(); }
   // The path reaches its last component through a link below the store
@@ -60,6 +68,10 @@ struct Resolved {
   // attribute services refuse it (access denied).
   bool throughLink() const { return linkOnWay || linkLast; }
 };
+
+// The resolved path exists and is a directory (from the walk's mode; only a
+// link, which outside a store root is followed, costs a call).
+bool isDirectory(const Resolved& r);
 
 // The flag that keeps open() from following a link in the last component
 // of a path below the store root (0 elsewhere).
@@ -148,12 +160,16 @@ class LinuxHost final : public Host {
 
   // Resolves a DOS path: 0, or 3 when the drive does not exist or a
   // directory on the way is missing (or the DOS error of reading one)
-  // (paths.cc).
-  int resolve(const char* dos, Resolved& r);
+  // (paths.cc). checkDir = false: a missing last component is taken as
+  // missing without making sure that its directory is still there (see
+  // dircache::findLast); the caller's own create or rename then fails with
+  // ENOENT where it has gone, and the caller forgets what it knew and
+  // resolves again with the check.
+  int resolve(const char* dos, Resolved& r, bool checkDir = true);
 
   // resolve's walk; again: the second walk after a directory this run knew
   // had gone.
-  int walk(const char* dos, Resolved& r, bool again);
+  int walk(const char* dos, Resolved& r, bool again, bool checkDir);
 
   // Closes every handle and puts every drive back at its root.
   void closeAll();
@@ -163,6 +179,10 @@ class LinuxHost final : public Host {
   int fdOf(int16_t handle) const;
   // Removes the resolved file: 0 or a DOS error code.
   int removeResolved(const Resolved& r);
+  // rename and mkdir; again: the second try, after the first met a
+  // directory on the way that had gone since this run looked.
+  int renameOnce(const char* oldPath, const char* newPath, bool again);
+  int mkdirOnce(const char* path, bool again);
 
   // The file position of a handle as this host last set or moved it (-1
   // unknown), so that a seek to where the file already stands needs no

@@ -57,7 +57,7 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   store[0] = static_cast<char>('A' + drive - 1);
   // A drive without a store has no group to guard yet.
   Resolved r;
-  if (resolve(store, r) != 0 || !r.exists || !isDir(r.host)) return 0;
+  if (resolve(store, r) != 0 || !isDirectory(r)) return 0;
   const std::string path = r.host + "/" + kLockFile;
   const int fd = retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
   if (fd < 0) return errno == ELOOP ? 5 : dosError(errno);

@@ -86,9 +86,14 @@ bool isDir(const std::string& p) {
   return stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int LinuxHost::resolve(const char* dos, Resolved& r) { return walk(dos, r, false); }
+bool isDirectory(const Resolved& r) {
+  if (!r.exists) return false;
+  return S_ISDIR(r.mode) || (S_ISLNK(r.mode) && isDir(r.host));
+}
 
-int LinuxHost::walk(const char* dos, Resolved& r, bool again) {
+int LinuxHost::resolve(const char* dos, Resolved& r, bool checkDir) { return walk(dos, r, false, checkDir); }
+
+int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
   r = Resolved{};
   std::string s = dos;
   std::string base;
@@ -153,8 +158,14 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again) {
     const bool belowStore = onDrive && i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
     if (last) r.belowStore = belowStore;
     bool link = false;
-    int f = last ? dircache::findLast(cur, raw[i], found, link)
+    struct stat st;
+    int f = last ? dircache::findLast(cur, raw[i], found, st, checkDir)
                  : dircache::findDir(cur, raw[i], found, link);
+    if (last && f == 0) {
+      link = S_ISLNK(st.st_mode);
+      r.mode = st.st_mode;
+    }
+    if (last && f == dircache::kMissing) r.lookupErrno = errno;
     if (f == dircache::kStale) {
       // A directory this run knew has gone: the walk starts again from what
       // is on the disk now.
@@ -162,7 +173,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again) {
         f = dircache::kMissing;
       } else {
         dircache::forget();
-        return walk(dos, r, true);
+        return walk(dos, r, true, checkDir);
       }
     }
     if (f > 0) return f;
@@ -178,7 +189,16 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again) {
       if (onDrive) r.comps.push_back(raw[i]);
     }
   }
-  if (raw.empty()) r.exists = isDir(cur);
+  if (raw.empty()) {
+    // The directory itself (a drive's root, "/" or "."), which may be a link.
+    struct stat st;
+    if (lstat(cur.empty() ? "." : cur.c_str(), &st) == 0) {
+      r.mode = st.st_mode;
+      r.exists = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && isDir(cur));
+    } else {
+      r.lookupErrno = errno;
+    }
+  }
   r.host = cur.empty() ? "." : cur;
   return 0;
 }

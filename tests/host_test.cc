@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -752,6 +753,33 @@ TEST(HostDirectoryCache, FindsWhatOthersChangedMeanwhile) {
   // The drive's directory itself gone.
   ASSERT_EQ(std::system(("rm -r '" + d.path('C', "ZORVEN") + "'").c_str()), 0);
   EXPECT_EQ(slurp("C:\\ZORVEN\\AB\\ONE.XXX", got), 3);
+}
+
+// A rename or mkdir into a directory whose listing the run keeps does not
+// look at that directory first; when another program has removed it
+// meanwhile, the call still fails as a path not found, and the directory
+// made again is used at once.
+TEST(HostDirectoryCache, ADirectoryGoneSinceItWasListedIsPathNotFound) {
+  dgt::Drives d("C");
+  d.useInProcess('C');
+  const std::string cd = d.path('C', "ZORVEN/CD");
+  dgt::writeFile(d.path('C', "ZORVEN/AB/OLD.XXX"), "o");
+  host::Host& h = host::current();
+  const std::function<int()> calls[] = {
+      [&] { return h.rename("C:\\ZORVEN\\AB\\OLD.XXX", "C:\\ZORVEN\\CD\\NEW.XXX"); },
+      [&] { return h.mkdir("C:\\ZORVEN\\CD\\SUB"); },
+  };
+  for (const auto& call : calls) {
+    dgt::makeDirs(cd);
+    uint16_t attr = 0;
+    ASSERT_EQ(h.getAttr("C:\\ZORVEN\\CD\\NONE.XXX", attr), 2);  // CD's listing is kept
+    ASSERT_EQ(::rmdir(cd.c_str()), 0);
+    EXPECT_EQ(call(), 3);
+    dgt::makeDirs(cd);
+    EXPECT_EQ(call(), 0);
+    ASSERT_EQ(std::system(("rm -r '" + cd + "'").c_str()), 0);
+  }
+  EXPECT_FALSE(dgt::exists(d.path('C', "ZORVEN/AB/OLD.XXX")));
 }
 
 TEST(HostDirectoryCache, KeepsTheRunsOwnChanges) {
