@@ -49,6 +49,8 @@ TEST(OutsideFaults, ClosedStandardStreamsLeaveTheStoreAsOpenOnes) {
       {"copy to a full disk, at the new-drive prompt", "dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}},
       {"delete by pattern", "dgpurge", {"FROM=C:AB,JOE", "DWG=P*"}},
       {"delete with a message file", "dgpurge", {"FROM=C:AB,JOE", "DWG=Q1", "MSG=C:\\LOG.TXT"}},
+      {"backup of a user", "dgsave", {"FROM=C:AB,JOE", "BY=U", "DOS=C:\\BOX.DAT"}},
+      {"preview with a message file", "dgdir", {"FROM=C:AB,JOE", "DWG=*", "MSG=C:\\LIST.TXT"}},
   };
   const std::vector<std::vector<int>> closings = {{0}, {1}, {2}, {0, 1, 2}};
   for (const Case& c : cases) {

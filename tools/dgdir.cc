@@ -14,6 +14,7 @@
 #include "front/params.h"
 #include "front/report.h"
 #include "front/version.h"
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "store/storepath.h"
@@ -61,6 +62,7 @@ int usage(const std::string& why) { return cli::usageError("dgdir", why); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardStreams();
   initTraceSwitch();
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {

@@ -16,6 +16,7 @@
 #include "front/params.h"
 #include "front/report.h"
 #include "front/version.h"
+#include "host/host.h"
 #include "store/check.h"
 #include "store/dosfile.h"
 #include "store/records.h"
@@ -134,6 +135,7 @@ int16_t pathLen(const char* p) { return static_cast<int16_t>(std::strlen(p)); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardStreams();
   initTraceSwitch();
   ENG.msgflg = gtcinf() == kCountryJapan ? 0 : 1;
   if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
