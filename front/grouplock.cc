@@ -19,8 +19,16 @@ constexpr MsgText kInUse = {
     "\r\nDRIVE %c GROUP %s IS IN USE BY ANOTHER RUN\r\n",
     "\r\n\x83h\x83\x89\x83" "C\x83u%c \x83O\x83\x8b\x81[\x83v%s \x82\xcd\x91\xbc\x82\xcc\x8f\x88\x97\x9d\x82\xaa\x95\xcf\x8dX\x92\x86\x82\xc5\x82\xb7\r\n"};
 
-// The DOS error code of a lock that another run holds.
+// The lock file cannot be opened for this run (no write access to it or
+// to the store directory): the run cannot hold the group and stops.
+constexpr MsgText kNoLock = {
+    "\r\nDRIVE %c GROUP %s CANNOT BE LOCKED FOR THIS RUN\r\n",
+    "\r\n\x83h\x83\x89\x83" "C\x83u%c \x83O\x83\x8b\x81[\x83v%s \x82\xf0\x83\x8d\x83" "b\x83N\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"};
+
+// The DOS error codes of a lock that another run holds, and of a lock file
+// the run may not open.
 constexpr int kLockViolation = 33;
+constexpr int kAccessDenied = 5;
 
 }  // namespace
 
@@ -38,14 +46,20 @@ bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t m
     std::snprintf(buf, sizeof buf, msgpick(t), drive, group);
     chrprt(buf, handle, mode);
   };
-  // Another run holds the group to the end of the wait: the command stops.
-  // Any other failure to lock (a drive or store that is not there) is met
+  // Another run holds the group to the end of the wait, or the run may not
+  // open the lock file at all: the command stops, changing nothing. Any
+  // other failure to lock (a drive or store that is not there) is met
   // again, and reported, by the command's own first step.
-  if (host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); }) == kLockViolation) {
-    say(kInUse);
-    return false;
+  switch (host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); })) {
+    case kLockViolation:
+      say(kInUse);
+      return false;
+    case kAccessDenied:
+      say(kNoLock);
+      return false;
+    default:
+      return true;
   }
-  return true;
 }
 
 GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode)

@@ -60,13 +60,28 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   if (resolve(store, r) != 0 || !isDirectory(r)) return 0;
   const std::string path = r.host + "/" + kLockFile;
   const int fd = retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
-  if (fd < 0) return errno == ELOOP ? 5 : dosError(errno);
+  if (fd < 0) {
+    // On a read-only medium nothing can change, so there is nothing to
+    // guard. Any other failure (no write access to the lock file or the
+    // store directory, a link planted as the lock file) is access denied:
+    // the run cannot hold the lock and must not change the group.
+    if (errno == EROFS) return 0;
+    return errno == ELOOP ? 5 : dosError(errno);
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return 5;
   }
   if (st.st_size == 0) setDosHiddenFd(fd, true);
+  // Whoever may write the store directory must be able to take the lock:
+  // the lock file gets the directory's read and write bits, whatever the
+  // umask of the run that made it (it holds no data).
+  struct stat dir;
+  if (st.st_uid == geteuid() && stat(r.host.c_str(), &dir) == 0) {
+    const mode_t want = dir.st_mode & 0666;
+    if ((st.st_mode & 0777) != want) (void)fchmod(fd, want);
+  }
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;

@@ -6,6 +6,10 @@
 // store with nothing lost.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <thread>
@@ -136,6 +140,61 @@ TEST(TwoRuns, TheNewDriveOfAPromptIsLockedToo) {
   EXPECT_EQ(count(r.out, "\r\nDRIVE D GROUP XY IS IN USE BY ANOTHER RUN\r\n"), 1u) << r.out;
   EXPECT_FALSE(dgt::exists(s.d.path('D', "ZORVEN\\XY")));
   host::resetLinux();
+}
+
+// A lock file that the run cannot open for writing (a link planted in its
+// place, a directory of that name) is a lock the run cannot hold: each
+// command that would change the group stops with its busy status and a line
+// saying so, changing nothing, rather than going ahead unguarded.
+TEST(TwoRuns, ALockFileTheRunCannotOpenStopsIt) {
+  const std::string kNoLock = "\r\nDRIVE C GROUP XY CANNOT BE LOCKED FOR THIS RUN\r\n";
+  const struct {
+    const char* what;
+    void (*plant)(const std::string& lock, const std::string& elsewhere);
+  } plants[] = {
+      {"a link to a file elsewhere",
+       [](const std::string& lock, const std::string& elsewhere) {
+         dgt::writeFile(elsewhere, "");
+         ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
+       }},
+      {"a directory", [](const std::string& lock, const std::string&) { dgt::makeDirs(lock); }},
+  };
+  for (const auto& p : plants) {
+    Store s;
+    ASSERT_EQ(s.run("dgxfer", kCopy).status, 0);
+    const std::string lock = s.d.path('C', std::string("ZORVEN\\") + dgt::kLockFile);
+    std::remove(lock.c_str());
+    p.plant(lock, s.d.path('D', "ELSEWHERE"));
+    const auto before = dgt::snapshot(s.d.root());
+    const struct {
+      const char* prog;
+      std::vector<std::string> args;
+      int busy;
+    } cases[] = {{"dgxfer", kCopy, kCopyBusy}, {"dgload", kRestore, kRestoreBusy}, {"dgpurge", kDelete, kDeleteBusy}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p.what) + ": " + c.prog);
+      const dgt::RunResult r = s.run(c.prog, c.args);
+      EXPECT_EQ(r.status, c.busy) << r.out;
+      EXPECT_EQ(count(r.out, kNoLock), 1u) << r.out;
+      EXPECT_EQ(dgt::snapshot(s.d.root()), before);
+    }
+  }
+}
+
+// The lock file takes the store directory's read and write bits, so that
+// every operator who may change the store can take the lock, whatever the
+// umask of the run that made it.
+TEST(TwoRuns, TheLockFileIsWritableByWhoeverMayWriteTheStore) {
+  Store s;
+  const std::string store = s.d.path('C', "ZORVEN");
+  ASSERT_EQ(chmod(store.c_str(), 02775), 0);
+  const mode_t old = umask(022);
+  const dgt::RunResult r = s.run("dgxfer", kCopy);
+  umask(old);
+  ASSERT_EQ(r.status, 0) << r.out;
+  struct stat st;
+  ASSERT_EQ(stat((store + "/" + dgt::kLockFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // Two runs on one user started together, many times: after both, the store
