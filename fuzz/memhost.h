@@ -63,7 +63,14 @@ class MemHost : public host::Host {
   int setDriveMap(int drive) override;
   int defaultDrive() override { return 3; }
   bool driveExists(int drive) override { return drive == 3 || drive == 4; }
-  bool inStore(const char*) override { return false; }
+  // The operator's own files are not judged here: they open and are
+  // created as any file.
+  int openOutsideStore(const char* path, int access, int16_t& handle) override {
+    return open(path, access, handle);
+  }
+  int createOutsideStore(const char* path, int attr, int16_t& handle) override {
+    return create(path, attr, handle);
+  }
   int crtRemove(const char* path) override;
   bool readTextFile(const char* path, std::string& text) override;
   int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;

@@ -89,14 +89,23 @@ class Host {
   // True when the drive letter's drive exists.
   virtual bool driveExists(int drive) = 0;
 
-  // True when the path names a file in or below the ZORVEN directory of any
-  // mapped drive: the path resolved as open and create resolve it (existing
-  // components found without regard to case), then every symbolic link
-  // followed; a name that does not exist yet is judged by its existing
-  // parent directory (and a dangling link by where it points). The message
-  // file and the container are refused there: they are the operator's own
-  // files, never a store's. A path that does not resolve is no store file.
-  virtual bool inStore(const char* path) = 0;
+  // The operator's own files, the message file and the container: open
+  // (access as open) or create (attr as create, an existing file emptied)
+  // a file that lies outside every store. What the call opened is judged,
+  // not its path: a file in or below the ZORVEN directory of any mapped
+  // drive, whatever spelling, link or drive led there, is closed again and
+  // the call answers kInStore; so does a path that cannot be opened and
+  // would lead there (a missing name by its existing parent directory, a
+  // dangling link by where it points). A store file is never changed by
+  // it: the create empties a file only after the check, and a file it made
+  // in a store is removed again. 0 and the handle, kInStore, or the DOS
+  // error code of open or create.
+  virtual int openOutsideStore(const char* path, int access, int16_t& handle) = 0;
+  virtual int createOutsideStore(const char* path, int attr, int16_t& handle) = 0;
+  // What openOutsideStore and createOutsideStore answer for a file in a
+  // store: no DOS error code, so that the caller can tell it from a file
+  // that cannot be opened for another reason.
+  static constexpr int kInStore = -5;
 
   // The C run time's remove(): 0, or the error number 2 (no such file) or
   // 13 (permission denied, also for a read-only file, a directory or a
@@ -188,7 +197,10 @@ class HostWrapper : public Host {
   int setDriveMap(int d) override { return base_.setDriveMap(d); }
   int defaultDrive() override { return base_.defaultDrive(); }
   bool driveExists(int d) override { return base_.driveExists(d); }
-  bool inStore(const char* p) override { return base_.inStore(p); }
+  int openOutsideStore(const char* p, int a, int16_t& h) override { return base_.openOutsideStore(p, a, h); }
+  int createOutsideStore(const char* p, int a, int16_t& h) override {
+    return base_.createOutsideStore(p, a, h);
+  }
   int crtRemove(const char* p) override { return base_.crtRemove(p); }
   bool readTextFile(const char* p, std::string& t) override { return base_.readTextFile(p, t); }
   int writePrivate(const char* p, const void* b, size_t n, bool g) override {

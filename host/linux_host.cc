@@ -32,6 +32,9 @@ Host& current() { return installed ? *installed : linuxHost(); }
 
 void install(Host* h) { installed = h; }
 
-void resetLinux() { linuxHost().closeAll(); }
+void resetLinux() {
+  linuxHost().closeAll();
+  linuxhost::forgetStoreRoots();
+}
 
 }  // namespace host

@@ -155,8 +155,9 @@ class LinuxHost final : public Host {
   int lockGroup(int drive, const char* group, const std::function<void()>& waiting) override;
   void unlockGroups() override;
 
-  // Whether a path reaches into a store (paths.cc).
-  bool inStore(const char* path) override;
+  // The operator's own files, never a store's (ownfiles.cc).
+  int openOutsideStore(const char* path, int access, int16_t& handle) override;
+  int createOutsideStore(const char* path, int attr, int16_t& handle) override;
 
   // Resolves a DOS path: 0, or 3 when the drive does not exist or a
   // directory on the way is missing (or the DOS error of reading one)
@@ -194,5 +195,9 @@ class LinuxHost final : public Host {
   std::vector<int64_t> pos_;          // handle - kFirstHandle -> known position
   std::vector<std::string> cwd_[27];  // per drive: current directory below the root
 };
+
+// Forgets the drives' store roots that the own-file services looked up
+// (ownfiles.cc), when the host starts again on other drives.
+void forgetStoreRoots();
 
 }  // namespace host::linuxhost

@@ -32,50 +32,7 @@ bool asciiCaseEq(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The host path p with every symbolic link followed and no "." or ".."
-// left: realpath of p, or, where p does not exist, realpath of its parent
-// joined with its name; a dangling link is followed to where it points.
-// "" when even the parent cannot be resolved.
-std::string landing(std::string p) {
-  char buf[PATH_MAX];
-  for (int hops = 0; hops < 40; ++hops) {
-    if (realpath(p.c_str(), buf)) return buf;
-    const size_t slash = p.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    struct stat st;
-    if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      const ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
-      if (n <= 0) return "";
-      const std::string to(buf, static_cast<size_t>(n));
-      p = to[0] == '/' ? to : join(dir, to);
-      continue;
-    }
-    if (name.empty() || name == "." || name == ".." || !realpath(dir.c_str(), buf)) return "";
-    return join(buf, name);
-  }
-  return "";  // a loop of links
-}
-
 }  // namespace
-
-bool LinuxHost::inStore(const char* dos) {
-  Resolved r;
-  if (resolve(dos, r) != 0) return false;
-  const std::string target = landing(r.host);
-  if (target.empty()) return false;
-  for (int d = 1; d <= 26; ++d) {
-    const std::string dir = driveDir(d);
-    std::string store;
-    if (dir.empty() || !dircache::storeRoot(dir, store)) continue;
-    if (target == store || store == "/" ||
-        (target.size() > store.size() && target.compare(0, store.size(), store) == 0 &&
-         target[store.size()] == '/')) {
-      return true;
-    }
-  }
-  return false;
-}
 
 int noFollowFlag(const Resolved& r) { return r.belowStore ? O_NOFOLLOW : 0; }
 

@@ -45,42 +45,53 @@ void underLatch(int16_t& status, Work work) {
   if (latchSet()) status = DRMDK.dkerrc;
 }
 
-// The NUL at len; then, for an own file (own) that leads into a store, the
-// status access denied and true: the caller makes no DOS call.
-bool ownFileRefused(char* path, int16_t len, bool own, int16_t& status) {
-  path[len] = 0;
-  if (!own || !host::current().inStore(path)) return false;
+// The host's outcome e of opening or creating an own file, which comes
+// before the DOS steps (drive mapping, diskette probe): for one that lies in
+// a store, the status access denied and true, and the caller makes no DOS
+// call, as if it had never reached the file.
+bool ownFileRefused(int e, int16_t& status) {
+  if (e != host::Host::kInStore) return false;
   status = outcome(kDosDenied);
   return true;
 }
 
 // Open with the given DOS access mode (dmufio, openReadOnly): NUL at len, drive
-// mapping, probe of a diskette drive, then the open itself.
+// mapping, probe of a diskette drive, then the open itself; an own file is
+// opened before the drive mapping (ownFileRefused), and closed again when
+// the latch is set by the probe.
 void openFile(char* path, int16_t& len, int16_t& status, int access, bool own = false) {
   underLatch(status, [&] {
-    if (ownFileRefused(path, len, own, status)) return;
+    path[len] = 0;
+    int16_t h = 0;
+    int e = 0;
+    if (own && ownFileRefused(e = host::current().openOutsideStore(path, access, h), status)) return;
     if (int16_t d = pathDrive(path); d >= 0) {
       dmu44f(d);
       if (d == 1 || d == 2) {
         int16_t spc = 0, avail = 0, bps = 0, total = 0;
         dmugds(d, spc, avail, bps, total);
-        if (latchSet()) return;
+        if (latchSet()) {
+          if (own && e == 0) host::current().close(h);
+          return;
+        }
       }
     }
-    int16_t h = 0;
-    int e = host::current().open(path, access, h);
+    if (!own) e = host::current().open(path, access, h);
     status = outcome(e);
     if (e == 0 && !latchSet()) len = h;
   });
 }
 
-// Create with the given attribute (dmufig, dmufih).
+// Create with the given attribute (dmufig, dmufih); an own file is created
+// before the drive mapping (ownFileRefused).
 void createFile(char* path, int16_t& len, int16_t& status, int attr, bool own = false) {
   underLatch(status, [&] {
-    if (ownFileRefused(path, len, own, status)) return;
-    if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
+    path[len] = 0;
     int16_t h = 0;
-    int e = host::current().create(path, attr, h);
+    int e = 0;
+    if (own && ownFileRefused(e = host::current().createOutsideStore(path, attr, h), status)) return;
+    if (int16_t d = (len >= 2 ? pathDrive(path) : -1); d >= 0) dmu44f(d);
+    if (!own) e = host::current().create(path, attr, h);
     status = outcome(e);
     if (e == 0 && !latchSet()) len = h;
   });
@@ -88,7 +99,7 @@ void createFile(char* path, int16_t& len, int16_t& status, int attr, bool own = 
 
 // Open for reading only (openReadOnly; openOwnFile with own) and create a normal
 // file (dmufig; createOwnFile with own), each with its trace line. An own
-// file that leads into a store fails as access denied before any DOS call.
+// file that lies in a store fails as access denied before any DOS call.
 void openRead(char* path, int16_t& len, int16_t& status, bool own) {
   openFile(path, len, status, 0, own);
   if (tracing()) {

@@ -36,12 +36,14 @@ void openReadOnly(char* path, int16_t& len, int16_t& status);
 // Create a normal file (3Ch, attribute 0); len in: length, out: handle.
 void dmufig(char* path, int16_t& len, int16_t& status);
 // The operator's own files, the message file of "MSG=" and the container of
-// "DOS=": as dmufig and openReadOnly, except that a path that leads into a store
+// "DOS=": as dmufig and openReadOnly, except that a file that lies in a store
 // (in or below a mapped drive's ZORVEN, however it is spelt, links
-// followed) fails with status 5, access denied, before anything is created,
-// opened or written. So no spelling of a message file can overwrite the
-// privilege file, an index, a control file or a data file, and no container
-// can hand a granted user another user's drawing.
+// followed: the host judges the file it opened, not its name) fails with
+// status 5, access denied, before any DOS call and before anything is
+// emptied or written (a file the create made there is removed again). So no
+// spelling of a message file can overwrite the privilege file, an index, a
+// control file or a data file, and no container can hand a granted user
+// another user's drawing.
 void createOwnFile(char* path, int16_t& len, int16_t& status);
 void openOwnFile(char* path, int16_t& len, int16_t& status);
 // Create a hidden file (3Ch, attribute 2); len in: length, out: handle.

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+#include "store/dosfile.h"
+#include "store/records.h"
 #include "tests/support/copyfix.h"
+#include "tests/support/hostcalls.h"
 #include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
@@ -180,6 +184,80 @@ TEST_F(OwnFiles, ContainerInAStoreRegistersNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dgt::ixName(dgt::readFile(d_.path('C', "ZORVEN\\AB\\JOE00.XXX")), 1),
             dgt::pfn("S1", "A"));
+}
+
+// Points the link elsewhere when the host is asked to open or create the
+// file, after everything that the DOS side does before the open: as another
+// program may change a link between a check of the name and the open.
+class SwapAtOpen : public dgt::InterceptHost {
+ public:
+  std::string link, to;  // host paths; to "" leaves the link as it is
+
+ protected:
+  int onCall(const Call& c) override {
+    if ((c.op == kOpen || c.op == kCreate || c.op == kOpenOutsideStore || c.op == kCreateOutsideStore) &&
+        !to.empty()) {
+      std::filesystem::remove(link);
+      std::filesystem::create_symlink(to, link);
+      to.clear();
+    }
+    return 0;
+  }
+};
+
+// The file that is opened is judged, not its name: a link of the
+// operator's that leads to their own file while the name is looked at and
+// into a store when the file is opened is refused, with the trace line of a
+// refusal (no drive mapping), and the store is byte for byte as it was: an
+// existing store file is not emptied, and a file created there is gone
+// again. Unswapped, the same link opens the operator's file.
+TEST_F(OwnFiles, LinkSwappedIntoAStoreAtTheOpenIsRefused) {
+  d_.useInProcess('C');
+  dgt::writeFile(d_.path('D', "MINE.TXT"), "mine");
+  dgt::makeDirs(d_.path('D', "OWN"));
+  const std::string link = d_.path('D', "X.LNK");
+  struct Case {
+    const char* what;
+    bool create;
+    std::string name;  // DOS path, through the link D:\X.LNK
+    std::string from, to;  // where the link points first and at the open
+    int16_t status;
+    std::string trace;
+  } cases[] = {
+      {"container, unswapped", false, "D:\\X.LNK", d_.path('D', "MINE.TXT"), "", 0,
+       "\ndmu44f i->     0\ndmufro flag->     0 ax->     0 hd->     5\n"},
+      {"container to a store's data file", false, "D:\\X.LNK", d_.path('D', "MINE.TXT"),
+       sec("QX010001.XXX"), 5, "\ndmufro flag->     1 ax->     5 hd->     8\n"},
+      {"message file to a store's index", true, "D:\\X.LNK", d_.path('D', "MINE.TXT"), sec("BOSS00.XXX"),
+       5, "\ndmufig flag->      1 ax->      5 hd->     8\n"},
+      {"message file to a new name in a store", true, "D:\\X.LNK", d_.path('D', "MINE.TXT"),
+       sec("NEW.TXT"), 5, "\ndmufig flag->      1 ax->      5 hd->     8\n"},
+      {"message file through a directory link", true, "D:\\X.LNK\\NEW.TXT", d_.path('D', "OWN"),
+       sec(""), 5, "\ndmufig flag->      1 ax->      5 hd->    10\n"},
+  };
+  const auto store = dgt::snapshot(d_.dir('C'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(c.from, link);
+    dgt::CaptureHost screen;
+    SwapAtOpen swap;
+    swap.link = link;
+    swap.to = c.to;
+    DRMDK.dkerrd = 1;
+    std::string path = c.name;
+    int16_t h = static_cast<int16_t>(path.size()), st = -1;
+    path.resize(path.size() + 1);
+    (c.create ? createOwnFile : openOwnFile)(path.data(), h, st);
+    DRMDK.dkerrd = 0;
+    EXPECT_EQ(st, c.status);
+    EXPECT_EQ(screen.screenBytes, c.trace);
+    if (st == 0) host::current().close(h);
+    EXPECT_TRUE(dgt::snapshot(d_.dir('C')) == store);
+  }
+  EXPECT_EQ(dgt::readFile(d_.path('D', "MINE.TXT")), "mine");
+  dgt::resetRecords();
+  host::resetLinux();
 }
 
 }  // namespace

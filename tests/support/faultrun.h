@@ -61,6 +61,7 @@ inline constexpr FaultHost::Op kFaultKinds[] = {
     FaultHost::kOpen,   FaultHost::kCreate, FaultHost::kRead,   FaultHost::kWrite,
     FaultHost::kSeek,   FaultHost::kFlush,  FaultHost::kClose,  FaultHost::kRename,
     FaultHost::kRemove, FaultHost::kCrtRemove, FaultHost::kMkdir,
+    FaultHost::kOpenOutsideStore, FaultHost::kCreateOutsideStore,
 };
 
 // Installed for its lifetime, under a fault or crash host: pushes no data to

@@ -10,7 +10,7 @@ const char* InterceptHost::name(Op op) {
       "remove",   "rename",    "chdir",    "mkdir",      "rmdir",        "getattr",  "setattr",
       "getcwd",   "diskfree",  "drivemap", "defaultdrive", "driveexists", "crtremove", "readtext",
       "writeprivate", "country", "screen",   "readword",   "trace",
-      "lock",       "unlock",    "listdir"};
+      "lock",       "unlock",    "listdir",  "openoutside", "createoutside"};
   return op >= 0 && op < kOpCount ? kNames[op] : "?";
 }
 
@@ -45,6 +45,20 @@ int InterceptHost::open(const char* p, int a, int16_t& h) {
 int InterceptHost::create(const char* p, int a, int16_t& h) {
   if (int e = see(kCreate, p)) return e;
   int e = base_.create(p, a, h);
+  if (e == 0) paths_[h] = p;
+  return e;
+}
+
+int InterceptHost::openOutsideStore(const char* p, int a, int16_t& h) {
+  if (int e = see(kOpenOutsideStore, p)) return e;
+  int e = base_.openOutsideStore(p, a, h);
+  if (e == 0) paths_[h] = p;
+  return e;
+}
+
+int InterceptHost::createOutsideStore(const char* p, int a, int16_t& h) {
+  if (int e = see(kCreateOutsideStore, p)) return e;
+  int e = base_.createOutsideStore(p, a, h);
   if (e == 0) paths_[h] = p;
   return e;
 }

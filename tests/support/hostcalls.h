@@ -25,13 +25,15 @@ namespace dgt {
 //   - country and defaultDrive answer the outcome itself;
 //   - lockGroup returns the outcome (33: another run holds the lock);
 //     unlockGroups lets go all the same.
+//   - openOutsideStore and createOutsideStore return it too, which may be
+//     host::Host::kInStore (the file lies in a store).
 class InterceptHost : public host::HostWrapper {
  public:
   enum Op {
     kOpen, kCreate, kClose, kRead, kWrite, kSeek, kFlush, kRemove, kRename, kChdir, kMkdir, kRmdir,
     kGetAttr, kSetAttr, kGetCwd, kDiskFree, kSetDriveMap, kDefaultDrive, kDriveExists, kCrtRemove,
     kReadTextFile, kWritePrivate, kCountry, kScreen, kReadWord, kTraceOn, kLockGroup, kUnlockGroups,
-    kListDir,
+    kListDir, kOpenOutsideStore, kCreateOutsideStore,
     kOpCount
   };
   static constexpr int kFullDisk = -1;
@@ -56,6 +58,8 @@ class InterceptHost : public host::HostWrapper {
 
   int open(const char* p, int a, int16_t& h) override;
   int create(const char* p, int a, int16_t& h) override;
+  int openOutsideStore(const char* p, int a, int16_t& h) override;
+  int createOutsideStore(const char* p, int a, int16_t& h) override;
   int close(int16_t h) override;
   int read(int16_t h, void* b, uint16_t c, uint16_t& d) override;
   int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
