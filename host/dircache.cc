@@ -1,7 +1,9 @@
 #include "host/dircache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -40,6 +42,49 @@ std::unordered_set<std::string> links;              // those of them that are sy
 // spelling found (whose path is in dirs).
 std::unordered_map<std::string, std::string> spellings;
 std::unordered_map<std::string, std::string> roots;  // drive directory -> its store root
+// Directories of dirs that the run holds open (O_PATH), so that the calls
+// on what lies in them name them by descriptor: host path -> descriptor.
+std::unordered_map<std::string, int> kept;
+// At most this many: a walk beyond them names its directories by path.
+constexpr size_t kMaxKept = 64;
+unsigned generation = 0;  // moves on with every forget()
+
+// Opens name in dir (a host path) as a directory to keep, through dir's
+// kept descriptor where there is one; noFollow: a link is not followed.
+// The descriptor, or -1 with errno set.
+int openDirAt(const std::string& dir, const std::string& name, bool noFollow) {
+  auto it = kept.find(dir);
+  const int at = it != kept.end() ? it->second : AT_FDCWD;
+  const std::string p = at != AT_FDCWD ? name : join(dir, name);
+  const char* what = p.empty() ? "." : p.c_str();
+  const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+  return retry([&] { return ::openat(at, what, flags); });
+}
+
+// Makes path (name in dir) known as a directory, held open when there is
+// room: 0, or kNotDir when it is no directory (or no longer there). A link
+// below a store root (link and noFollow) is never opened; its type is
+// looked up through it, as the walk reports it.
+int knowDir(const std::string& dir, const std::string& name, bool link, bool noFollow) {
+  const std::string p = join(dir, name);
+  if (link && noFollow) {
+    if (!isDir(p)) return kNotDir;
+  } else if (kept.size() < kMaxKept) {
+    const int fd = openDirAt(dir, name, noFollow);
+    if (fd >= 0) {
+      kept[p] = fd;
+    } else if (errno == ENOTDIR || errno == ENOENT || errno == ELOOP) {
+      return kNotDir;  // no directory, or replaced since its lstat
+    } else if (!isDir(p)) {
+      return kNotDir;  // out of descriptors: known by its path only
+    }
+  } else if (!isDir(p)) {
+    return kNotDir;
+  }
+  dirs.insert(p);
+  if (link) links.insert(p);
+  return 0;
+}
 
 // The listing of dir, read now when fresh is set or none is kept. 0, or
 // kMissing when dir cannot be read as a directory (missing or no
@@ -97,7 +142,8 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
 
 }  // namespace
 
-int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link) {
+int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link,
+            bool noFollow) {
   const std::string exact = join(dir, name);
   link = false;
   if (dirs.count(exact)) {
@@ -124,11 +170,8 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
     if (e != 0) return e == kStale ? kMissing : e;
   }
   link = S_ISLNK(st.st_mode);
-  const std::string p = join(dir, found);
-  if (!dirs.count(p)) {
-    if (!isDir(p)) return kNotDir;
-    dirs.insert(p);
-    if (link) links.insert(p);
+  if (!dirs.count(join(dir, found))) {
+    if (int e = knowDir(dir, found, link, noFollow)) return e;
   }
   if (found != name) spellings[exact] = found;
   return 0;
@@ -148,10 +191,29 @@ int findLast(const std::string& dir, const std::string& name, std::string& found
 
 bool isKnownDir(const std::string& path) {
   if (dirs.count(path)) return true;
-  if (!isDir(path)) return false;
-  dirs.insert(path);
-  return true;
+  // Held open like the directories below it (a drive's directory may be a
+  // link: it is followed).
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) {
+    if (kept.size() < kMaxKept) {
+      const int fd = openDirAt("", path, false);
+      if (fd < 0) return false;
+      kept[path] = fd;
+    } else if (!isDir(path)) {
+      return false;
+    }
+    dirs.insert(path);
+    return true;
+  }
+  return knowDir(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), false, false) == 0;
 }
+
+int dirFd(const std::string& dir) {
+  auto it = kept.find(dir);
+  return it != kept.end() ? it->second : -1;
+}
+
+unsigned keptGeneration() { return generation; }
 
 bool storeRoot(const std::string& driveDir, std::string& real) {
   auto it = roots.find(driveDir);
@@ -191,6 +253,9 @@ void removed(const std::string& path) {
 }
 
 void forget() {
+  for (auto& [path, fd] : kept) ::close(fd);
+  kept.clear();
+  ++generation;
   listings.clear();
   dirs.clear();
   links.clear();

@@ -21,8 +21,12 @@ inline constexpr int kStale = -3;    // findLast: dir itself has gone; forget() 
 // The directory name in dir (a host path, "" for the process's current
 // directory) under the spelling that exists: the exact one, else the
 // lowest that equals it without regard to case. found receives it, link
-// whether that is a symbolic link (to a directory).
-int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link);
+// whether that is a symbolic link (to a directory). A directory found is
+// held open for the run (dirFd), opened through its parent's descriptor;
+// noFollow: below a store root, where it is opened without following a
+// link, so that no link put in its place later can redirect a call.
+int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link,
+            bool noFollow);
 // The same for the last component of a path, which may be a file or not
 // exist at all; st receives its lstat when it is there. A name that neither
 // the disk nor the kept listing knows is missing once dir is known to be
@@ -32,8 +36,14 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 // kMissing errno holds the error of the exact name's lstat.
 int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
              bool checkDir = true);
-// True when the host path is a directory, known from this run or looked up.
+// True when the host path is a directory, known from this run or looked up
+// (and then held open like the directories that findDir finds).
 bool isKnownDir(const std::string& path);
+// The descriptor of a directory that this run holds open (O_PATH), -1 when
+// none is kept for that host path. It stays valid until forget(), which
+// closes every one and moves keptGeneration() on.
+int dirFd(const std::string& dir);
+unsigned keptGeneration();
 
 // The store root of the drive whose host directory is driveDir, every link
 // followed (the drive's directory and its ZORVEN may be links to another
@@ -44,8 +54,9 @@ bool storeRoot(const std::string& driveDir, std::string& real);
 // The run's own changes: a file or directory made at path, one removed.
 void added(const std::string& path);
 void removed(const std::string& path);
-// Drops everything known (after a directory is removed or renamed, and
-// when the host starts again).
+// Drops everything known and closes the kept directories (after a
+// directory is removed or renamed, when one has gone, and when the host
+// starts again).
 void forget();
 
 }  // namespace host::linuxhost::dircache

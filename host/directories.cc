@@ -22,14 +22,21 @@ constexpr int kCrtAccess = 13;  // permission denied
 
 }  // namespace
 
-int LinuxHost::removeResolved(const Resolved& r) {
-  // A link as the last component is removed alone (the walk's lstat and
-  // unlink do not follow it); a file reached through a linked directory is
-  // not removed at all.
-  if (r.linkOnWay) return 5;
-  if (!r.exists) return dosError(r.lookupErrno);
-  if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
-  if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
+int LinuxHost::removeResolved(const char* path, Resolved& r) {
+  for (bool again = false;; again = true) {
+    // A link as the last component is removed alone (the walk's lstat and
+    // unlinkat do not follow it); a file reached through a linked directory
+    // is not removed at all.
+    if (r.linkOnWay) return 5;
+    if (!r.exists) return dosError(r.lookupErrno);
+    if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
+    if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) == 0) break;
+    // The directory held open may have been replaced since: once more from
+    // what is on the disk now.
+    if (errno != ENOENT || again || r.dirfd == AT_FDCWD) return dosError(errno);
+    dircache::forget();
+    if (int e = resolve(path, r)) return e;
+  }
   dircache::removed(r.host);
   return 0;
 }
@@ -37,13 +44,13 @@ int LinuxHost::removeResolved(const Resolved& r) {
 int LinuxHost::remove(const char* path) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  return removeResolved(r);
+  return removeResolved(path, r);
 }
 
 int LinuxHost::crtRemove(const char* path) {
   Resolved r;
   if (resolve(path, r) != 0 || !r.exists) return kCrtNoFile;
-  switch (const int e = removeResolved(r)) {
+  switch (const int e = removeResolved(path, r)) {
     case 0: return 0;
     case 2:
     case 3: return kCrtNoFile;
@@ -56,28 +63,40 @@ int LinuxHost::rename(const char* oldPath, const char* newPath) { return renameO
 
 int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) {
   Resolved o, n;
-  if (int e = resolve(oldPath, o)) return e;
-  if (!o.exists) return 2;
-  if (o.isRoot() || o.throughLink()) return 5;
-  // A new name's directory is not looked at first: the rename itself fails
-  // where it has gone.
-  if (int e = resolve(newPath, n, again)) return e;
-  if (n.throughLink()) return 5;
+  // Each walk may forget the directories the other one holds open (when it
+  // meets one that has gone): both are walked again until both stand.
+  for (int walks = 0;; ++walks) {
+    if (int e = resolve(oldPath, o)) return e;
+    if (!o.exists) return 2;
+    if (o.isRoot() || o.throughLink()) return 5;
+    // A new name's directory is not looked at first: the rename itself
+    // fails where it has gone.
+    if (int e = resolve(newPath, n, again)) return e;
+    if (n.throughLink()) return 5;
+    if (o.valid()) break;
+    if (walks == 2) {
+      byPath(o);
+      break;
+    }
+  }
   // Replacing a file is allowed (the copy renames over an old data file),
-  // but not a read-only one.
-  auto readOnlyTarget = [&](mode_t mode) {
+  // but not a read-only one, nor a link below a store root.
+  auto refusedTarget = [&](mode_t mode) {
+    if (n.belowStore && S_ISLNK(mode)) return true;
     return !S_ISDIR(mode) && n.host != o.host && dosReadOnly(n.host, mode, false);
   };
-  if (n.exists && readOnlyTarget(n.mode)) return 5;
+  if (n.exists && refusedTarget(n.mode)) return 5;
   int rc = -1;
   bool replaced = n.exists;
   if (!n.exists) {
     // The walk found no file of that name: the rename must not replace one
     // that appeared meanwhile without the check above.
-    rc = retry([&] { return ::renameat2(AT_FDCWD, o.host.c_str(), AT_FDCWD, n.host.c_str(), RENAME_NOREPLACE); });
+    rc = retry([&] {
+      return ::renameat2(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str(), RENAME_NOREPLACE);
+    });
     if (rc != 0 && errno == EEXIST) {
       struct stat st;
-      if (lstat(n.host.c_str(), &st) == 0 && readOnlyTarget(st.st_mode)) return 5;
+      if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return 5;
       replaced = true;
     }
     if (rc != 0 && errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
@@ -90,7 +109,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   }
   // A file to replace, or a file system that cannot rename without
   // replacing.
-  if (rc != 0 && retry([&] { return ::rename(o.host.c_str(), n.host.c_str()); }) != 0) {
+  if (rc != 0 && retry([&] { return ::renameat(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str()); }) != 0) {
     if (errno == ENOENT && !again) {
       dircache::forget();
       return renameOnce(oldPath, newPath, true);
@@ -142,7 +161,7 @@ int LinuxHost::mkdirOnce(const char* path, bool again) {
   Resolved r;
   if (int e = resolve(path, r, again)) return e;
   if (r.exists || r.linkOnWay) return 5;
-  if (retry([&] { return ::mkdir(r.host.c_str(), 0777); }) != 0) {
+  if (retry([&] { return ::mkdirat(r.dirfd, r.leaf.c_str(), 0777); }) != 0) {
     if (errno == ENOENT && !again) {
       dircache::forget();  // the directory it goes in may have gone
       return mkdirOnce(path, true);
@@ -160,13 +179,13 @@ int LinuxHost::rmdir(const char* path) {
   // A group directory that is a link (dangling or not): the link goes,
   // what it points to stays.
   if (r.linkLast) {
-    if (retry([&] { return ::unlink(r.host.c_str()); }) != 0) return dosError(errno);
+    if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) != 0) return dosError(errno);
     dircache::forget();
     return 0;
   }
   if (!isDirectory(r)) return 3;
   if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
-  if (retry([&] { return ::rmdir(r.host.c_str()); }) != 0) return dosError(errno);
+  if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), AT_REMOVEDIR); }) != 0) return dosError(errno);
   dircache::forget();
   return 0;
 }
@@ -176,8 +195,16 @@ int LinuxHost::listDir(const char* path, std::vector<std::string>& names) {
   Resolved r;
   if (resolve(path, r) != 0 || !r.exists) return 3;
   if (r.throughLink()) return 5;
-  DIR* dir = ::opendir(r.host.c_str());
-  if (dir == nullptr) return dosError(errno);
+  const int fd = retry([&] {
+    return ::openat(r.dirfd, r.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollowFlag(r));
+  });
+  if (fd < 0) return openError(r, errno);
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    return dosError(e);
+  }
   while (const dirent* e = ::readdir(dir)) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
   }

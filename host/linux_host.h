@@ -4,6 +4,7 @@
 // the system sees only host::Host.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -61,6 +62,17 @@ struct Resolved {
   // its exact name failed (ENOENT, or EACCES and the like), which is what a
   // call on host would fail with.
   int lookupErrno = ENOENT;
+  // The last component as the *at calls take it: the descriptor of its
+  // directory that the run keeps open, and its name there (AT_FDCWD and
+  // the whole host path where none is kept). Below a store root that
+  // directory was opened without following a link, so a link put in its
+  // place since cannot redirect a call made through it. The descriptor
+  // lives until the run forgets what it knew of its directories, which a
+  // later walk may do: valid() tells whether it still stands.
+  int dirfd = AT_FDCWD;
+  std::string leaf;
+  unsigned keptGeneration = 0;
+  bool valid() const;
   // A drive path that names the drive's root directory itself.
   bool isRoot() const { return drive != 0 && comps.empty(); }
   // The path reaches its last component through a link below the store
@@ -72,6 +84,10 @@ struct Resolved {
 // The resolved path exists and is a directory (from the walk's mode; only a
 // link, which outside a store root is followed, costs a call).
 bool isDirectory(const Resolved& r);
+// The resolved path's directory was forgotten since the walk (the next
+// walk of that path opens it again): the calls name it by its host path
+// from then on.
+void byPath(Resolved& r);
 
 // The flag that keeps open() from following a link in the last component
 // of a path below the store root (0 elsewhere).
@@ -178,8 +194,9 @@ class LinuxHost final : public Host {
  private:
   int newHandle(int fd, int16_t& handle);
   int fdOf(int16_t handle) const;
-  // Removes the resolved file: 0 or a DOS error code.
-  int removeResolved(const Resolved& r);
+  // Removes the file that path resolved to as r (walked again when its
+  // directory has gone meanwhile): 0 or a DOS error code.
+  int removeResolved(const char* path, Resolved& r);
   // rename and mkdir; again: the second try, after the first met a
   // directory on the way that had gone since this run looked.
   int renameOnce(const char* oldPath, const char* newPath, bool again);

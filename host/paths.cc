@@ -43,6 +43,15 @@ bool isDir(const std::string& p) {
   return stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool Resolved::valid() const {
+  return dirfd == AT_FDCWD || keptGeneration == dircache::keptGeneration();
+}
+
+void byPath(Resolved& r) {
+  r.dirfd = AT_FDCWD;
+  r.leaf = r.host;
+}
+
 bool isDirectory(const Resolved& r) {
   if (!r.exists) return false;
   return S_ISDIR(r.mode) || (S_ISLNK(r.mode) && isDir(r.host));
@@ -117,7 +126,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
     bool link = false;
     struct stat st;
     int f = last ? dircache::findLast(cur, raw[i], found, st, checkDir)
-                 : dircache::findDir(cur, raw[i], found, link);
+                 : dircache::findDir(cur, raw[i], found, link, belowStore);
     if (last && f == 0) {
       link = S_ISLNK(st.st_mode);
       r.mode = st.st_mode;
@@ -135,6 +144,15 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
     }
     if (f > 0) return f;
     if (f == dircache::kNotDir) return 3;
+    if (last) {
+      // The directory of the last component, by its kept descriptor where
+      // there is one (none through a link: such a path is refused).
+      const int fd = r.linkOnWay ? -1 : dircache::dirFd(cur);
+      r.dirfd = fd >= 0 ? fd : AT_FDCWD;
+      r.leaf = f == 0 ? found : raw[i];
+      if (fd < 0) r.leaf = join(cur, r.leaf);
+      r.keptGeneration = dircache::keptGeneration();
+    }
     if (f == 0) {
       cur = join(cur, found);
       if (onDrive) r.comps.push_back(found);
@@ -157,6 +175,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
     }
   }
   r.host = cur.empty() ? "." : cur;
+  if (raw.empty()) r.leaf = r.host;
   return 0;
 }
 

@@ -278,4 +278,36 @@ TEST(StoreLinkServices, EveryServiceRefusesALinkBelowTheStoreRoot) {
   EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN\\AB")), std::vector<std::string>{"REAL.XXX"});
 }
 
+// A group directory that this run has walked and that is then swapped for a
+// link (moved aside, a link to a directory outside put in its place): the
+// calls made through what the walk found never reach the link's target.
+TEST(StoreLinkServices, AGroupSwappedForALinkAfterItsWalkRedirectsNothing) {
+  host::Host& h = host::current();
+  const std::vector<std::pair<const char*, std::function<int()>>> cases = {
+      {"remove", [&] { return h.remove("C:\\ZORVEN\\AB\\OLD.XXX"); }},
+      {"run-time remove", [&] { return h.crtRemove("C:\\ZORVEN\\AB\\OLD.XXX"); }},
+      {"rename", [&] { return h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\OLD.XXX"); }},
+      {"rename to a new name", [&] { return h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\NEW.XXX"); }},
+      {"directory made", [&] { return h.mkdir("C:\\ZORVEN\\AB\\SUB"); }},
+  };
+  for (const auto& [what, call] : cases) {
+    dgt::Drives d("C");
+    d.useInProcess();
+    const std::string out = d.root() + "/OUTSIDE";
+    for (const char* f : {"OLD.XXX", "TMP.XXX"}) {
+      dgt::writeFile(out + "/" + f, "outside\n");
+      dgt::writeFile(d.path('C', std::string("ZORVEN\\AB\\") + f), "store\n");
+    }
+    uint16_t attr = 0;
+    ASSERT_EQ(h.getAttr("C:\\ZORVEN\\AB\\OLD.XXX", attr), 0);
+    ASSERT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NONE.XXX", attr), 2);
+    const auto outBefore = dgt::snapshot(out);
+    fs::rename(d.path('C', "ZORVEN\\AB"), d.path('C', "ZORVEN\\MOVED"));
+    fs::create_symlink(out, d.path('C', "ZORVEN\\AB"));
+    call();
+    EXPECT_EQ(dgt::snapshot(out), outBefore) << what;
+    host::resetLinux();
+  }
+}
+
 }  // namespace
