@@ -68,24 +68,36 @@ bool parseDosAttrib(const unsigned char* v, size_t n, uint32_t& attrib) {
   return true;
 }
 
-uint32_t dosAttrBits(const std::string& hostPath, bool follow) {
+namespace {
+
+// The attribute word read by get(buffer, size), a getxattr of some kind.
+template <class Get>
+uint32_t readDosAttrib(Get get) {
   // Every form fits in 256 bytes but version 2's, which may carry a name.
   std::vector<unsigned char> v(256);
-  auto get = [&] {
-    return follow ? getxattr(hostPath.c_str(), kAttrName, v.data(), v.size())
-                  : lgetxattr(hostPath.c_str(), kAttrName, v.data(), v.size());
-  };
-  ssize_t n = get();
+  ssize_t n = get(v.data(), v.size());
   if (n < 0 && errno == ERANGE) {
-    const ssize_t size = follow ? getxattr(hostPath.c_str(), kAttrName, nullptr, 0)
-                                : lgetxattr(hostPath.c_str(), kAttrName, nullptr, 0);
+    const ssize_t size = get(nullptr, 0);
     if (size <= 0 || size > 65536) return 0;
     v.resize(static_cast<size_t>(size));
-    n = get();
+    n = get(v.data(), v.size());
   }
   uint32_t attrib = 0;
   if (n <= 0 || !parseDosAttrib(v.data(), static_cast<size_t>(n), attrib)) return 0;
   return attrib;
+}
+
+}  // namespace
+
+uint32_t dosAttrBits(const std::string& hostPath, bool follow) {
+  return readDosAttrib([&](void* buf, size_t size) {
+    return follow ? getxattr(hostPath.c_str(), kAttrName, buf, size)
+                  : lgetxattr(hostPath.c_str(), kAttrName, buf, size);
+  });
+}
+
+uint32_t dosAttrBitsFd(int fd) {
+  return readDosAttrib([&](void* buf, size_t size) { return fgetxattr(fd, kAttrName, buf, size); });
 }
 
 bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow) {
@@ -131,6 +143,7 @@ int LinuxHost::setAttr(const char* path, uint16_t attr) {
   if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
   mode_t m = st.st_mode & 07777;
   m = (attr & kAttrReadOnly) ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
+  keptfiles::dropPath(r.host);
   if (::chmod(r.host.c_str(), m) != 0) return dosError(errno);
   setDosHidden(r.host, attr & kAttrHidden);
   return 0;

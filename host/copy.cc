@@ -1,5 +1,6 @@
 // Copies between two open files: the block loop every host has, and the
 // Linux host's copy inside the kernel.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,18 +34,30 @@ constexpr size_t kBlock = 128 * 1024;
 // The most that one copy_file_range call is asked for.
 constexpr size_t kKernelMax = size_t{1} << 30;
 
-// Writes n bytes; 0, or the DOS error code (a full disk is none). done
-// receives the bytes written.
-int writeAll(int fd, const char* p, size_t n, size_t& done) {
+// Reads up to n bytes at *at (moving it on), or from the descriptor's own
+// offset when at is null.
+ssize_t readSome(int fd, char* p, size_t n, off_t* at) {
+  const ssize_t r = retry([&] { return at ? ::pread(fd, p, n, *at) : ::read(fd, p, n); });
+  if (r > 0 && at) *at += r;
+  return r;
+}
+
+// Writes n bytes at *at (moving it on; the descriptor's own offset when at
+// is null); 0, or the DOS error code (a full disk is none). done receives
+// the bytes written.
+int writeAll(int fd, const char* p, size_t n, off_t* at, size_t& done) {
   done = 0;
   while (done < n) {
-    const ssize_t w = retry([&] { return ::write(fd, p + done, n - done); });
+    const ssize_t w = retry([&] {
+      return at ? ::pwrite(fd, p + done, n - done, *at) : ::write(fd, p + done, n - done);
+    });
     if (w < 0) {
       const ErrnoMeaning m = fromErrno(errno);
       return m.diskFull ? 0 : m.dos;
     }
     if (w == 0) break;
     done += static_cast<size_t>(w);
+    if (at) *at += w;
   }
   return 0;
 }
@@ -55,7 +68,22 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   got = put = 0;
   const int in = fdOf(from), out = fdOf(to);
   if (in < 0 || out < 0) return 6;
-  knownPos(from) = knownPos(to) = -1;  // both move on; the next seek asks the kernel
+  // A regular file moves at its known position; any other through the
+  // descriptor's own offset, which the next seek then asks the kernel for.
+  OpenFile& fileOut = fileOf(to);
+  const bool atIn = fileOf(from).seekable, atOut = fileOut.seekable;
+  off_t posIn = atIn ? knownPos(from) : 0, posOut = atOut ? knownPos(to) : 0;
+  if (!atIn) knownPos(from) = -1;
+  if (!atOut) knownPos(to) = -1;
+  const int e = copyBody(in, atIn ? &posIn : nullptr, out, atOut ? &posOut : nullptr, count, got, put);
+  if (put > 0) fileOut.wrote = true;
+  if (atIn) knownPos(from) = posIn;
+  if (atOut) knownPos(to) = posOut;
+  return e;
+}
+
+int LinuxHost::copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t count, uint32_t& got,
+                        uint32_t& put) {
   // The kernel copies while it can; at the end of the file, or where it
   // refuses (another kind of file system, a full disk, an error of either
   // side), the read-and-write loop takes over at the same place and tells
@@ -63,8 +91,11 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   for (;;) {
     if (got == count) return 0;
     const ssize_t n = retry([&] {
-      return ::copy_file_range(in, nullptr, out, nullptr, std::min<size_t>(count - got, kKernelMax), 0);
+      return ::copy_file_range(in, posIn, out, posOut, std::min<size_t>(count - got, kKernelMax), 0);
     });
+    // Once the kernel has copied, nothing at all means the end of the file
+    // (a file system that cannot copy so says nothing from the start).
+    if (n == 0 && got > 0) return 0;
     if (n <= 0) break;
     got += static_cast<uint32_t>(n);
     put += static_cast<uint32_t>(n);
@@ -72,12 +103,12 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   static char block[kBlock];
   while (got < count) {
     const size_t want = std::min<size_t>(count - got, kBlock);
-    const ssize_t n = retry([&] { return ::read(in, block, want); });
+    const ssize_t n = readSome(in, block, want, posIn);
     if (n < 0) return dosError(errno);
     if (n == 0) break;
     got += static_cast<uint32_t>(n);
     size_t done = 0;
-    const int e = writeAll(out, block, static_cast<size_t>(n), done);
+    const int e = writeAll(out, block, static_cast<size_t>(n), posOut, done);
     put += static_cast<uint32_t>(done);
     if (e != 0 || done < static_cast<size_t>(n)) return e;
   }

@@ -30,6 +30,7 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     if (r.linkOnWay) return 5;
     if (!r.exists) return dosError(r.lookupErrno);
     if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
+    keptfiles::dropPath(r.host);
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) == 0) break;
     // The directory held open may have been replaced since: once more from
     // what is on the disk now.
@@ -86,6 +87,8 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     return !S_ISDIR(mode) && n.host != o.host && dosReadOnly(n.host, mode, false);
   };
   if (n.exists && refusedTarget(n.mode)) return 5;
+  keptfiles::dropPath(o.host);
+  keptfiles::dropPath(n.host);
   int rc = -1;
   bool replaced = n.exists;
   if (!n.exists) {
@@ -118,6 +121,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   }
   if (S_ISDIR(o.mode) || (S_ISLNK(o.mode) && isDir(n.host))) {
     dircache::forget();  // every path below the directory has changed
+    keptfiles::dropAll();
   } else {
     dircache::removed(o.host);
     if (!replaced) dircache::added(n.host);
@@ -178,6 +182,7 @@ int LinuxHost::rmdir(const char* path) {
   if (r.linkOnWay) return 5;
   // A group directory that is a link (dangling or not): the link goes,
   // what it points to stays.
+  keptfiles::dropAll();  // nothing below it stays open
   if (r.linkLast) {
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) != 0) return dosError(errno);
     dircache::forget();

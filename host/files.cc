@@ -16,12 +16,94 @@ namespace {
 constexpr int kFirstHandle = 5;  // 0..4 are the DOS standard handles
 constexpr int kMaxHandle = 32767;
 constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
+// The most descriptors kept after their DOS close: a drawing's index, its
+// control file, data file and temporary file, with room to spare.
+constexpr size_t kKeptMax = 8;
+
+// A descriptor kept after its DOS close.
+struct Kept {
+  std::string path;  // host path it was opened by
+  int flags;         // O_RDONLY, O_WRONLY or O_RDWR
+  int fd;
+  FileId id;         // the file as last seen
+  bool wrote;        // written through since: the change time has moved
+  uint64_t used;     // when it was closed last (the lowest goes first)
+};
+std::vector<Kept> kept;
+uint64_t closes = 0;
+
+void dropKept(size_t i) {
+  ::close(kept[i].fd);
+  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Runs an open again once, without the kept descriptors, when they are
+// what leaves no descriptor free.
+template <class F>
+int openFreeing(F open) {
+  int fd = open();
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !kept.empty()) {
+    keptfiles::dropAll();
+    fd = open();
+  }
+  return fd;
+}
+
+// The kept descriptor of path opened with flags, when the file there (now:
+// a stat of the path, links followed where the open follows them) is the
+// same and unchanged but by the run's own writes through it: 0 and fd. 5
+// when it is the same but may not be opened for writing (forWrite) any
+// more. -1 when there is none to take (a stale one is closed).
+int takeKept(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd) {
+  size_t at = kept.size();
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].path == path && kept[i].flags == flags && (at == kept.size() || kept[i].used > kept[at].used)) at = i;
+  }
+  if (at == kept.size()) return -1;
+  const Kept k = kept[at];
+  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
+  const FileId cur = FileId::of(now);
+  // Another file at the path (replaced, renamed, removed and made anew),
+  // other permissions or owner, or a change the run did not make: the file
+  // is opened afresh.
+  const bool same = k.id.dev == cur.dev && k.id.ino == cur.ino && k.id.mode == cur.mode &&
+                    k.id.uid == cur.uid && k.id.gid == cur.gid && (k.wrote || sameTime(k.id.ctime, cur.ctime));
+  if (!same || !S_ISREG(now.st_mode)) {
+    ::close(k.fd);
+    return -1;
+  }
+  // Read-only as DOS sees it, checked as an open checks it: the owner-write
+  // bit as the stat shows it now, the attribute read from the file itself.
+  if (forWrite && (!(now.st_mode & S_IWUSR) || (dosAttrBitsFd(k.fd) & kAttrReadOnly))) {
+    ::close(k.fd);
+    return 5;
+  }
+  fd = k.fd;
+  return 0;
+}
 
 }  // namespace
 
-int openRegular(const std::string& hostPath, int flags) {
+namespace keptfiles {
+
+void dropPath(const std::string& hostPath) {
+  for (size_t i = kept.size(); i-- > 0;) {
+    if (kept[i].path == hostPath) dropKept(i);
+  }
+}
+
+void dropAll() {
+  for (const Kept& k : kept) ::close(k.fd);
+  kept.clear();
+}
+
+}  // namespace keptfiles
+
+int openRegular(const std::string& hostPath, int flags, struct stat* seen) {
   // Without O_NONBLOCK the open itself of a FIFO would wait for a writer.
-  int fd = retry([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK); });
+  int fd = openFreeing([&] { return retry([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK); }); });
   if (fd < 0) return -1;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
@@ -41,14 +123,24 @@ int openRegular(const std::string& hostPath, int flags) {
       return -1;
     }
   }
+  if (seen) {
+    if (known) {
+      *seen = st;
+    } else {
+      seen->st_mode = 0;  // no regular file as far as the caller can tell
+    }
+  }
   return fd;
 }
 
-int LinuxHost::newHandle(int fd, int16_t& handle) {
+int LinuxHost::newHandle(int fd, int16_t& handle) { return newHandle(fd, handle, OpenFile{}); }
+
+int LinuxHost::newHandle(int fd, int16_t& handle, OpenFile file) {
   for (size_t i = 0; i < fds_.size(); ++i) {
     if (fds_[i] < 0) {
       fds_[i] = fd;
       pos_[i] = 0;  // a file opened or created stands at its start
+      files_[i] = std::move(file);
       handle = static_cast<int16_t>(kFirstHandle + i);
       return 0;
     }
@@ -59,6 +151,7 @@ int LinuxHost::newHandle(int fd, int16_t& handle) {
   }
   fds_.push_back(fd);
   pos_.push_back(0);
+  files_.push_back(std::move(file));
   handle = static_cast<int16_t>(kFirstHandle + fds_.size() - 1);
   return 0;
 }
@@ -71,11 +164,14 @@ int LinuxHost::fdOf(int16_t handle) const {
 
 int64_t& LinuxHost::knownPos(int16_t handle) { return pos_[handle - kFirstHandle]; }
 
+LinuxHost::OpenFile& LinuxHost::fileOf(int16_t handle) { return files_[handle - kFirstHandle]; }
+
 void LinuxHost::closeAll() {
   for (int& fd : fds_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  keptfiles::dropAll();
   for (auto& c : cwd_) c.clear();
   unlockGroups();
   dircache::forget();
@@ -85,16 +181,37 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
   if (r.throughLink()) return 5;
+  // What the walk saw of the file serves, unless it was a link (outside a
+  // store, where the open follows it).
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
+  if (r.mode != 0 && !S_ISLNK(r.mode)) {
+    st = r.lastStat;
+  } else if (stat(r.host.c_str(), &st) != 0) {
+    return dosError(errno);
+  }
   if (S_ISDIR(st.st_mode)) return 5;
+  int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  OpenFile file;
+  file.seekable = file.keep = file.idKnown = true;
+  file.path = r.host;
+  file.flags = flags;
+  int fd = -1;
+  switch (takeKept(r.host, flags, st, access != 0, fd)) {
+    case 0:
+      file.id = FileId::of(st);
+      return newHandle(fd, handle, std::move(file));
+    case 5: return 5;
+    default: break;
+  }
   // Read-only as DOS sees it; root would pass the kernel's check.
   if (access != 0 && dosReadOnly(r.host, st.st_mode)) return 5;
-  int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   // A link put in place since the check above is refused all the same.
-  int fd = openRegular(r.host, flags | noFollowFlag(r));
+  struct stat seen;
+  fd = openRegular(r.host, flags | noFollowFlag(r), &seen);
   if (fd < 0) return fd == kNotRegular ? 5 : openError(r, errno);
-  return newHandle(fd, handle);
+  if (!S_ISREG(seen.st_mode)) return newHandle(fd, handle);
+  file.id = FileId::of(seen);
+  return newHandle(fd, handle, std::move(file));
 }
 
 int LinuxHost::create(const char* path, int attr, int16_t& handle) {
@@ -102,23 +219,67 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
   if (int e = resolve(path, r)) return e;
   // A link, dangling or not, would create or truncate a file elsewhere.
   if (r.throughLink()) return 5;
-  struct stat st;
-  if (stat(r.host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode)) return 5;
+  OpenFile file;
+  file.path = r.host;
+  file.flags = O_RDWR;
+  const int noFollow = noFollowFlag(r);
+  int fd = -1;
+  if (!r.exists) {
+    // The walk found no such name: the file is made new (a name that has
+    // come meanwhile is treated below as one that was there).
+    fd = openFreeing([&] {
+      return retry([&] { return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | noFollow | O_CLOEXEC, 0666); });
+    });
+    if (fd < 0 && errno != EEXIST) return openError(r, errno);
+    file.seekable = file.keep = fd >= 0;  // a regular file, seen at its close
   }
-  int fd = retry([&] {
-    return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollowFlag(r) | O_CLOEXEC, 0666);
-  });
-  if (fd < 0) return openError(r, errno);
+  if (fd < 0) {
+    // An existing file is truncated, unless it is a directory or read-only.
+    struct stat st;
+    bool there = r.mode != 0 && !S_ISLNK(r.mode);
+    if (there) {
+      st = r.lastStat;
+    } else {
+      there = stat(r.host.c_str(), &st) == 0;
+    }
+    if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
+    fd = openFreeing([&] {
+      return retry([&] { return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollow | O_CLOEXEC, 0666); });
+    });
+    if (fd < 0) return openError(r, errno);
+    file.seekable = file.keep = there && S_ISREG(st.st_mode);
+  }
   if (!r.exists) dircache::added(r.host);
   setDosHiddenFd(fd, attr & kAttrHidden);
-  return newHandle(fd, handle);
+  return newHandle(fd, handle, std::move(file));
 }
 
 int LinuxHost::close(int16_t handle) {
   int fd = fdOf(handle);
   if (fd < 0) return 6;
-  fds_[handle - kFirstHandle] = -1;
+  const size_t i = static_cast<size_t>(handle - kFirstHandle);
+  fds_[i] = -1;
+  OpenFile& f = files_[i];
+  if (f.keep && !f.idKnown) {
+    // A file made by create: what it is, seen now.
+    struct stat st;
+    f.idKnown = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (f.idKnown) f.id = FileId::of(st);
+    f.wrote = false;
+  }
+  if (f.keep && f.idKnown) {
+    if (kept.size() >= kKeptMax) {
+      size_t oldest = 0;
+      for (size_t k = 1; k < kept.size(); ++k) {
+        if (kept[k].used < kept[oldest].used) oldest = k;
+      }
+      dropKept(oldest);
+    }
+    kept.push_back({std::move(f.path), f.flags, fd, f.id, f.wrote, ++closes});
+    f = OpenFile{};
+    return 0;
+  }
+  f = OpenFile{};
   // A close interrupted by a signal has still released the descriptor.
   if (::close(fd) != 0 && errno != EINTR) return dosError(errno);
   return 0;
@@ -129,16 +290,31 @@ int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
   int fd = fdOf(handle);
   if (fd < 0) return 6;
   char* p = static_cast<char*>(buf);
+  int64_t& pos = knownPos(handle);
+  if (fileOf(handle).seekable) {
+    // At the known position: the descriptor's own offset is never used.
+    while (done < count) {
+      ssize_t n = retry([&] { return ::pread(fd, p + done, count - done, pos + done); });
+      if (n < 0) {
+        pos += done;
+        return dosError(errno);
+      }
+      if (n == 0) break;
+      done = static_cast<uint16_t>(done + n);
+    }
+    pos += done;
+    return 0;
+  }
   while (done < count) {
     ssize_t n = retry([&] { return ::read(fd, p + done, count - done); });
     if (n < 0) {
-      knownPos(handle) = -1;
+      pos = -1;
       return dosError(errno);
     }
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
   }
-  if (knownPos(handle) >= 0) knownPos(handle) += done;
+  if (pos >= 0) pos += done;
   return 0;
 }
 
@@ -147,19 +323,24 @@ int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& 
   int fd = fdOf(handle);
   if (fd < 0) return 6;
   const char* p = static_cast<const char*>(buf);
+  int64_t& pos = knownPos(handle);
+  OpenFile& f = fileOf(handle);
   while (done < count) {
-    ssize_t n = retry([&] { return ::write(fd, p + done, count - done); });
+    ssize_t n = f.seekable ? retry([&] { return ::pwrite(fd, p + done, count - done, pos + done); })
+                           : retry([&] { return ::write(fd, p + done, count - done); });
     if (n < 0) {
-      knownPos(handle) = -1;
       const ErrnoMeaning m = fromErrno(errno);
+      if (!f.seekable) pos = -1;
       // A full disk is no DOS error: the caller sees the short count.
       if (m.diskFull) break;
+      if (f.seekable) pos += done;
       return m.dos;
     }
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
+    f.wrote = true;
   }
-  if (knownPos(handle) >= 0) knownPos(handle) += done;
+  if (pos >= 0) pos += done;
   return 0;
 }
 
@@ -170,18 +351,27 @@ int LinuxHost::seek(int16_t handle, int origin, int32_t offset, int32_t& pos) {
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return 1;
   int64_t& known = knownPos(handle);
-  // A seek to where the file stands already (the store routines often seek
-  // to the record they have just reached) leaves it there without a call.
-  if (known >= 0 && whence != SEEK_END && known <= INT32_MAX &&
-      (whence == SEEK_SET ? offset : known + offset) == known) {
+  int64_t to = 0;
+  if (fileOf(handle).seekable && whence != SEEK_END) {
+    // Only the known position moves; the next read or write starts there.
+    to = (whence == SEEK_SET ? 0 : known) + offset;
+    if (to < 0) return dosError(EINVAL);
+  } else if (known >= 0 && whence != SEEK_END && known <= INT32_MAX &&
+             (whence == SEEK_SET ? offset : known + offset) == known) {
+    // A seek to where the file stands already (the store routines often
+    // seek to the record they have just reached) leaves it there without a
+    // call.
     pos = static_cast<int32_t>(known);
     return 0;
+  } else {
+    // The end of the file needs its size: the kernel's lseek tells it.
+    off_t r = lseek(fd, offset, whence);
+    if (r < 0) return dosError(errno);
+    to = r;
   }
-  off_t r = lseek(fd, offset, whence);
-  if (r < 0) return dosError(errno);
-  known = r;
-  if (r > INT32_MAX) return 31;
-  pos = static_cast<int32_t>(r);
+  known = to;
+  if (to > INT32_MAX) return 31;
+  pos = static_cast<int32_t>(to);
   return 0;
 }
 
@@ -247,6 +437,7 @@ int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool 
   }
   if (e == 0 && retry([&] { return ::fsync(fd); }) != 0) e = dosError(errno);
   if (::close(fd) != 0 && e == 0 && errno != EINTR) e = dosError(errno);
+  if (e == 0) keptfiles::dropPath(r.host);  // the file it replaces
   if (e == 0 && retry([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
   if (e != 0) ::unlink(tmp.data());
   if (e == 0 && !r.exists) dircache::added(r.host);

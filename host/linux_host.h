@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -73,6 +74,10 @@ struct Resolved {
   std::string leaf;
   unsigned keptGeneration = 0;
   bool valid() const;
+  // The whole of the walk's lstat where mode is set (its device, inode,
+  // owner and change time too), so that a file service can tell a file it
+  // has seen before without asking again.
+  struct stat lastStat {};
   // A drive path that names the drive's root directory itself.
   bool isRoot() const { return drive != 0 && comps.empty(); }
   // The path reaches its last component through a link below the store
@@ -99,7 +104,8 @@ int openError(const Resolved& r, int e);
 // is refused at once, without blocking): the descriptor, kNotRegular, or -1
 // with errno set. flags: O_RDONLY, O_WRONLY or O_RDWR, and O_NOFOLLOW.
 constexpr int kNotRegular = -2;
-int openRegular(const std::string& hostPath, int flags);
+// seen, when given, receives the fstat of the opened file.
+int openRegular(const std::string& hostPath, int flags, struct stat* seen = nullptr);
 
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);
@@ -113,6 +119,8 @@ bool parseDosAttrib(const unsigned char* value, size_t n, uint32_t& attrib);
 // file system keeps no extended attributes. follow = false reads a symbolic
 // link's own attribute (a link has none).
 uint32_t dosAttrBits(const std::string& hostPath, bool follow = true);
+// The same of an open file.
+uint32_t dosAttrBitsFd(int fd);
 // Read-only as DOS sees it: the owner-write bit of mode is clear, or the
 // read-only bit of the file's user.DOSATTRIB is set (as a Windows client
 // sets it through a Samba share). Checked by the host itself, so root is
@@ -124,6 +132,22 @@ bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow = true);
 bool dosHidden(const std::string& hostPath);
 void setDosHiddenFd(int fd, bool hidden);
 void setDosHidden(const std::string& hostPath, bool hidden);
+
+// A host file as a stat saw it: which file it is (device and inode) and
+// what the kernel's checks of an open depend on (type and permissions,
+// owner, and the change time, which moves with every change of its content
+// or attributes).
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec ctime {};
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  static FileId of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_ctim, st.st_mode, st.st_uid, st.st_gid};
+  }
+};
 
 class LinuxHost final : public Host {
  public:
@@ -192,8 +216,30 @@ class LinuxHost final : public Host {
   void closeAll();
 
  private:
+  // What a handle knows of its file beside the descriptor.
+  struct OpenFile {
+    // A regular file: read and written at the known position (pread and
+    // pwrite); else (a device, a FIFO) through the descriptor's own offset.
+    bool seekable = false;
+    // Its descriptor may be kept at the DOS close (keptfiles): the host
+    // path it was opened by, the open flags, the file as last seen (idKnown)
+    // and whether it was written through since.
+    bool keep = false;
+    std::string path;
+    int flags = 0;
+    bool idKnown = false;
+    FileId id;
+    bool wrote = false;
+  };
+  // A new handle onto fd (a file that is not kept nor seekable without file).
   int newHandle(int fd, int16_t& handle);
+  int newHandle(int fd, int16_t& handle, OpenFile file);
   int fdOf(int16_t handle) const;
+  // What an open handle knows of its file.
+  OpenFile& fileOf(int16_t handle);
+  // copy's move of up to count bytes between two descriptors, each at
+  // *pos (moved on) or, when null, at its own offset (copy.cc).
+  int copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t count, uint32_t& got, uint32_t& put);
   // Removes the file that path resolved to as r (walked again when its
   // directory has gone meanwhile): 0 or a DOS error code.
   int removeResolved(const char* path, Resolved& r);
@@ -210,11 +256,23 @@ class LinuxHost final : public Host {
   std::vector<int> lockFds_;          // descriptors of the lock files whose locks are held
   std::vector<int> fds_;              // handle - kFirstHandle -> fd, -1 free
   std::vector<int64_t> pos_;          // handle - kFirstHandle -> known position
+  std::vector<OpenFile> files_;       // handle - kFirstHandle -> what it knows of its file
   std::vector<std::string> cwd_[27];  // per drive: current directory below the root
 };
 
 // Forgets the drives' store roots that the own-file services looked up
 // (ownfiles.cc), when the host starts again on other drives.
 void forgetStoreRoots();
+
+// Descriptors kept across a DOS close (files.cc). The store routines close
+// and open the same files again and again; the host keeps a few closed
+// descriptors (the most recently used, by host path and open flags), and an
+// open of the same path takes one back when a stat of the path shows the
+// same file, unchanged but by the run's own writes. The run's own removes
+// and renames drop what is kept for a path first.
+namespace keptfiles {
+void dropPath(const std::string& hostPath);
+void dropAll();
+}  // namespace keptfiles
 
 }  // namespace host::linuxhost

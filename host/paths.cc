@@ -130,6 +130,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
     if (last && f == 0) {
       link = S_ISLNK(st.st_mode);
       r.mode = st.st_mode;
+      r.lastStat = st;
     }
     if (last && f == dircache::kMissing) r.lookupErrno = errno;
     if (f == dircache::kStale) {
@@ -169,6 +170,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
     struct stat st;
     if (lstat(cur.empty() ? "." : cur.c_str(), &st) == 0) {
       r.mode = st.st_mode;
+      r.lastStat = st;
       r.exists = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && isDir(cur));
     } else {
       r.lookupErrno = errno;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -273,6 +274,107 @@ TEST_F(HostTest, HandlesReadWriteSeekAndRename) {
   EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/RO.XXX")), "ro");
   EXPECT_EQ(H().rename("C:\\ZORVEN\\NONE", "C:\\ZORVEN\\X"), 2);
   EXPECT_EQ(H().rename("C:\\ZORVEN\\OLD.XXX", "C:\\NONE\\X"), 3);
+}
+
+// The host keeps a closed file's descriptor for the next open of the same
+// path; that open must see the file as it is then: another file put there
+// (renamed over it from outside, or made anew after the run removed or
+// renamed it), another process's new content, and a file made read-only
+// meanwhile (whether the run wrote through it or not), which refuses
+// writing. Each reopened handle stands at the start.
+TEST_F(HostTest, AReopenedFileIsTheFileAsItIsNow) {
+  const std::string f = d.path('C', "ZORVEN/AB/IX.XXX");
+  const char* p = "C:\\ZORVEN\\AB\\IX.XXX";
+  auto readAll = [&](int access) {
+    int16_t h = 0;
+    if (int e = H().open(p, access, h)) return "DOS error " + std::to_string(e);
+    char b[64];
+    uint16_t done = 0;
+    EXPECT_EQ(H().read(h, b, sizeof b, done), 0);
+    EXPECT_EQ(H().close(h), 0);
+    return std::string(b, done);
+  };
+  // Read part of it, close, open again: from the start.
+  dgt::writeFile(f, "first");
+  int16_t h = 0;
+  ASSERT_EQ(H().open(p, 2, h), 0);
+  char b[3];
+  uint16_t done = 0;
+  ASSERT_EQ(H().read(h, b, 3, done), 0);
+  ASSERT_EQ(H().close(h), 0);
+  EXPECT_EQ(readAll(2), "first");
+  // Replaced from outside by a rename: the new file.
+  dgt::writeFile(f + ".new", "second");
+  ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
+  EXPECT_EQ(readAll(2), "second");
+  EXPECT_EQ(readAll(0), "second");
+  // Rewritten in place by another process: its content.
+  dgt::writeFile(f, "third");
+  EXPECT_EQ(readAll(2), "third");
+  EXPECT_EQ(readAll(0), "third");
+  // Renamed or removed by the run, then made anew from outside.
+  ASSERT_EQ(H().rename(p, "C:\\ZORVEN\\AB\\OLD.XXX"), 0);
+  EXPECT_EQ(readAll(2), "DOS error 2");
+  dgt::writeFile(f, "fourth");
+  EXPECT_EQ(readAll(2), "fourth");
+  EXPECT_EQ(readVia("C:\\ZORVEN\\AB\\OLD.XXX"), "third");
+  ASSERT_EQ(H().remove(p), 0);
+  EXPECT_EQ(readAll(0), "DOS error 2");
+  dgt::writeFile(f, "fifth");
+  EXPECT_EQ(readAll(0), "fifth");
+  // Made read-only between two opens (the same file, as Samba or chmod
+  // makes it): writing is refused, reading is not.
+  for (dgt::ReadOnlyBy by : dgt::kReadOnlyWays) {
+    for (bool wrote : {false, true}) {
+      SCOPED_TRACE(std::string(dgt::nameOf(by)) + (wrote ? ", written before" : ""));
+      dgt::setReadOnly(f, false);
+      ::removexattr(f.c_str(), "user.DOSATTRIB");
+      dgt::writeFile(f, "sixth");
+      ASSERT_EQ(H().open(p, 2, h), 0);
+      if (wrote) {
+        EXPECT_EQ(H().write(h, "S", 1, done), 0);
+      }
+      ASSERT_EQ(H().close(h), 0);
+      if (!dgt::makeReadOnly(f, by)) continue;  // no extended attributes here
+      EXPECT_EQ(H().open(p, 2, h), 5);
+      EXPECT_EQ(readAll(0), wrote ? "Sixth" : "sixth");
+    }
+  }
+}
+
+// The descriptors kept after a close stay few however many files a run
+// opens, and give way when the process has no descriptor left for an open.
+TEST_F(HostTest, KeptDescriptorsStayFewAndGiveWay) {
+  auto openFds = [] {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return static_cast<size_t>(std::distance(begin(fds), end(fds)));
+  };
+  // The walk holds the directories on the way open: they are open before.
+  int16_t h = 0;
+  ASSERT_EQ(H().open("C:\\ZORVEN\\AB\\FILE.TXT", 0, h), 0);
+  ASSERT_EQ(H().close(h), 0);
+  const size_t before = openFds();
+  for (int i = 0; i < 40; ++i) {
+    const std::string p = "C:\\ZORVEN\\AB\\F" + std::to_string(i) + ".XXX";
+    ASSERT_EQ(H().create(p.c_str(), 0, h), 0);
+    ASSERT_EQ(H().close(h), 0);
+    ASSERT_EQ(H().open(p.c_str(), 2, h), 0);
+    ASSERT_EQ(H().close(h), 0);
+  }
+  EXPECT_LE(openFds(), before + 8);
+  // No descriptor number left below the limit but the kept ones.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int e = H().open("C:\\ZORVEN\\AB\\FILE.TXT", 0, h);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(e, 0);
+  if (e == 0) H().close(h);
 }
 
 // Samba's binary form of user.DOSATTRIB: the text form (NUL-terminated,
