@@ -43,8 +43,14 @@ std::unordered_set<std::string> links;              // those of them that are sy
 std::unordered_map<std::string, std::string> spellings;
 std::unordered_map<std::string, std::string> roots;  // drive directory -> its store root
 // Directories of dirs that the run holds open (O_PATH), so that the calls
-// on what lies in them name them by descriptor: host path -> descriptor.
-std::unordered_map<std::string, int> kept;
+// on what lies in them name them by descriptor: host path -> descriptor
+// and the directory's identity when it was opened.
+struct Kept {
+  int fd;
+  dev_t dev;
+  ino_t ino;
+};
+std::unordered_map<std::string, Kept> kept;
 // At most this many: a walk beyond them names its directories by path.
 constexpr size_t kMaxKept = 64;
 unsigned generation = 0;  // moves on with every forget()
@@ -54,11 +60,23 @@ unsigned generation = 0;  // moves on with every forget()
 // The descriptor, or -1 with errno set.
 int openDirAt(const std::string& dir, const std::string& name, bool noFollow) {
   auto it = kept.find(dir);
-  const int at = it != kept.end() ? it->second : AT_FDCWD;
+  const int at = it != kept.end() ? it->second.fd : AT_FDCWD;
   const std::string p = at != AT_FDCWD ? name : join(dir, name);
   const char* what = p.empty() ? "." : p.c_str();
   const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   return retry([&] { return ::openat(at, what, flags); });
+}
+
+// Keeps fd open for the directory at host path p: false (fd closed) when
+// it cannot tell what it is.
+bool keep(const std::string& p, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  kept[p] = Kept{fd, st.st_dev, st.st_ino};
+  return true;
 }
 
 // Makes path (name in dir) known as a directory, held open when there is
@@ -72,7 +90,7 @@ int knowDir(const std::string& dir, const std::string& name, bool link, bool noF
   } else if (kept.size() < kMaxKept) {
     const int fd = openDirAt(dir, name, noFollow);
     if (fd >= 0) {
-      kept[p] = fd;
+      if (!keep(p, fd) && !isDir(p)) return kNotDir;
     } else if (errno == ENOTDIR || errno == ENOENT || errno == ELOOP) {
       return kNotDir;  // no directory, or replaced since its lstat
     } else if (!isDir(p)) {
@@ -128,7 +146,7 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
     auto it = l->find(fold(name));
     if (it == l->end()) {
       // A listing read just now shows that dir is there.
-      if (readNow || !checkDir || isDir(dir)) return kMissing;
+      if (readNow || !checkDir || dirThere(dir)) return kMissing;
       return kStale;
     }
     const std::string v = *it->second.begin();
@@ -198,7 +216,7 @@ bool isKnownDir(const std::string& path) {
     if (kept.size() < kMaxKept) {
       const int fd = openDirAt("", path, false);
       if (fd < 0) return false;
-      kept[path] = fd;
+      if (!keep(path, fd) && !isDir(path)) return false;
     } else if (!isDir(path)) {
       return false;
     }
@@ -210,7 +228,14 @@ bool isKnownDir(const std::string& path) {
 
 int dirFd(const std::string& dir) {
   auto it = kept.find(dir);
-  return it != kept.end() ? it->second : -1;
+  return it != kept.end() ? it->second.fd : -1;
+}
+
+bool dirThere(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  auto it = kept.find(dir);
+  return it == kept.end() || (it->second.dev == st.st_dev && it->second.ino == st.st_ino);
 }
 
 unsigned keptGeneration() { return generation; }
@@ -233,6 +258,8 @@ bool storeRoot(const std::string& driveDir, std::string& real) {
 }
 
 void added(const std::string& path) {
+  // A directory this run knew there has gone (another program removed it).
+  if (dirs.count(path)) forget();
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -253,7 +280,7 @@ void removed(const std::string& path) {
 }
 
 void forget() {
-  for (auto& [path, fd] : kept) ::close(fd);
+  for (auto& [path, k] : kept) ::close(k.fd);
   kept.clear();
   ++generation;
   listings.clear();

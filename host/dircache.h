@@ -44,6 +44,10 @@ bool isKnownDir(const std::string& path);
 // closes every one and moves keptGeneration() on.
 int dirFd(const std::string& dir);
 unsigned keptGeneration();
+// The host path is a directory, and the one held open for it where one is
+// (not another put in its place since): the check that a directory this
+// run knows is still there.
+bool dirThere(const std::string& dir);
 
 // The store root of the drive whose host directory is driveDir, every link
 // followed (the drive's directory and its ZORVEN may be links to another

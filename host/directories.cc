@@ -20,6 +20,12 @@ namespace {
 constexpr int kCrtNoFile = 2;   // no such file
 constexpr int kCrtAccess = 13;  // permission denied
 
+// The host path of the directory that holds the host path p.
+std::string parentOf(const std::string& p) {
+  const size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
 }  // namespace
 
 int LinuxHost::removeResolved(const char* path, Resolved& r) {
@@ -34,8 +40,7 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) == 0) break;
     // The directory held open may have been replaced since: once more from
     // what is on the disk now.
-    if (errno != ENOENT || again || r.dirfd == AT_FDCWD) return dosError(errno);
-    dircache::forget();
+    if (again || !walkAgain(r, errno)) return dosError(errno);
     if (int e = resolve(path, r)) return e;
   }
   dircache::removed(r.host);
@@ -70,15 +75,21 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     if (int e = resolve(oldPath, o)) return e;
     if (!o.exists) return 2;
     if (o.isRoot() || o.throughLink()) return 5;
-    // A new name's directory is not looked at first: the rename itself
-    // fails where it has gone.
-    if (int e = resolve(newPath, n, again)) return e;
+      if (int e = resolve(newPath, n, again)) return e;
     if (n.throughLink()) return 5;
     if (o.valid()) break;
     if (walks == 2) {
       byPath(o);
       break;
     }
+  }
+  // The directory of a new name that the walk found missing is known to be
+  // where its path says when it is the old name's, just found there; any
+  // other is looked at, since a call through a directory that another
+  // program has moved elsewhere would still succeed.
+  if (!n.exists && !again && parentOf(n.host) != parentOf(o.host) && !dircache::dirThere(parentOf(n.host))) {
+    dircache::forget();
+    return renameOnce(oldPath, newPath, true);
   }
   // Replacing a file is allowed (the copy renames over an old data file),
   // but not a read-only one, nor a link below a store root.
@@ -163,13 +174,10 @@ int LinuxHost::mkdir(const char* path) { return mkdirOnce(path, false); }
 
 int LinuxHost::mkdirOnce(const char* path, bool again) {
   Resolved r;
-  if (int e = resolve(path, r, again)) return e;
+  if (int e = resolve(path, r)) return e;
   if (r.exists || r.linkOnWay) return 5;
   if (retry([&] { return ::mkdirat(r.dirfd, r.leaf.c_str(), 0777); }) != 0) {
-    if (errno == ENOENT && !again) {
-      dircache::forget();  // the directory it goes in may have gone
-      return mkdirOnce(path, true);
-    }
+    if (walkAgain(r, errno) && !again) return mkdirOnce(path, true);
     return dosError(errno);
   }
   dircache::added(r.host);
@@ -178,19 +186,18 @@ int LinuxHost::mkdirOnce(const char* path, bool again) {
 
 int LinuxHost::rmdir(const char* path) {
   Resolved r;
-  if (resolve(path, r) != 0 || !r.exists) return 3;
-  if (r.linkOnWay) return 5;
-  // A group directory that is a link (dangling or not): the link goes,
-  // what it points to stays.
-  keptfiles::dropAll();  // nothing below it stays open
-  if (r.linkLast) {
-    if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) != 0) return dosError(errno);
-    dircache::forget();
-    return 0;
+  for (bool again = false;; again = true) {
+    if (resolve(path, r) != 0 || !r.exists) return 3;
+    if (r.linkOnWay) return 5;
+    // A group directory that is a link (dangling or not): the link goes,
+    // what it points to stays.
+    keptfiles::dropAll();  // nothing below it stays open
+    const bool link = r.linkLast;
+    if (!link && !isDirectory(r)) return 3;
+    if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
+    if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), link ? 0 : AT_REMOVEDIR); }) == 0) break;
+    if (again || !walkAgain(r, errno)) return dosError(errno);
   }
-  if (!isDirectory(r)) return 3;
-  if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
-  if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), AT_REMOVEDIR); }) != 0) return dosError(errno);
   dircache::forget();
   return 0;
 }
@@ -198,12 +205,16 @@ int LinuxHost::rmdir(const char* path) {
 int LinuxHost::listDir(const char* path, std::vector<std::string>& names) {
   names.clear();
   Resolved r;
-  if (resolve(path, r) != 0 || !r.exists) return 3;
-  if (r.throughLink()) return 5;
-  const int fd = retry([&] {
-    return ::openat(r.dirfd, r.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollowFlag(r));
-  });
-  if (fd < 0) return openError(r, errno);
+  int fd = -1;
+  for (bool again = false;; again = true) {
+    if (resolve(path, r) != 0 || !r.exists) return 3;
+    if (r.throughLink()) return 5;
+    fd = retry([&] {
+      return ::openat(r.dirfd, r.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollowFlag(r));
+    });
+    if (fd >= 0) break;
+    if (again || !walkAgain(r, errno)) return openError(r, errno);
+  }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     const int e = errno;

@@ -93,6 +93,11 @@ bool isDirectory(const Resolved& r);
 // walk of that path opens it again): the calls name it by its host path
 // from then on.
 void byPath(Resolved& r);
+// After a call made through r.dirfd failed with err: true when that may be
+// because the directory held open has gone since the walk (ENOENT, where a
+// path would reach the one there now). What the run knew is then
+// forgotten; the caller walks the path again once and repeats the call.
+bool walkAgain(const Resolved& r, int err);
 
 // The flag that keeps open() from following a link in the last component
 // of a path below the store root (0 elsewhere).

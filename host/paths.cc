@@ -52,6 +52,12 @@ void byPath(Resolved& r) {
   r.leaf = r.host;
 }
 
+bool walkAgain(const Resolved& r, int err) {
+  if (err != ENOENT || r.dirfd == AT_FDCWD) return false;
+  dircache::forget();
+  return true;
+}
+
 bool isDirectory(const Resolved& r) {
   if (!r.exists) return false;
   return S_ISDIR(r.mode) || (S_ISLNK(r.mode) && isDir(r.host));

@@ -884,6 +884,58 @@ TEST(HostDirectoryCache, ADirectoryGoneSinceItWasListedIsPathNotFound) {
   EXPECT_FALSE(dgt::exists(d.path('C', "ZORVEN/AB/OLD.XXX")));
 }
 
+// The run holds the directories it walks open. One that another program
+// then removes and makes again, or moves aside and makes again, is the one
+// the calls reach, as the path names it now.
+TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
+  host::Host& h = host::current();
+  std::vector<std::string> names;
+  struct Case {
+    const char* what;
+    bool movedAside;  // else removed
+    std::function<int()> call;
+    std::vector<std::string> after;  // the new AB afterwards
+  };
+  const std::vector<Case> cases = {
+      {"remove", false, [&] { return h.remove("C:\\ZORVEN\\AB\\F.XXX"); }, {"T.XXX"}},
+      {"rename in it", false, [&] { return h.rename("C:\\ZORVEN\\AB\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); },
+       {"F.XXX", "N.XXX"}},
+      {"rename into it", false, [&] { return h.rename("C:\\ZORVEN\\XY\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); },
+       {"F.XXX", "N.XXX", "T.XXX"}},
+      {"rename into it, moved aside", true,
+       [&] { return h.rename("C:\\ZORVEN\\XY\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); }, {"F.XXX", "N.XXX", "T.XXX"}},
+      {"mkdir", false, [&] { return h.mkdir("C:\\ZORVEN\\AB\\SUB"); }, {"F.XXX", "SUB", "T.XXX"}},
+      {"mkdir, moved aside", true, [&] { return h.mkdir("C:\\ZORVEN\\AB\\SUB"); }, {"F.XXX", "SUB", "T.XXX"}},
+      {"listing", false,
+       [&] {
+         const int e = h.listDir("C:\\ZORVEN\\AB", names);
+         std::sort(names.begin(), names.end());
+         return e == 0 && names == std::vector<std::string>{"F.XXX", "T.XXX"} ? 0 : 1;
+       },
+       {"F.XXX", "T.XXX"}},
+  };
+  for (const Case& c : cases) {
+    dgt::Drives d("C");
+    d.useInProcess('C');
+    const std::string ab = d.path('C', "ZORVEN/AB");
+    dgt::writeFile(d.path('C', "ZORVEN/XY/T.XXX"), "xy");
+    dgt::writeFile(ab + "/F.XXX", "old f");
+    dgt::writeFile(ab + "/T.XXX", "old t");
+    uint16_t attr = 0;
+    for (const char* p : {"C:\\ZORVEN\\AB\\NONE", "C:\\ZORVEN\\XY\\NONE"}) ASSERT_EQ(h.getAttr(p, attr), 2);
+    if (c.movedAside) {
+      ASSERT_EQ(std::rename(ab.c_str(), (ab + "2").c_str()), 0);
+    } else {
+      ASSERT_EQ(std::system(("rm -r '" + ab + "'").c_str()), 0);
+    }
+    dgt::writeFile(ab + "/F.XXX", "f");
+    dgt::writeFile(ab + "/T.XXX", "t");
+    EXPECT_EQ(c.call(), 0) << c.what;
+    EXPECT_EQ(dgt::listDir(ab), c.after) << c.what;
+    host::resetLinux();
+  }
+}
+
 TEST(HostDirectoryCache, KeepsTheRunsOwnChanges) {
   dgt::Drives d("C");
   d.useInProcess('C');
