@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "host/dircache.h"
 #include "host/drives_conf.h"
 #include "host/linux_host.h"
 
@@ -146,13 +147,19 @@ int LinuxHost::defaultDrive() {
 
 bool LinuxHost::diskFree(int drive, DiskFree& out) {
   if (drive == 0) drive = defaultDrive();
-  if (!driveExists(drive)) return false;
-  std::string dir = driveDir(drive);
+  const std::string dir = driveDir(drive);
+  if (dir.empty()) return false;
+  // One call: the file system's figures also tell that the drive's
+  // directory is there, and that it is a directory the run knows already
+  // (its walks hold it); only where they cannot be read is it looked at.
   struct statvfs vs;
   unsigned long long freeB = 0, totalB = 0;
   if (statvfs(dir.c_str(), &vs) == 0) {
+    if (!dircache::isKnownDir(dir)) return false;
     freeB = static_cast<unsigned long long>(vs.f_bavail) * vs.f_frsize;
     totalB = static_cast<unsigned long long>(vs.f_blocks) * vs.f_frsize;
+  } else if (!isDir(dir)) {
+    return false;
   }
   char name[] = "DG_FREE_A";
   name[8] = static_cast<char>('A' + drive - 1);
