@@ -21,6 +21,16 @@
 
 namespace {
 
+// A build with AddressSanitizer, whose runtime cannot run a program without
+// /proc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kNotConvert = "\r\n\r\n CAN NOT BE FILE CONVERT\r\n";
 const std::string kNoDosFile = "\r\nDOS FILE NOT FOUND\r\n";
 
@@ -66,7 +76,13 @@ class OwnFiles : public ::testing::Test {
     o.defaultDrive = 'C';
     o.env["DG_DRIVE_E"] = sec("");
     o.cwd = cwd.empty() ? d_.root() : d_.root() + "/" + cwd;
-    return dgt::run(program, args, o);
+    if (!hideProc_) return dgt::run(program, args, o);
+    // In a mount namespace of its own with an empty /proc.
+    args.insert(args.begin(), {"-m", "--map-root-user", "sh", "-c",
+                               "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+                               program.find('/') != std::string::npos ? program
+                                                                      : std::string(DG_BIN_DIR) + "/" + program});
+    return dgt::run(kUnshare, args, o);
   }
 
   // Spellings of store files that are refused for both "MSG=" and "DOS=".
@@ -89,6 +105,8 @@ class OwnFiles : public ::testing::Test {
   }
 
   dgt::Drives d_{"CDF"};
+  bool hideProc_ = false;  // run the programs where /proc shows nothing
+  static constexpr const char* kUnshare = "/usr/bin/unshare";
 };
 
 // The three commands, each with arguments that would change the store if
@@ -184,6 +202,41 @@ TEST_F(OwnFiles, ContainerInAStoreRegistersNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dgt::ixName(dgt::readFile(d_.path('C', "ZORVEN\\AB\\JOE00.XXX")), 1),
             dgt::pfn("S1", "A"));
+}
+
+// Where /proc cannot tell where an opened file lies, its name is judged
+// instead, every link followed: the same files are refused, nothing in a
+// store changes, and the operator's own files are used.
+TEST_F(OwnFiles, WithoutProcTheNameIsJudged) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+  hideProc_ = true;
+  const dgt::RunResult probe = run("/bin/sh", {"-c", "test ! -e /proc/self/fd"});
+  if (probe.status != 0) GTEST_SKIP() << "no mount namespace of its own for a test: " << probe.err;
+  // What dgload reports for a message file that cannot be created.
+  std::vector<std::string> a = {"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET", "MSG=Q:\\LOG.TXT/F"};
+  const dgt::RunResult want = run("dgload", a);
+  ASSERT_NE(want.status, 0);
+  const auto before = dgt::snapshot(d_.root());
+  for (const char* name : {"C:\\ZORVEN\\PRPRPRPR.PRP", "D:LINK.TXT", "C:\\ZORVEN\\SEC\\NEW.TXT",
+                           "D:\\DIRLINK\\NEW.TXT", "E:NEW.TXT"}) {
+    SCOPED_TRACE(std::string("MSG=") + name);
+    a.back() = std::string("MSG=") + name + "/F";
+    const dgt::RunResult r = run("dgload", a);
+    EXPECT_EQ(r.status, want.status);
+    EXPECT_EQ(r.out, want.out);
+    EXPECT_TRUE(dgt::snapshot(d_.root()) == before);
+  }
+  for (const char* name : {"D:\\DATA.LNK", "C:\\ZORVEN\\SEC\\QX010001.XXX", "E:QX010001.XXX"}) {
+    SCOPED_TRACE(std::string("DOS=") + name);
+    const dgt::RunResult r = run("dgload", {"TO=C:AB,JOE", std::string("DOS=") + name, "ID=JOE,SECRET"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(kNoDosFile + kNotConvert), std::string::npos) << r.out;
+    EXPECT_TRUE(dgt::snapshot(d_.root()) == before);
+  }
+  a.back() = "MSG=D:\\LOG.TXT/F";
+  EXPECT_EQ(run("dgload", a).status, 0);
+  EXPECT_EQ(dgt::ixName(dgt::readFile(d_.path('C', "ZORVEN\\AB\\JOE00.XXX")), 1), dgt::pfn("S1", "A"));
+  EXPECT_NE(dgt::readFile(d_.path('D', "LOG.TXT")), "");
 }
 
 // Points the link elsewhere when the host is asked to open or create the
