@@ -91,6 +91,16 @@ const std::string& storeRootOf(LinuxHost& h, int drive, const std::string& drive
   return storeRoots.emplace(driveDirectory, real).first->second;
 }
 
+// Looks up every mapped drive's store root that this run has not looked up
+// yet. Called before a file is opened or made, so that the lookups (which
+// may read a directory's listing) never meet a file this call makes.
+void knowStoreRoots(LinuxHost& h) {
+  for (int d = 1; d <= 26; ++d) {
+    const std::string dir = driveDir(d);
+    if (!dir.empty()) storeRootOf(h, d, dir);
+  }
+}
+
 // True when the real host path target is a mapped drive's store root or
 // lies below one.
 bool belowAStore(LinuxHost& h, const std::string& target) {
@@ -179,6 +189,7 @@ void removeMade(int fd, const std::string& path) {
 void forgetStoreRoots() { storeRoots.clear(); }
 
 int LinuxHost::openOutsideStore(const char* path, int access, int16_t& handle) {
+  knowStoreRoots(*this);
   int16_t h = 0;
   if (int e = open(path, access, h)) return pathInStore(*this, path) ? kInStore : e;
   std::string where;
@@ -191,6 +202,7 @@ int LinuxHost::openOutsideStore(const char* path, int access, int16_t& handle) {
 }
 
 int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
+  knowStoreRoots(*this);
   Resolved r;
   int e = resolve(path, r);
   // As create refuses them: a link below a store root, a directory, a
