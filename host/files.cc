@@ -27,6 +27,7 @@ struct Kept {
   int fd;
   FileId id;         // the file as last seen
   bool wrote;        // written through since: the change time has moved
+  bool attrChecked;  // its read-only attribute was read at id's change time
   uint64_t used;     // when it was closed last (the lowest goes first)
 };
 std::vector<Kept> kept;
@@ -56,7 +57,8 @@ int openFreeing(F open) {
 // same and unchanged but by the run's own writes through it: 0 and fd. 5
 // when it is the same but may not be opened for writing (forWrite) any
 // more. -1 when there is none to take (a stale one is closed).
-int takeKept(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd) {
+int takeKept(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd,
+             bool& attrChecked) {
   size_t at = kept.size();
   for (size_t i = 0; i < kept.size(); ++i) {
     if (kept[i].path == path && kept[i].flags == flags && (at == kept.size() || kept[i].used > kept[at].used)) at = i;
@@ -74,11 +76,16 @@ int takeKept(const std::string& path, int flags, const struct stat& now, bool fo
     ::close(k.fd);
     return -1;
   }
-  // Read-only as DOS sees it, checked as an open checks it: the owner-write
-  // bit as the stat shows it now, the attribute read from the file itself.
-  if (forWrite && (!(now.st_mode & S_IWUSR) || (dosAttrBitsFd(k.fd) & kAttrReadOnly))) {
-    ::close(k.fd);
-    return 5;
+  // Read-only as DOS sees it: the owner-write bit as the stat shows it now;
+  // the attribute as an open read it while the change time has not moved
+  // since (a new attribute moves it), else read from the file itself.
+  attrChecked = k.attrChecked && sameTime(k.id.ctime, cur.ctime);
+  if (forWrite) {
+    if (!(now.st_mode & S_IWUSR) || (!attrChecked && (dosAttrBitsFd(k.fd) & kAttrReadOnly))) {
+      ::close(k.fd);
+      return 5;
+    }
+    attrChecked = true;
   }
   fd = k.fd;
   return 0;
@@ -196,7 +203,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   file.path = r.host;
   file.flags = flags;
   int fd = -1;
-  switch (takeKept(r.host, flags, st, access != 0, fd)) {
+  switch (takeKept(r.host, flags, st, access != 0, fd, file.attrChecked)) {
     case 0:
       file.id = FileId::of(st);
       return newHandle(fd, handle, std::move(file));
@@ -211,6 +218,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   if (fd < 0) return fd == kNotRegular ? 5 : openError(r, errno);
   if (!S_ISREG(seen.st_mode)) return newHandle(fd, handle);
   file.id = FileId::of(seen);
+  file.attrChecked = access != 0;
   return newHandle(fd, handle, std::move(file));
 }
 
@@ -275,7 +283,7 @@ int LinuxHost::close(int16_t handle) {
       }
       dropKept(oldest);
     }
-    kept.push_back({std::move(f.path), f.flags, fd, f.id, f.wrote, ++closes});
+    kept.push_back({std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote, ++closes});
     f = OpenFile{};
     return 0;
   }

@@ -235,6 +235,8 @@ class LinuxHost final : public Host {
     bool idKnown = false;
     FileId id;
     bool wrote = false;
+    // The read-only attribute was read (by the open) at id's change time.
+    bool attrChecked = false;
   };
   // A new handle onto fd (a file that is not kept nor seekable without file).
   int newHandle(int fd, int16_t& handle);

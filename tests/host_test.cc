@@ -1,6 +1,7 @@
 // The Linux host: drives, DOS paths, handles, error codes, read-only and
 // hidden files, free space, country code and console.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -335,6 +337,15 @@ TEST_F(HostTest, AReopenedFileIsTheFileAsItIsNow) {
         EXPECT_EQ(H().write(h, "S", 1, done), 0);
       }
       ASSERT_EQ(H().close(h), 0);
+      // A change moves the file's change time, which the host relies on; a
+      // kernel that keeps it in clock ticks moves it only in the next tick.
+      struct stat st;
+      ASSERT_EQ(::stat(f.c_str(), &st), 0);
+      for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                           (now.tv_sec < st.st_ctim.tv_sec ||
+                            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));) {
+        sched_yield();
+      }
       if (!dgt::makeReadOnly(f, by)) continue;  // no extended attributes here
       EXPECT_EQ(H().open(p, 2, h), 5);
       EXPECT_EQ(readAll(0), wrote ? "Sixth" : "sixth");
