@@ -207,6 +207,11 @@ int findLast(const std::string& dir, const std::string& name, std::string& found
   return f;
 }
 
+bool listingLacks(const std::string& dir, const std::string& name) {
+  auto it = listings.find(dir);
+  return it != listings.end() && it->second.find(fold(name)) == it->second.end();
+}
+
 bool isKnownDir(const std::string& path) {
   if (dirs.count(path)) return true;
   // Held open like the directories below it (a drive's directory may be a

@@ -36,6 +36,9 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 // kMissing errno holds the error of the exact name's lstat.
 int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
              bool checkDir = true);
+// True when a listing of dir is kept and names nothing that equals name
+// without regard to case (as far as this run knows, no such name is there).
+bool listingLacks(const std::string& dir, const std::string& name);
 // True when the host path is a directory, known from this run or looked up
 // (and then held open like the directories that findDir finds).
 bool isKnownDir(const std::string& path);

@@ -75,7 +75,9 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     if (int e = resolve(oldPath, o)) return e;
     if (!o.exists) return 2;
     if (o.isRoot() || o.throughLink()) return 5;
-      if (int e = resolve(newPath, n, again)) return e;
+    // The new name is made with a rename that replaces nothing, so the
+    // walk need not look it up where the run knows of no name like it.
+    if (int e = resolve(newPath, n, again ? Last::kChecked : Last::kProbe)) return e;
     if (n.throughLink()) return 5;
     if (o.valid()) break;
     if (walks == 2) {
@@ -103,22 +105,22 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   int rc = -1;
   bool replaced = n.exists;
   if (!n.exists) {
-    // The walk found no file of that name: the rename must not replace one
-    // that appeared meanwhile without the check above.
+    // The walk found no file of that name (or did not look): the rename
+    // must not replace one that is there without the check above.
     rc = retry([&] {
       return ::renameat2(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str(), RENAME_NOREPLACE);
     });
-    if (rc != 0 && errno == EEXIST) {
+    const int err = rc != 0 ? errno : 0;
+    if (err == EEXIST) {
       struct stat st;
       if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return 5;
       replaced = true;
-    }
-    if (rc != 0 && errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
-      if (errno == ENOENT && !again) {
+    } else if (rc != 0 && err != EINVAL && err != ENOSYS) {
+      if (err == ENOENT && !again) {
         dircache::forget();  // a directory on the way may have gone
         return renameOnce(oldPath, newPath, true);
       }
-      return dosError(errno);
+      return dosError(err);
     }
   }
   // A file to replace, or a file system that cannot rename without

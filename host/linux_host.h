@@ -74,6 +74,9 @@ struct Resolved {
   std::string leaf;
   unsigned keptGeneration = 0;
   bool valid() const;
+  // A walk with Last::kProbe did not look the last component up: exists is
+  // false as far as the run knows, unconfirmed.
+  bool probed = false;
   // The whole of the walk's lstat where mode is set (its device, inode,
   // owner and change time too), so that a file service can tell a file it
   // has seen before without asking again.
@@ -204,18 +207,32 @@ class LinuxHost final : public Host {
   int openOutsideStore(const char* path, int access, int16_t& handle) override;
   int createOutsideStore(const char* path, int attr, int16_t& handle) override;
 
+  // How a walk looks at a last component that may be missing.
+  enum class Last {
+    // Looked up on the disk; a name missing there and in the kept listing
+    // is missing once its directory is known to be there still.
+    kChecked,
+    // Looked up, but its directory is not looked at (see
+    // dircache::findLast): the caller's own create or rename fails with
+    // ENOENT where it has gone, and the caller then forgets what it knew
+    // (walkAgain) and resolves again with the check.
+    kUnchecked,
+    // As kUnchecked, and not looked up at all when the kept listing of its
+    // directory has no name like it (r.probed): the caller makes the name
+    // with a call that fails with EEXIST where it is there after all (a
+    // rename that replaces nothing, an exclusive create), and resolves
+    // again with a lookup then.
+    kProbe,
+  };
+
   // Resolves a DOS path: 0, or 3 when the drive does not exist or a
   // directory on the way is missing (or the DOS error of reading one)
-  // (paths.cc). checkDir = false: a missing last component is taken as
-  // missing without making sure that its directory is still there (see
-  // dircache::findLast); the caller's own create or rename then fails with
-  // ENOENT where it has gone, and the caller forgets what it knew and
-  // resolves again with the check.
-  int resolve(const char* dos, Resolved& r, bool checkDir = true);
+  // (paths.cc).
+  int resolve(const char* dos, Resolved& r, Last how = Last::kChecked);
 
   // resolve's walk; again: the second walk after a directory this run knew
   // had gone.
-  int walk(const char* dos, Resolved& r, bool again, bool checkDir);
+  int walk(const char* dos, Resolved& r, bool again, Last how);
 
   // Closes every handle and puts every drive back at its root.
   void closeAll();

@@ -63,9 +63,9 @@ bool isDirectory(const Resolved& r) {
   return S_ISDIR(r.mode) || (S_ISLNK(r.mode) && isDir(r.host));
 }
 
-int LinuxHost::resolve(const char* dos, Resolved& r, bool checkDir) { return walk(dos, r, false, checkDir); }
+int LinuxHost::resolve(const char* dos, Resolved& r, Last how) { return walk(dos, r, false, how); }
 
-int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
+int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   r = Resolved{};
   std::string s = dos;
   std::string base;
@@ -131,8 +131,16 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
     if (last) r.belowStore = belowStore;
     bool link = false;
     struct stat st;
-    int f = last ? dircache::findLast(cur, raw[i], found, st, checkDir)
-                 : dircache::findDir(cur, raw[i], found, link, belowStore);
+    int f = 0;
+    if (!last) {
+      f = dircache::findDir(cur, raw[i], found, link, belowStore);
+    } else if (how == Last::kProbe && dircache::listingLacks(cur, raw[i])) {
+      f = dircache::kMissing;
+      r.probed = true;
+      errno = ENOENT;
+    } else {
+      f = dircache::findLast(cur, raw[i], found, st, how == Last::kChecked);
+    }
     if (last && f == 0) {
       link = S_ISLNK(st.st_mode);
       r.mode = st.st_mode;
@@ -146,7 +154,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, bool checkDir) {
         f = dircache::kMissing;
       } else {
         dircache::forget();
-        return walk(dos, r, true, checkDir);
+        return walk(dos, r, true, how);
       }
     }
     if (f > 0) return f;

@@ -947,6 +947,41 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
   }
 }
 
+// A rename onto a name that the kept listing lacks does not look the name
+// up first; one that another program has made meanwhile is still replaced
+// only as a name the walk found would be: a read-only file or a link below
+// the store root is refused.
+TEST(HostDirectoryCache, ARenameOntoANameMadeMeanwhileChecksIt) {
+  host::Host& h = host::current();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    int dos;
+  };
+  const std::vector<Case> cases = {
+      {"a file", [](const std::string& p) { dgt::writeFile(p, "other"); }, 0},
+      {"a read-only file",
+       [](const std::string& p) {
+         dgt::writeFile(p, "other");
+         dgt::setReadOnly(p);
+       },
+       5},
+      {"a link", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); }, 5},
+  };
+  for (const Case& c : cases) {
+    dgt::Drives d("C");
+    d.useInProcess('C');
+    dgt::writeFile(d.path('C', "ZORVEN/AB/TMP.XXX"), "new");
+    uint16_t attr = 0;
+    ASSERT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NONE.XXX", attr), 2);  // AB's listing is kept
+    const std::string target = d.path('C', "ZORVEN/AB/QX.XXX");
+    c.make(target);
+    EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\QX.XXX"), c.dos) << c.what;
+    EXPECT_EQ(dgt::exists(d.path('C', "ZORVEN/AB/TMP.XXX")), c.dos != 0) << c.what;
+    host::resetLinux();
+  }
+}
+
 TEST(HostDirectoryCache, KeepsTheRunsOwnChanges) {
   dgt::Drives d("C");
   d.useInProcess('C');
