@@ -230,14 +230,20 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
   // Outside every store: an existing file is emptied now, as a create
   // empties it (a FIFO or a device has nothing to empty).
   struct stat got;
-  if (!made && (fstat(fd, &got) != 0 || S_ISREG(got.st_mode)) && retry([&] { return ftruncate(fd, 0); }) != 0) {
+  const bool known = fstat(fd, &got) == 0;
+  if (!made && (!known || S_ISREG(got.st_mode)) && retry([&] { return ftruncate(fd, 0); }) != 0) {
     const int te = errno;
     ::close(fd);
     return dosError(te);
   }
   if (!r.exists) dircache::added(r.host);
   setDosHiddenFd(fd, attr & kAttrHidden);
-  return newHandle(fd, handle);
+  // The handle of a regular file as create gives it.
+  OpenFile file;
+  file.path = r.host;
+  file.flags = O_RDWR;
+  file.seekable = file.keep = known && S_ISREG(got.st_mode);
+  return newHandle(fd, handle, std::move(file));
 }
 
 }  // namespace host::linuxhost
