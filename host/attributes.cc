@@ -127,7 +127,7 @@ int LinuxHost::getAttr(const char* path, uint16_t& attr) {
   if (int e = resolve(path, r)) return e;
   if (r.throughLink()) return 5;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
+  if (int e = statResolved(r, st)) return dosError(e);
   attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
   const uint32_t bits = dosAttrBits(r.host);
   if (!(st.st_mode & S_IWUSR) || (bits & kAttrReadOnly)) attr |= kAttrReadOnly;
@@ -140,7 +140,7 @@ int LinuxHost::setAttr(const char* path, uint16_t attr) {
   if (int e = resolve(path, r)) return e;
   if (r.throughLink()) return 5;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return dosError(errno);
+  if (int e = statResolved(r, st)) return dosError(e);
   mode_t m = st.st_mode & 07777;
   m = (attr & kAttrReadOnly) ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
   keptfiles::dropPath(r.host);

@@ -140,6 +140,16 @@ int openRegular(const std::string& hostPath, int flags, struct stat* seen) {
   return fd;
 }
 
+int statResolved(const Resolved& r, struct stat& st) {
+  // What the walk saw of the file serves, unless it was a link (outside a
+  // store, where the services follow it).
+  if (r.exists && r.mode != 0 && !S_ISLNK(r.mode)) {
+    st = r.lastStat;
+    return 0;
+  }
+  return stat(r.host.c_str(), &st) == 0 ? 0 : errno;
+}
+
 int LinuxHost::newHandle(int fd, int16_t& handle) { return newHandle(fd, handle, OpenFile{}); }
 
 int LinuxHost::newHandle(int fd, int16_t& handle, OpenFile file) {
@@ -188,14 +198,8 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
   if (r.throughLink()) return 5;
-  // What the walk saw of the file serves, unless it was a link (outside a
-  // store, where the open follows it).
   struct stat st;
-  if (r.mode != 0 && !S_ISLNK(r.mode)) {
-    st = r.lastStat;
-  } else if (stat(r.host.c_str(), &st) != 0) {
-    return dosError(errno);
-  }
+  if (int e = statResolved(r, st)) return dosError(e);
   if (S_ISDIR(st.st_mode)) return 5;
   int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   OpenFile file;
@@ -244,12 +248,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
   if (fd < 0) {
     // An existing file is truncated, unless it is a directory or read-only.
     struct stat st;
-    bool there = r.mode != 0 && !S_ISLNK(r.mode);
-    if (there) {
-      st = r.lastStat;
-    } else {
-      there = stat(r.host.c_str(), &st) == 0;
-    }
+    const bool there = statResolved(r, st) == 0;
     if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
     fd = openFreeing([&] {
       return retry([&] { return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollow | O_CLOEXEC, 0666); });
@@ -393,7 +392,7 @@ int LinuxHost::flush(int16_t handle) {
 bool LinuxHost::readTextFile(const char* path, std::string& text) {
   text.clear();
   Resolved r;
-  if (resolve(path, r) != 0 || !r.exists || isDir(r.host)) return false;
+  if (resolve(path, r) != 0 || !r.exists || isDirectory(r)) return false;
   int fd = openRegular(r.host, O_RDONLY);
   if (fd < 0) return false;
   std::string raw;

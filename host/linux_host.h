@@ -288,6 +288,10 @@ class LinuxHost final : public Host {
 // (ownfiles.cc), when the host starts again on other drives.
 void forgetStoreRoots();
 
+// The resolved file's stat with links followed: the walk's own where it
+// met no link, else one stat. 0, or the errno of that stat (files.cc).
+int statResolved(const Resolved& r, struct stat& st);
+
 // Descriptors kept across a DOS close (files.cc). The store routines close
 // and open the same files again and again; the host keeps a few closed
 // descriptors (the most recently used, by host path and open flags), and an
