@@ -1,5 +1,12 @@
 // Open files: DOS handles onto host descriptors, and the two whole-file
 // services (the parameter file's reader, the privilege file's writer).
+// A regular file is read and written at the position its handle knows, and
+// its descriptor outlives the DOS close for the next open of the same path
+// (keptfiles, linux_host.h): that open costs no call beyond the walk's
+// lstat when the file there is the same and unchanged. Its change time
+// tells whether it changed: where the kernel keeps that in clock ticks, a
+// user.DOSATTRIB set within the same tick as the file's last change goes
+// unseen (the owner-write bit never does).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
