@@ -116,8 +116,13 @@ void dropAll() {
 }  // namespace keptfiles
 
 int openRegular(const std::string& hostPath, int flags, struct stat* seen) {
+  return openRegular(AT_FDCWD, hostPath, flags, seen);
+}
+
+int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen) {
   // Without O_NONBLOCK the open itself of a FIFO would wait for a writer.
-  int fd = openFreeing([&] { return retry([&] { return ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK); }); });
+  int fd = openFreeing(
+      [&] { return retry([&] { return ::openat(dirfd, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK); }); });
   if (fd < 0) return -1;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
@@ -202,70 +207,91 @@ void LinuxHost::closeAll() {
 }
 
 int LinuxHost::open(const char* path, int access, int16_t& handle) {
-  Resolved r;
-  if (int e = resolve(path, r)) return e;
-  if (r.throughLink()) return 5;
-  struct stat st;
-  if (int e = statResolved(r, st)) return dosError(e);
-  if (S_ISDIR(st.st_mode)) return 5;
-  int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  OpenFile file;
-  file.seekable = file.keep = file.idKnown = true;
-  file.path = r.host;
-  file.flags = flags;
-  int fd = -1;
-  switch (takeKept(r.host, flags, st, access != 0, fd, file.attrChecked)) {
-    case 0:
-      file.id = FileId::of(st);
-      return newHandle(fd, handle, std::move(file));
-    case 5: return 5;
-    default: break;
+  for (bool again = false;; again = true) {
+    Resolved r;
+    if (int e = resolve(path, r)) return e;
+    if (r.throughLink()) return 5;
+    struct stat st;
+    if (int e = statResolved(r, st)) return dosError(e);
+    if (S_ISDIR(st.st_mode)) return 5;
+    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    OpenFile file;
+    file.seekable = file.keep = file.idKnown = true;
+    file.path = r.host;
+    file.flags = flags;
+    int fd = -1;
+    switch (takeKept(r.host, flags, st, access != 0, fd, file.attrChecked)) {
+      case 0:
+        file.id = FileId::of(st);
+        return newHandle(fd, handle, std::move(file));
+      case 5: return 5;
+      default: break;
+    }
+    // Read-only as DOS sees it; root would pass the kernel's check.
+    if (access != 0 && dosReadOnly(r.host, st.st_mode)) return 5;
+    // Opened in the directory the walk holds open, so that a directory on
+    // the way swapped for a link since cannot lead elsewhere; a link put in
+    // place of the file since the check above is refused all the same.
+    if (!r.valid()) byPath(r);
+    struct stat seen;
+    fd = openRegular(r.dirfd, r.leaf, flags | noFollowFlag(r), &seen);
+    if (fd == kNotRegular) return 5;
+    if (fd < 0) {
+      // The directory held open may have gone since the walk: once more
+      // from what is on the disk now.
+      if (!again && walkAgain(r, errno)) continue;
+      return openError(r, errno);
+    }
+    if (!S_ISREG(seen.st_mode)) return newHandle(fd, handle);
+    file.id = FileId::of(seen);
+    file.attrChecked = access != 0;
+    return newHandle(fd, handle, std::move(file));
   }
-  // Read-only as DOS sees it; root would pass the kernel's check.
-  if (access != 0 && dosReadOnly(r.host, st.st_mode)) return 5;
-  // A link put in place since the check above is refused all the same.
-  struct stat seen;
-  fd = openRegular(r.host, flags | noFollowFlag(r), &seen);
-  if (fd < 0) return fd == kNotRegular ? 5 : openError(r, errno);
-  if (!S_ISREG(seen.st_mode)) return newHandle(fd, handle);
-  file.id = FileId::of(seen);
-  file.attrChecked = access != 0;
-  return newHandle(fd, handle, std::move(file));
 }
 
 int LinuxHost::create(const char* path, int attr, int16_t& handle) {
-  Resolved r;
-  if (int e = resolve(path, r)) return e;
-  // A link, dangling or not, would create or truncate a file elsewhere.
-  if (r.throughLink()) return 5;
-  OpenFile file;
-  file.path = r.host;
-  file.flags = O_RDWR;
-  const int noFollow = noFollowFlag(r);
-  int fd = -1;
-  if (!r.exists) {
-    // The walk found no such name: the file is made new (a name that has
-    // come meanwhile is treated below as one that was there).
-    fd = openFreeing([&] {
-      return retry([&] { return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | noFollow | O_CLOEXEC, 0666); });
-    });
-    if (fd < 0 && errno != EEXIST) return openError(r, errno);
-    file.seekable = file.keep = fd >= 0;  // a regular file, seen at its close
+  for (bool again = false;; again = true) {
+    Resolved r;
+    if (int e = resolve(path, r)) return e;
+    // A link, dangling or not, would create or truncate a file elsewhere.
+    if (r.throughLink()) return 5;
+    if (!r.valid()) byPath(r);
+    OpenFile file;
+    file.path = r.host;
+    file.flags = O_RDWR;
+    // Made in the directory the walk holds open, as open opens.
+    auto openIn = [&](int how) {
+      return openFreeing([&] {
+        return retry([&] { return ::openat(r.dirfd, r.leaf.c_str(), how | noFollowFlag(r) | O_CLOEXEC, 0666); });
+      });
+    };
+    int fd = -1;
+    if (!r.exists) {
+      // The walk found no such name: the file is made new (a name that has
+      // come meanwhile is treated below as one that was there).
+      fd = openIn(O_RDWR | O_CREAT | O_EXCL);
+      if (fd < 0 && errno != EEXIST) {
+        if (!again && walkAgain(r, errno)) continue;
+        return openError(r, errno);
+      }
+      file.seekable = file.keep = fd >= 0;  // a regular file, seen at its close
+    }
+    if (fd < 0) {
+      // An existing file is truncated, unless it is a directory or read-only.
+      struct stat st;
+      const bool there = statResolved(r, st) == 0;
+      if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
+      fd = openIn(O_RDWR | O_CREAT | O_TRUNC);
+      if (fd < 0) {
+        if (!again && walkAgain(r, errno)) continue;
+        return openError(r, errno);
+      }
+      file.seekable = file.keep = there && S_ISREG(st.st_mode);
+    }
+    if (!r.exists) dircache::added(r.host);
+    setDosHiddenFd(fd, attr & kAttrHidden);
+    return newHandle(fd, handle, std::move(file));
   }
-  if (fd < 0) {
-    // An existing file is truncated, unless it is a directory or read-only.
-    struct stat st;
-    const bool there = statResolved(r, st) == 0;
-    if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
-    fd = openFreeing([&] {
-      return retry([&] { return ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | noFollow | O_CLOEXEC, 0666); });
-    });
-    if (fd < 0) return openError(r, errno);
-    file.seekable = file.keep = there && S_ISREG(st.st_mode);
-  }
-  if (!r.exists) dircache::added(r.host);
-  setDosHiddenFd(fd, attr & kAttrHidden);
-  return newHandle(fd, handle, std::move(file));
 }
 
 int LinuxHost::close(int16_t handle) {

@@ -114,6 +114,8 @@ int openError(const Resolved& r, int e);
 constexpr int kNotRegular = -2;
 // seen, when given, receives the fstat of the opened file.
 int openRegular(const std::string& hostPath, int flags, struct stat* seen = nullptr);
+// The same of name in the directory dirfd (AT_FDCWD: name is a host path).
+int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen = nullptr);
 
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);

@@ -283,12 +283,24 @@ TEST(StoreLinkServices, EveryServiceRefusesALinkBelowTheStoreRoot) {
 // calls made through what the walk found never reach the link's target.
 TEST(StoreLinkServices, AGroupSwappedForALinkAfterItsWalkRedirectsNothing) {
   host::Host& h = host::current();
+  // A file opened or made: a byte written and the handle closed.
+  int16_t handle = 0;
+  auto writeVia = [&](int opened) {
+    if (opened != 0) return opened;
+    uint16_t done = 0;
+    const int e = h.write(handle, "x", 1, done);
+    h.close(handle);
+    return e;
+  };
   const std::vector<std::pair<const char*, std::function<int()>>> cases = {
       {"remove", [&] { return h.remove("C:\\ZORVEN\\AB\\OLD.XXX"); }},
       {"run-time remove", [&] { return h.crtRemove("C:\\ZORVEN\\AB\\OLD.XXX"); }},
       {"rename", [&] { return h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\OLD.XXX"); }},
       {"rename to a new name", [&] { return h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\NEW.XXX"); }},
       {"directory made", [&] { return h.mkdir("C:\\ZORVEN\\AB\\SUB"); }},
+      {"create", [&] { return writeVia(h.create("C:\\ZORVEN\\AB\\OLD.XXX", 0, handle)); }},
+      {"create of a new name", [&] { return writeVia(h.create("C:\\ZORVEN\\AB\\NEW.XXX", 0, handle)); }},
+      {"open for writing", [&] { return writeVia(h.open("C:\\ZORVEN\\AB\\OLD.XXX", 2, handle)); }},
   };
   for (const auto& [what, call] : cases) {
     dgt::Drives d("C");
