@@ -203,7 +203,7 @@ int findLast(const std::string& dir, const std::string& name, std::string& found
   }
   const int exactErrno = errno;
   const int f = variant(dir, name, found, st, false, checkDir);
-  if (f == kMissing) errno = exactErrno;
+  if (f == kMissing || f == kStale) errno = exactErrno;
   return f;
 }
 

@@ -33,7 +33,7 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 // there still: checkDir looks that up (kStale when dir has gone), while a
 // caller whose own operation on the path would fail on a gone directory
 // (ENOENT from a create or rename) passes false and saves the call. On
-// kMissing errno holds the error of the exact name's lstat.
+// kMissing and kStale errno holds the error of the exact name's lstat.
 int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
              bool checkDir = true);
 // True when a listing of dir is kept and names nothing that equals name

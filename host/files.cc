@@ -159,6 +159,9 @@ int statResolved(const Resolved& r, struct stat& st) {
     st = r.lastStat;
     return 0;
   }
+  // A name that the walk looked up and found missing: the stat of that path
+  // fails as its lstat did.
+  if (!r.exists && r.mode == 0 && !r.probed) return r.lookupErrno;
   return stat(r.host.c_str(), &st) == 0 ? 0 : errno;
 }
 
@@ -278,8 +281,10 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
     }
     if (fd < 0) {
       // An existing file is truncated, unless it is a directory or read-only.
+      // (A name that the walk found missing and that is there now is looked
+      // at afresh.)
       struct stat st;
-      const bool there = statResolved(r, st) == 0;
+      const bool there = (r.exists ? statResolved(r, st) : stat(r.host.c_str(), &st)) == 0;
       if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
       fd = openIn(O_RDWR | O_CREAT | O_TRUNC);
       if (fd < 0) {

@@ -291,7 +291,8 @@ class LinuxHost final : public Host {
 void forgetStoreRoots();
 
 // The resolved file's stat with links followed: the walk's own where it
-// met no link, else one stat. 0, or the errno of that stat (files.cc).
+// met no link, the walk's lookup error where it looked the name up and found
+// it missing, else one stat. 0, or the errno of that stat (files.cc).
 int statResolved(const Resolved& r, struct stat& st);
 
 // Descriptors kept across a DOS close (files.cc). The store routines close

@@ -146,7 +146,6 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
       r.mode = st.st_mode;
       r.lastStat = st;
     }
-    if (last && f == dircache::kMissing) r.lookupErrno = errno;
     if (f == dircache::kStale) {
       // A directory this run knew has gone: the walk starts again from what
       // is on the disk now.
@@ -157,6 +156,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
         return walk(dos, r, true, how);
       }
     }
+    if (last && f == dircache::kMissing) r.lookupErrno = errno;
     if (f > 0) return f;
     if (f == dircache::kNotDir) return 3;
     if (last) {
