@@ -70,35 +70,45 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   if (in < 0 || out < 0) return 6;
   // A regular file moves at its known position; any other through the
   // descriptor's own offset, which the next seek then asks the kernel for.
+  OpenFile& fileIn = fileOf(from);
   OpenFile& fileOut = fileOf(to);
-  const bool atIn = fileOf(from).seekable, atOut = fileOut.seekable;
+  const bool atIn = fileIn.seekable, atOut = fileOut.seekable;
   off_t posIn = atIn ? knownPos(from) : 0, posOut = atOut ? knownPos(to) : 0;
   if (!atIn) knownPos(from) = -1;
   if (!atOut) knownPos(to) = -1;
-  const int e = copyBody(in, atIn ? &posIn : nullptr, out, atOut ? &posOut : nullptr, count, got, put);
+  const int e = copyBody(in, atIn ? &posIn : nullptr, out, atOut ? &posOut : nullptr, count, got, put,
+                         atIn ? fileIn.size : -1);
   if (put > 0) fileOut.wrote = true;
-  if (atIn) knownPos(from) = posIn;
-  if (atOut) knownPos(to) = posOut;
+  if (atIn) {
+    knownPos(from) = posIn;
+    if (posIn > fileIn.size) fileIn.size = -1;  // it has grown: unknown
+  }
+  if (atOut) {
+    knownPos(to) = posOut;
+    if (fileOut.size >= 0 && posOut > fileOut.size) fileOut.size = posOut;
+  }
   return e;
 }
 
 int LinuxHost::copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t count, uint32_t& got,
-                        uint32_t& put) {
+                        uint32_t& put, int64_t sizeIn) {
   // The kernel copies while it can; at the end of the file, or where it
   // refuses (another kind of file system, a full disk, an error of either
   // side), the read-and-write loop takes over at the same place and tells
   // which side stopped.
   for (;;) {
     if (got == count) return 0;
-    const ssize_t n = retry([&] {
-      return ::copy_file_range(in, posIn, out, posOut, std::min<size_t>(count - got, kKernelMax), 0);
-    });
+    const size_t asked = std::min<size_t>(count - got, kKernelMax);
+    const ssize_t n = retry([&] { return ::copy_file_range(in, posIn, out, posOut, asked, 0); });
     // Once the kernel has copied, nothing at all means the end of the file
     // (a file system that cannot copy so says nothing from the start).
     if (n == 0 && got > 0) return 0;
     if (n <= 0) break;
     got += static_cast<uint32_t>(n);
     put += static_cast<uint32_t>(n);
+    // Short exactly at the known end of the source: a further call would
+    // only say so.
+    if (posIn && sizeIn >= 0 && *posIn == sizeIn && static_cast<size_t>(n) < asked) return 0;
   }
   static char block[kBlock];
   while (got < count) {

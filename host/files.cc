@@ -226,6 +226,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     switch (takeKept(r.host, flags, st, access != 0, fd, file.attrChecked)) {
       case 0:
         file.id = FileId::of(st);
+        file.size = st.st_size;
         return newHandle(fd, handle, std::move(file));
       case 5: return 5;
       default: break;
@@ -247,6 +248,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     }
     if (!S_ISREG(seen.st_mode)) return newHandle(fd, handle);
     file.id = FileId::of(seen);
+    file.size = seen.st_size;
     file.attrChecked = access != 0;
     return newHandle(fd, handle, std::move(file));
   }
@@ -295,6 +297,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
     }
     if (!r.exists) dircache::added(r.host);
     setDosHiddenFd(fd, attr & kAttrHidden);
+    if (file.seekable) file.size = 0;  // made or emptied just now
     return newHandle(fd, handle, std::move(file));
   }
 }
@@ -336,7 +339,8 @@ int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
   if (fd < 0) return 6;
   char* p = static_cast<char*>(buf);
   int64_t& pos = knownPos(handle);
-  if (fileOf(handle).seekable) {
+  OpenFile& f = fileOf(handle);
+  if (f.seekable) {
     // At the known position: the descriptor's own offset is never used.
     while (done < count) {
       ssize_t n = retry([&] { return ::pread(fd, p + done, count - done, pos + done); });
@@ -346,6 +350,10 @@ int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
       }
       if (n == 0) break;
       done = static_cast<uint16_t>(done + n);
+      // Short exactly at the known end of the file: a further read would
+      // only say so.
+      if (f.size >= 0 && pos + done == f.size) break;
+      if (pos + done > f.size) f.size = -1;  // it has grown: unknown
     }
     pos += done;
     return 0;
@@ -384,6 +392,7 @@ int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& 
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
     f.wrote = true;
+    if (f.seekable && f.size >= 0 && pos + done > f.size) f.size = pos + done;
   }
   if (pos >= 0) pos += done;
   return 0;

@@ -256,6 +256,11 @@ class LinuxHost final : public Host {
     bool wrote = false;
     // The read-only attribute was read (by the open) at id's change time.
     bool attrChecked = false;
+    // A regular file's size as a stat made by this open (or the create that
+    // made or emptied it) saw it, moved on by the handle's own writes and by
+    // reads that went beyond it; -1 unknown. A read or copy that comes back
+    // short exactly there has met the end of the file: it asks no more.
+    int64_t size = -1;
   };
   // A new handle onto fd (a file that is not kept nor seekable without file).
   int newHandle(int fd, int16_t& handle);
@@ -264,8 +269,10 @@ class LinuxHost final : public Host {
   // What an open handle knows of its file.
   OpenFile& fileOf(int16_t handle);
   // copy's move of up to count bytes between two descriptors, each at
-  // *pos (moved on) or, when null, at its own offset (copy.cc).
-  int copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t count, uint32_t& got, uint32_t& put);
+  // *pos (moved on) or, when null, at its own offset (copy.cc); sizeIn:
+  // the source's known size (OpenFile::size), -1 unknown.
+  int copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t count, uint32_t& got, uint32_t& put,
+               int64_t sizeIn);
   // Removes the file that path resolved to as r (walked again when its
   // directory has gone meanwhile): 0 or a DOS error code.
   int removeResolved(const char* path, Resolved& r);

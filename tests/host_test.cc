@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -324,6 +325,25 @@ TEST_F(HostTest, AReopenedFileIsTheFileAsItIsNow) {
   EXPECT_EQ(readAll(0), "DOS error 2");
   dgt::writeFile(f, "fifth");
   EXPECT_EQ(readAll(0), "fifth");
+  // Grown while open, through another handle of the run and from outside:
+  // a read goes on to the end as it is now, past the size the open saw.
+  {
+    int16_t w = 0;
+    int32_t pos = 0;
+    ASSERT_EQ(H().open(p, 2, h), 0);
+    ASSERT_EQ(H().open(p, 2, w), 0);
+    ASSERT_EQ(H().seek(w, 2, 0, pos), 0);
+    ASSERT_EQ(H().write(w, "+run", 4, done), 0);
+    ASSERT_EQ(H().close(w), 0);
+    std::FILE* out = std::fopen(f.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    std::fputs("+other", out);
+    std::fclose(out);
+    char all[64];
+    ASSERT_EQ(H().read(h, all, sizeof all, done), 0);
+    EXPECT_EQ(std::string(all, done), "fifth+run+other");
+    ASSERT_EQ(H().close(h), 0);
+  }
   // Made read-only between two opens (the same file, as Samba or chmod
   // makes it): writing is refused, reading is not.
   for (dgt::ReadOnlyBy by : dgt::kReadOnlyWays) {
