@@ -152,6 +152,11 @@ int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen
   return fd;
 }
 
+std::string parentPath(const std::string& hostPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? "" : slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
 int statResolved(const Resolved& r, struct stat& st) {
   // What the walk saw of the file serves, unless it was a link (outside a
   // store, where the services follow it).
@@ -255,11 +260,24 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
 }
 
 int LinuxHost::create(const char* path, int attr, int16_t& handle) {
-  for (bool again = false;; again = true) {
+  // A name that the kept listing of its directory lacks is not looked up:
+  // the exclusive create below tells whether it is there after all, and
+  // the walk then looks at it as at a name it found.
+  Last how = Last::kProbe;
+  for (bool again = false;;) {
     Resolved r;
-    if (int e = resolve(path, r)) return e;
+    if (int e = resolve(path, r, how)) return e;
     // A link, dangling or not, would create or truncate a file elsewhere.
     if (r.throughLink()) return 5;
+    // A name not looked up is made in the directory held open only once
+    // that is known to be the one at its path still (as a lookup of a name
+    // that the listing lacks makes sure); else once more from what is on
+    // the disk now.
+    if (r.probed && !dircache::dirThere(parentPath(r.host))) {
+      dircache::forget();
+      how = Last::kChecked;
+      continue;
+    }
     if (!r.valid()) byPath(r);
     OpenFile file;
     file.path = r.host;
@@ -275,8 +293,15 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
       // The walk found no such name: the file is made new (a name that has
       // come meanwhile is treated below as one that was there).
       fd = openIn(O_RDWR | O_CREAT | O_EXCL);
+      if (fd < 0 && errno == EEXIST && r.probed) {
+        how = Last::kChecked;
+        continue;
+      }
       if (fd < 0 && errno != EEXIST) {
-        if (!again && walkAgain(r, errno)) continue;
+        if (!again && walkAgain(r, errno)) {
+          again = true;
+          continue;
+        }
         return openError(r, errno);
       }
       file.seekable = file.keep = fd >= 0;  // a regular file, seen at its close
@@ -290,7 +315,10 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
       if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
       fd = openIn(O_RDWR | O_CREAT | O_TRUNC);
       if (fd < 0) {
-        if (!again && walkAgain(r, errno)) continue;
+        if (!again && walkAgain(r, errno)) {
+          again = true;
+          continue;
+        }
         return openError(r, errno);
       }
       file.seekable = file.keep = there && S_ISREG(st.st_mode);

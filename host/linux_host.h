@@ -297,6 +297,10 @@ class LinuxHost final : public Host {
 // (ownfiles.cc), when the host starts again on other drives.
 void forgetStoreRoots();
 
+// The directory that holds a host path, as the walk names it ("" for the
+// process's current directory) (files.cc).
+std::string parentPath(const std::string& hostPath);
+
 // The resolved file's stat with links followed: the walk's own where it
 // met no link, the walk's lookup error where it looked the name up and found
 // it missing, else one stat. 0, or the errno of that stat (files.cc).

@@ -920,6 +920,12 @@ TEST(HostDirectoryCache, ADirectoryGoneSinceItWasListedIsPathNotFound) {
 // the calls reach, as the path names it now.
 TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
   host::Host& h = host::current();
+  auto createAndClose = [&](const char* path) {
+    int16_t fd = 0;
+    const int e = h.create(path, 0, fd);
+    if (e == 0) h.close(fd);
+    return e;
+  };
   std::vector<std::string> names;
   struct Case {
     const char* what;
@@ -935,6 +941,9 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
        {"F.XXX", "N.XXX", "T.XXX"}},
       {"rename into it, moved aside", true,
        [&] { return h.rename("C:\\ZORVEN\\XY\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); }, {"F.XXX", "N.XXX", "T.XXX"}},
+      {"create", false, [&] { return createAndClose("C:\\ZORVEN\\AB\\N.XXX"); }, {"F.XXX", "N.XXX", "T.XXX"}},
+      {"create, moved aside", true, [&] { return createAndClose("C:\\ZORVEN\\AB\\N.XXX"); },
+       {"F.XXX", "N.XXX", "T.XXX"}},
       {"mkdir", false, [&] { return h.mkdir("C:\\ZORVEN\\AB\\SUB"); }, {"F.XXX", "SUB", "T.XXX"}},
       {"mkdir, moved aside", true, [&] { return h.mkdir("C:\\ZORVEN\\AB\\SUB"); }, {"F.XXX", "SUB", "T.XXX"}},
       {"listing", false,
@@ -967,11 +976,11 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
   }
 }
 
-// A rename onto a name that the kept listing lacks does not look the name
-// up first; one that another program has made meanwhile is still replaced
-// only as a name the walk found would be: a read-only file or a link below
-// the store root is refused.
-TEST(HostDirectoryCache, ARenameOntoANameMadeMeanwhileChecksIt) {
+// A rename or create onto a name that the kept listing lacks does not look
+// the name up first; one that another program has made meanwhile is still
+// replaced or emptied only as a name the walk found would be: a read-only
+// file or a link below the store root is refused.
+TEST(HostDirectoryCache, ARenameOrCreateOntoANameMadeMeanwhileChecksIt) {
   host::Host& h = host::current();
   struct Case {
     const char* what;
@@ -998,6 +1007,14 @@ TEST(HostDirectoryCache, ARenameOntoANameMadeMeanwhileChecksIt) {
     c.make(target);
     EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\QX.XXX"), c.dos) << c.what;
     EXPECT_EQ(dgt::exists(d.path('C', "ZORVEN/AB/TMP.XXX")), c.dos != 0) << c.what;
+    const std::string made = d.path('C', "ZORVEN/AB/MADE.XXX");
+    c.make(made);
+    int16_t fd = 0;
+    EXPECT_EQ(h.create("C:\\ZORVEN\\AB\\MADE.XXX", 0, fd), c.dos) << c.what;
+    if (c.dos == 0) {
+      h.close(fd);
+      EXPECT_EQ(dgt::readFile(made), "") << c.what;  // emptied, as a create empties a file
+    }
     host::resetLinux();
   }
 }
