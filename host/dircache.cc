@@ -106,7 +106,8 @@ int knowDir(const std::string& dir, const std::string& name, bool link, bool noF
 
 // The listing of dir, read now when fresh is set or none is kept. 0, or
 // kMissing when dir cannot be read as a directory (missing or no
-// directory), or the DOS error of reading it. readNow tells whether it was
+// directory, or not the one held open for its path), or the DOS error of
+// reading it. readNow tells whether it was
 // read by this call.
 int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readNow) {
   readNow = false;
@@ -119,6 +120,17 @@ int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readN
   if (!d) {
     if (it != listings.end()) listings.erase(it);
     return (errno == ENOENT || errno == ENOTDIR) ? kMissing : dosError(errno);
+  }
+  // The directory at the path now must be the one held open, which the
+  // calls on what lies in it go through (another program may have moved
+  // that one aside and made a new one there since it was opened).
+  if (auto k = kept.find(dir); k != kept.end()) {
+    struct stat st;
+    if (fstat(dirfd(d), &st) != 0 || st.st_dev != k->second.dev || st.st_ino != k->second.ino) {
+      closedir(d);
+      if (it != listings.end()) listings.erase(it);
+      return kMissing;
+    }
   }
   Listing l;
   while (dirent* e = readdir(d)) {

@@ -954,25 +954,34 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
        },
        {"F.XXX", "T.XXX"}},
   };
-  for (const Case& c : cases) {
-    dgt::Drives d("C");
-    d.useInProcess('C');
-    const std::string ab = d.path('C', "ZORVEN/AB");
-    dgt::writeFile(d.path('C', "ZORVEN/XY/T.XXX"), "xy");
-    dgt::writeFile(ab + "/F.XXX", "old f");
-    dgt::writeFile(ab + "/T.XXX", "old t");
-    uint16_t attr = 0;
-    for (const char* p : {"C:\\ZORVEN\\AB\\NONE", "C:\\ZORVEN\\XY\\NONE"}) ASSERT_EQ(h.getAttr(p, attr), 2);
-    if (c.movedAside) {
-      ASSERT_EQ(std::rename(ab.c_str(), (ab + "2").c_str()), 0);
-    } else {
-      ASSERT_EQ(std::system(("rm -r '" + ab + "'").c_str()), 0);
+  // The directories walked with their listings kept (a name looked up that
+  // is not there), or walked only (names found at once, nothing listed).
+  for (bool listed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(listed ? "listed" : "walked only");
+      dgt::Drives d("C");
+      d.useInProcess('C');
+      const std::string ab = d.path('C', "ZORVEN/AB");
+      dgt::writeFile(d.path('C', "ZORVEN/XY/T.XXX"), "xy");
+      dgt::writeFile(ab + "/F.XXX", "old f");
+      dgt::writeFile(ab + "/T.XXX", "old t");
+      uint16_t attr = 0;
+      if (listed) {
+        for (const char* p : {"C:\\ZORVEN\\AB\\NONE", "C:\\ZORVEN\\XY\\NONE"}) ASSERT_EQ(h.getAttr(p, attr), 2);
+      } else {
+        for (const char* p : {"C:\\ZORVEN\\AB\\F.XXX", "C:\\ZORVEN\\XY\\T.XXX"}) ASSERT_EQ(h.getAttr(p, attr), 0);
+      }
+      if (c.movedAside) {
+        ASSERT_EQ(std::rename(ab.c_str(), (ab + "2").c_str()), 0);
+      } else {
+        ASSERT_EQ(std::system(("rm -r '" + ab + "'").c_str()), 0);
+      }
+      dgt::writeFile(ab + "/F.XXX", "f");
+      dgt::writeFile(ab + "/T.XXX", "t");
+      EXPECT_EQ(c.call(), 0) << c.what;
+      EXPECT_EQ(dgt::listDir(ab), c.after) << c.what;
+      host::resetLinux();
     }
-    dgt::writeFile(ab + "/F.XXX", "f");
-    dgt::writeFile(ab + "/T.XXX", "t");
-    EXPECT_EQ(c.call(), 0) << c.what;
-    EXPECT_EQ(dgt::listDir(ab), c.after) << c.what;
-    host::resetLinux();
   }
 }
 
