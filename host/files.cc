@@ -6,13 +6,17 @@
 // lstat when the file there is the same and unchanged. Its change time
 // tells whether it changed: where the kernel keeps that in clock ticks, a
 // user.DOSATTRIB set within the same tick as the file's last change goes
-// unseen (the owner-write bit never does).
+// unseen (the owner-write bit never does). A file written through its
+// handle keeps its descriptor only on a local disk file system, whose close
+// has no failed write to report.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
@@ -26,6 +30,33 @@ constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
 // The most descriptors kept after their DOS close: a drawing's index, its
 // control file, data file and temporary file, with room to spare.
 constexpr size_t kKeptMax = 8;
+
+// True when fd's file lies on a local disk file system, whose close never
+// reports a write that failed (it reports such errors at the write, or at a
+// flush): only there may a written file's descriptor outlive its DOS close.
+// Looked up once per device (dev: the file's).
+bool closeReportsNoWrite(int fd, dev_t dev) {
+  static std::unordered_map<dev_t, bool> local;
+  auto it = local.find(dev);
+  if (it != local.end()) return it->second;
+  struct statfs fs;
+  bool yes = false;
+  if (fstatfs(fd, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0xEF53UL:      // ext2, ext3, ext4
+      case 0x58465342UL:  // xfs
+      case 0x9123683EUL:  // btrfs
+      case 0x01021994UL:  // tmpfs
+      case 0xF2F52010UL:  // f2fs
+      case 0x2FC12FC1UL:  // zfs
+        yes = true;
+        break;
+      default: break;
+    }
+  }
+  local.emplace(dev, yes);
+  return yes;
+}
 
 // A descriptor kept after its DOS close.
 struct Kept {
@@ -336,6 +367,7 @@ int LinuxHost::close(int16_t handle) {
   const size_t i = static_cast<size_t>(handle - kFirstHandle);
   fds_[i] = -1;
   OpenFile& f = files_[i];
+  const bool wrote = f.wrote;
   if (f.keep && !f.idKnown) {
     // A file made by create: what it is, seen now.
     struct stat st;
@@ -343,6 +375,10 @@ int LinuxHost::close(int16_t handle) {
     if (f.idKnown) f.id = FileId::of(st);
     f.wrote = false;
   }
+  // A network file system may report a write that failed only at the
+  // close: a file written through this handle there is closed for real, so
+  // that its DOS close tells.
+  if (f.keep && f.idKnown && wrote && !closeReportsNoWrite(fd, f.id.dev)) f.keep = false;
   if (f.keep && f.idKnown) {
     if (kept.size() >= kKeptMax) {
       size_t oldest = 0;

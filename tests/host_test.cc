@@ -2,8 +2,10 @@
 // hidden files, free space, country code and console.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -406,6 +408,54 @@ TEST_F(HostTest, KeptDescriptorsStayFewAndGiveWay) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
   EXPECT_EQ(e, 0);
   if (e == 0) H().close(h);
+}
+
+// Where a file system may report a failed write only at the close (one
+// that is not a known local disk file system: here a ramfs mounted in a
+// mount namespace of a child's own), a file written through a handle is
+// closed for real at its DOS close, so that the close can tell; a file only
+// read keeps its descriptor there too. On the store's own disk a written
+// file's descriptor is kept.
+TEST_F(HostTest, AWrittenFileIsClosedForRealWhereACloseMayReportAFailedWrite) {
+  auto heldOpen = [](const std::string& file) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(e.path(), ec) == file) return true;
+    }
+    return false;
+  };
+  auto writeAndClose = [](const char* p) {
+    int16_t h = 0;
+    if (H().create(p, 0, h) != 0) return false;
+    uint16_t done = 0;
+    const bool ok = H().write(h, "abc", 3, done) == 0 && done == 3;
+    return H().close(h) == 0 && ok;
+  };
+  ASSERT_TRUE(writeAndClose("C:\\ZORVEN\\AB\\LOCAL.XXX"));
+  EXPECT_TRUE(heldOpen(d.path('C', "ZORVEN/AB/LOCAL.XXX")));
+
+  const std::string net = d.path('C', "ZORVEN/NET");
+  dgt::makeDirs(net);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", net.c_str(), "ramfs", 0, nullptr) != 0) {
+      _exit(77);  // no mount namespace here
+    }
+    host::resetLinux();
+    if (!writeAndClose("C:\\ZORVEN\\NET\\WRITTEN.XXX")) _exit(1);
+    if (heldOpen(net + "/WRITTEN.XXX")) _exit(2);
+    int16_t h = 0;
+    if (H().open("C:\\ZORVEN\\NET\\WRITTEN.XXX", 0, h) != 0 || H().close(h) != 0) _exit(3);
+    if (!heldOpen(net + "/WRITTEN.XXX")) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Samba's binary form of user.DOSATTRIB: the text form (NUL-terminated,
