@@ -1,5 +1,4 @@
-// Open files: DOS handles onto host descriptors, and the two whole-file
-// services (the parameter file's reader, the privilege file's writer).
+// Open files: DOS handles onto host descriptors.
 // A regular file is read and written at the position its handle knows, and
 // its descriptor outlives the DOS close for the next open of the same path
 // (keptfiles, linux_host.h): that open costs no call beyond the walk's
@@ -11,12 +10,10 @@
 // has no failed write to report.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
@@ -26,125 +23,20 @@ namespace {
 
 constexpr int kFirstHandle = 5;  // 0..4 are the DOS standard handles
 constexpr int kMaxHandle = 32767;
-constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
-// The most descriptors kept after their DOS close: a drawing's index, its
-// control file, data file and temporary file, with room to spare.
-constexpr size_t kKeptMax = 8;
-
-// True when fd's file lies on a local disk file system, whose close never
-// reports a write that failed (it reports such errors at the write, or at a
-// flush): only there may a written file's descriptor outlive its DOS close.
-// Looked up once per device (dev: the file's).
-bool closeReportsNoWrite(int fd, dev_t dev) {
-  static std::unordered_map<dev_t, bool> local;
-  auto it = local.find(dev);
-  if (it != local.end()) return it->second;
-  struct statfs fs;
-  bool yes = false;
-  if (fstatfs(fd, &fs) == 0) {
-    switch (static_cast<unsigned long>(fs.f_type)) {
-      case 0xEF53UL:      // ext2, ext3, ext4
-      case 0x58465342UL:  // xfs
-      case 0x9123683EUL:  // btrfs
-      case 0x01021994UL:  // tmpfs
-      case 0xF2F52010UL:  // f2fs
-      case 0x2FC12FC1UL:  // zfs
-        yes = true;
-        break;
-      default: break;
-    }
-  }
-  local.emplace(dev, yes);
-  return yes;
-}
-
-// A descriptor kept after its DOS close.
-struct Kept {
-  std::string path;  // host path it was opened by
-  int flags;         // O_RDONLY, O_WRONLY or O_RDWR
-  int fd;
-  FileId id;         // the file as last seen
-  bool wrote;        // written through since: the change time has moved
-  bool attrChecked;  // its read-only attribute was read at id's change time
-  uint64_t used;     // when it was closed last (the lowest goes first)
-};
-std::vector<Kept> kept;
-uint64_t closes = 0;
-
-void dropKept(size_t i) {
-  ::close(kept[i].fd);
-  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // Runs an open again once, without the kept descriptors, when they are
 // what leaves no descriptor free.
 template <class F>
 int openFreeing(F open) {
   int fd = open();
-  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !kept.empty()) {
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && keptfiles::any()) {
     keptfiles::dropAll();
     fd = open();
   }
   return fd;
 }
 
-// The kept descriptor of path opened with flags, when the file there (now:
-// a stat of the path, links followed where the open follows them) is the
-// same and unchanged but by the run's own writes through it: 0 and fd. 5
-// when it is the same but may not be opened for writing (forWrite) any
-// more. -1 when there is none to take (a stale one is closed).
-int takeKept(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd,
-             bool& attrChecked) {
-  size_t at = kept.size();
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i].path == path && kept[i].flags == flags && (at == kept.size() || kept[i].used > kept[at].used)) at = i;
-  }
-  if (at == kept.size()) return -1;
-  const Kept k = kept[at];
-  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
-  const FileId cur = FileId::of(now);
-  // Another file at the path (replaced, renamed, removed and made anew),
-  // other permissions or owner, or a change the run did not make: the file
-  // is opened afresh.
-  const bool same = k.id.dev == cur.dev && k.id.ino == cur.ino && k.id.mode == cur.mode &&
-                    k.id.uid == cur.uid && k.id.gid == cur.gid && (k.wrote || sameTime(k.id.ctime, cur.ctime));
-  if (!same || !S_ISREG(now.st_mode)) {
-    ::close(k.fd);
-    return -1;
-  }
-  // Read-only as DOS sees it: the owner-write bit as the stat shows it now;
-  // the attribute as an open read it while the change time has not moved
-  // since (a new attribute moves it), else read from the file itself.
-  attrChecked = k.attrChecked && sameTime(k.id.ctime, cur.ctime);
-  if (forWrite) {
-    if (!(now.st_mode & S_IWUSR) || (!attrChecked && (dosAttrBitsFd(k.fd) & kAttrReadOnly))) {
-      ::close(k.fd);
-      return 5;
-    }
-    attrChecked = true;
-  }
-  fd = k.fd;
-  return 0;
-}
-
 }  // namespace
-
-namespace keptfiles {
-
-void dropPath(const std::string& hostPath) {
-  for (size_t i = kept.size(); i-- > 0;) {
-    if (kept[i].path == hostPath) dropKept(i);
-  }
-}
-
-void dropAll() {
-  for (const Kept& k : kept) ::close(k.fd);
-  kept.clear();
-}
-
-}  // namespace keptfiles
 
 int openRegular(const std::string& hostPath, int flags, struct stat* seen) {
   return openRegular(AT_FDCWD, hostPath, flags, seen);
@@ -259,7 +151,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     file.path = r.host;
     file.flags = flags;
     int fd = -1;
-    switch (takeKept(r.host, flags, st, access != 0, fd, file.attrChecked)) {
+    switch (keptfiles::take(r.host, flags, st, access != 0, fd, file.attrChecked)) {
       case 0:
         file.id = FileId::of(st);
         file.size = st.st_size;
@@ -378,16 +270,9 @@ int LinuxHost::close(int16_t handle) {
   // A network file system may report a write that failed only at the
   // close: a file written through this handle there is closed for real, so
   // that its DOS close tells.
-  if (f.keep && f.idKnown && wrote && !closeReportsNoWrite(fd, f.id.dev)) f.keep = false;
+  if (f.keep && f.idKnown && wrote && !keptfiles::closeReportsNoWrite(fd, f.id.dev)) f.keep = false;
   if (f.keep && f.idKnown) {
-    if (kept.size() >= kKeptMax) {
-      size_t oldest = 0;
-      for (size_t k = 1; k < kept.size(); ++k) {
-        if (kept[k].used < kept[oldest].used) oldest = k;
-      }
-      dropKept(oldest);
-    }
-    kept.push_back({std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote, ++closes});
+    keptfiles::put(std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote);
     f = OpenFile{};
     return 0;
   }
@@ -498,68 +383,6 @@ int LinuxHost::flush(int16_t handle) {
   if (fd < 0) return 6;
   if (retry([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) return dosError(errno);
   return 0;
-}
-
-bool LinuxHost::readTextFile(const char* path, std::string& text) {
-  text.clear();
-  Resolved r;
-  if (resolve(path, r) != 0 || !r.exists || isDirectory(r)) return false;
-  int fd = openRegular(r.host, O_RDONLY);
-  if (fd < 0) return false;
-  std::string raw;
-  char buf[4096];
-  // Only the beginning counts (a parameter file is at most 20 short
-  // lines), so a huge file cannot exhaust the memory.
-  while (raw.size() < kTextMax) {
-    ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    raw.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  // DOS text mode: CR LF reads as LF.
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  return true;
-}
-
-int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) {
-  Resolved r;
-  if (int e = resolve(path, r)) return e;
-  if (r.throughLink()) return 5;
-  std::string tmpl = r.host + ".XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back(0);
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);  // a new file, owner-only
-  if (fd < 0) return dosError(errno);
-  int e = 0;
-  // The mode is set outright, whatever the umask says.
-  if (fchmod(fd, S_IRUSR | S_IWUSR | (groupRead ? S_IRGRP : 0)) != 0) e = dosError(errno);
-  const char* p = static_cast<const char*>(bytes);
-  while (e == 0 && n > 0) {
-    ssize_t w = retry([&] { return ::write(fd, p, n); });
-    if (w < 0) {
-      const ErrnoMeaning m = fromErrno(errno);
-      if (!m.diskFull) e = m.dos;
-    }
-    if (w <= 0 && e == 0) e = 100;  // the disk is full
-    if (w > 0) {
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-  }
-  if (e == 0 && retry([&] { return ::fsync(fd); }) != 0) e = dosError(errno);
-  if (::close(fd) != 0 && e == 0 && errno != EINTR) e = dosError(errno);
-  if (e == 0) keptfiles::dropPath(r.host);  // the file it replaces
-  if (e == 0 && retry([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
-  if (e != 0) ::unlink(tmp.data());
-  if (e == 0 && !r.exists) dircache::added(r.host);
-  return e;
 }
 
 }  // namespace host::linuxhost

@@ -163,7 +163,8 @@ class LinuxHost final : public Host {
  public:
   LinuxHost();
 
-  // files and handles (files.cc; copy in copy.cc)
+  // files and handles (files.cc; copy in copy.cc; the parameter file's reader
+  // and the privilege file's writer in wholefiles.cc)
   int open(const char* path, int access, int16_t& handle) override;
   int create(const char* path, int attr, int16_t& handle) override;
   int close(int16_t handle) override;
@@ -306,13 +307,30 @@ std::string parentPath(const std::string& hostPath);
 // it missing, else one stat. 0, or the errno of that stat (files.cc).
 int statResolved(const Resolved& r, struct stat& st);
 
-// Descriptors kept across a DOS close (files.cc). The store routines close
-// and open the same files again and again; the host keeps a few closed
+// Descriptors kept across a DOS close (keptfiles.cc). The store routines
+// close and open the same files again and again; the host keeps a few closed
 // descriptors (the most recently used, by host path and open flags), and an
 // open of the same path takes one back when a stat of the path shows the
 // same file, unchanged but by the run's own writes. The run's own removes
 // and renames drop what is kept for a path first.
 namespace keptfiles {
+// The kept descriptor of path opened with flags, when the file there (now:
+// a stat of the path) is the same and unchanged but by the run's own writes
+// through it: 0 and fd. 5 when it is the same but may not be opened for
+// writing (forWrite) any more. -1 when there is none to take (a stale one
+// is closed). attrChecked: the read-only attribute is known at now's
+// change time.
+int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked);
+// Keeps a descriptor at its DOS close (the least recently closed goes when
+// the few places are full): the file as last seen, whether it was written
+// through since, whether its read-only attribute was read at id's change time.
+void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked);
+// True while any descriptor is kept.
+bool any();
+// True when fd's file (on device dev) lies on a local disk file system,
+// whose close has no failed write to report: only there may a written
+// file's descriptor outlive its DOS close.
+bool closeReportsNoWrite(int fd, dev_t dev);
 void dropPath(const std::string& hostPath);
 void dropAll();
 }  // namespace keptfiles

@@ -1,0 +1,83 @@
+// The two whole-file services: the parameter file's reader and the
+// privilege file's writer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/dircache.h"
+#include "host/linux_host.h"
+
+namespace host::linuxhost {
+namespace {
+
+constexpr size_t kTextMax = 65536;  // bytes of a text file that are read
+
+}  // namespace
+
+bool LinuxHost::readTextFile(const char* path, std::string& text) {
+  text.clear();
+  Resolved r;
+  if (resolve(path, r) != 0 || !r.exists || isDirectory(r)) return false;
+  int fd = openRegular(r.host, O_RDONLY);
+  if (fd < 0) return false;
+  std::string raw;
+  char buf[4096];
+  // Only the beginning counts (a parameter file is at most 20 short
+  // lines), so a huge file cannot exhaust the memory.
+  while (raw.size() < kTextMax) {
+    ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  // DOS text mode: CR LF reads as LF.
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  return true;
+}
+
+int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) {
+  Resolved r;
+  if (int e = resolve(path, r)) return e;
+  if (r.throughLink()) return 5;
+  std::string tmpl = r.host + ".XXXXXX";
+  std::vector<char> tmp(tmpl.begin(), tmpl.end());
+  tmp.push_back(0);
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);  // a new file, owner-only
+  if (fd < 0) return dosError(errno);
+  int e = 0;
+  // The mode is set outright, whatever the umask says.
+  if (fchmod(fd, S_IRUSR | S_IWUSR | (groupRead ? S_IRGRP : 0)) != 0) e = dosError(errno);
+  const char* p = static_cast<const char*>(bytes);
+  while (e == 0 && n > 0) {
+    ssize_t w = retry([&] { return ::write(fd, p, n); });
+    if (w < 0) {
+      const ErrnoMeaning m = fromErrno(errno);
+      if (!m.diskFull) e = m.dos;
+    }
+    if (w <= 0 && e == 0) e = 100;  // the disk is full
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+  if (e == 0 && retry([&] { return ::fsync(fd); }) != 0) e = dosError(errno);
+  if (::close(fd) != 0 && e == 0 && errno != EINTR) e = dosError(errno);
+  if (e == 0) keptfiles::dropPath(r.host);  // the file it replaces
+  if (e == 0 && retry([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
+  if (e != 0) ::unlink(tmp.data());
+  if (e == 0 && !r.exists) dircache::added(r.host);
+  return e;
+}
+
+}  // namespace host::linuxhost
