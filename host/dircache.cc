@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <set>
 #include <unordered_map>
@@ -16,12 +15,6 @@
 
 namespace host::linuxhost::dircache {
 namespace {
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 std::string fold(const std::string& s) {
   std::string f = s;
@@ -41,27 +34,26 @@ std::unordered_set<std::string> links;              // those of them that are sy
 // Directories asked for in another spelling: host path as asked -> the
 // spelling found (whose path is in dirs).
 std::unordered_map<std::string, std::string> spellings;
-std::unordered_map<std::string, std::string> roots;  // drive directory -> its store root
 // Directories of dirs that the run holds open (O_PATH), so that the calls
 // on what lies in them name them by descriptor: host path -> descriptor
 // and the directory's identity when it was opened.
-struct Kept {
+struct HeldDir {
   int fd;
   dev_t dev;
   ino_t ino;
 };
-std::unordered_map<std::string, Kept> kept;
+std::unordered_map<std::string, HeldDir> held;
 // At most this many: a walk beyond them names its directories by path.
-constexpr size_t kMaxKept = 64;
+constexpr size_t kMaxHeld = 64;
 unsigned generation = 0;  // moves on with every forget()
 
 // Opens name in dir (a host path) as a directory to keep, through dir's
 // kept descriptor where there is one; noFollow: a link is not followed.
 // The descriptor, or -1 with errno set.
 int openDirAt(const std::string& dir, const std::string& name, bool noFollow) {
-  auto it = kept.find(dir);
-  const int at = it != kept.end() ? it->second.fd : AT_FDCWD;
-  const std::string p = at != AT_FDCWD ? name : join(dir, name);
+  auto it = held.find(dir);
+  const int at = it != held.end() ? it->second.fd : AT_FDCWD;
+  const std::string p = at != AT_FDCWD ? name : joinPath(dir, name);
   const char* what = p.empty() ? "." : p.c_str();
   const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   return retry([&] { return ::openat(at, what, flags); });
@@ -75,7 +67,7 @@ bool keep(const std::string& p, int fd) {
     ::close(fd);
     return false;
   }
-  kept[p] = Kept{fd, st.st_dev, st.st_ino};
+  held[p] = HeldDir{fd, st.st_dev, st.st_ino};
   return true;
 }
 
@@ -84,10 +76,10 @@ bool keep(const std::string& p, int fd) {
 // below a store root (link and noFollow) is never opened; its type is
 // looked up through it, as the walk reports it.
 int knowDir(const std::string& dir, const std::string& name, bool link, bool noFollow) {
-  const std::string p = join(dir, name);
+  const std::string p = joinPath(dir, name);
   if (link && noFollow) {
     if (!isDir(p)) return kNotDir;
-  } else if (kept.size() < kMaxKept) {
+  } else if (held.size() < kMaxHeld) {
     const int fd = openDirAt(dir, name, noFollow);
     if (fd >= 0) {
       if (!keep(p, fd) && !isDir(p)) return kNotDir;
@@ -124,7 +116,7 @@ int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readN
   // The directory at the path now must be the one held open, which the
   // calls on what lies in it go through (another program may have moved
   // that one aside and made a new one there since it was opened).
-  if (auto k = kept.find(dir); k != kept.end()) {
+  if (auto k = held.find(dir); k != held.end()) {
     struct stat st;
     if (fstat(dirfd(d), &st) != 0 || st.st_dev != k->second.dev || st.st_ino != k->second.ino) {
       closedir(d);
@@ -162,7 +154,7 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
       return kStale;
     }
     const std::string v = *it->second.begin();
-    if (lstat(join(dir, v).c_str(), &st) == 0) {
+    if (lstat(joinPath(dir, v).c_str(), &st) == 0) {
       found = v;
       return 0;
     }
@@ -174,7 +166,7 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
 
 int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link,
             bool noFollow) {
-  const std::string exact = join(dir, name);
+  const std::string exact = joinPath(dir, name);
   link = false;
   if (dirs.count(exact)) {
     found = name;
@@ -183,7 +175,7 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
   }
   if (auto it = spellings.find(exact); it != spellings.end()) {
     found = it->second;
-    link = links.count(join(dir, found)) != 0;
+    link = links.count(joinPath(dir, found)) != 0;
     return 0;
   }
   struct stat st;
@@ -200,7 +192,7 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
     if (e != 0) return e == kStale ? kMissing : e;
   }
   link = S_ISLNK(st.st_mode);
-  if (!dirs.count(join(dir, found))) {
+  if (!dirs.count(joinPath(dir, found))) {
     if (int e = knowDir(dir, found, link, noFollow)) return e;
   }
   if (found != name) spellings[exact] = found;
@@ -209,7 +201,7 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 
 int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
              bool checkDir) {
-  if (lstat(join(dir, name).c_str(), &st) == 0) {
+  if (lstat(joinPath(dir, name).c_str(), &st) == 0) {
     found = name;
     return 0;
   }
@@ -230,7 +222,7 @@ bool isKnownDir(const std::string& path) {
   // link: it is followed).
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash + 1 == path.size()) {
-    if (kept.size() < kMaxKept) {
+    if (held.size() < kMaxHeld) {
       const int fd = openDirAt("", path, false);
       if (fd < 0) return false;
       if (!keep(path, fd) && !isDir(path)) return false;
@@ -244,50 +236,31 @@ bool isKnownDir(const std::string& path) {
 }
 
 int dirFd(const std::string& dir) {
-  auto it = kept.find(dir);
-  return it != kept.end() ? it->second.fd : -1;
+  auto it = held.find(dir);
+  return it != held.end() ? it->second.fd : -1;
 }
 
 bool dirThere(const std::string& dir) {
   struct stat st;
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  auto it = kept.find(dir);
-  return it == kept.end() || (it->second.dev == st.st_dev && it->second.ino == st.st_ino);
+  auto it = held.find(dir);
+  return it == held.end() || (it->second.dev == st.st_dev && it->second.ino == st.st_ino);
 }
 
 unsigned keptGeneration() { return generation; }
 
-bool storeRoot(const std::string& driveDir, std::string& real) {
-  auto it = roots.find(driveDir);
-  if (it == roots.end()) {
-    std::string found, store;
-    char buf[PATH_MAX];
-    struct stat st;
-    if (findLast(driveDir, "ZORVEN", found, st) == 0 && realpath(join(driveDir, found).c_str(), buf)) {
-      store = buf;
-    }
-    // Only a store that is there is kept: one made later in the run counts.
-    if (store.empty()) return false;
-    it = roots.emplace(driveDir, store).first;
-  }
-  real = it->second;
-  return true;
-}
-
 void added(const std::string& path) {
   // A directory this run knew there has gone (another program removed it).
   if (dirs.count(path)) forget();
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = parentPath(path);
+  const std::string name = leafName(path);
   auto it = listings.find(dir);
   if (it != listings.end()) it->second[fold(name)].insert(name);
 }
 
 void removed(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = parentPath(path);
+  const std::string name = leafName(path);
   auto it = listings.find(dir);
   if (it == listings.end()) return;
   auto f = it->second.find(fold(name));
@@ -297,14 +270,13 @@ void removed(const std::string& path) {
 }
 
 void forget() {
-  for (auto& [path, k] : kept) ::close(k.fd);
-  kept.clear();
+  for (auto& [path, k] : held) ::close(k.fd);
+  held.clear();
   ++generation;
   listings.clear();
   dirs.clear();
   links.clear();
   spellings.clear();
-  roots.clear();
 }
 
 }  // namespace host::linuxhost::dircache

@@ -52,12 +52,6 @@ unsigned keptGeneration();
 // run knows is still there.
 bool dirThere(const std::string& dir);
 
-// The store root of the drive whose host directory is driveDir, every link
-// followed (the drive's directory and its ZORVEN may be links to another
-// disk, an administrator's choice that holds for the run): false when the
-// drive has no ZORVEN.
-bool storeRoot(const std::string& driveDir, std::string& real);
-
 // The run's own changes: a file or directory made at path, one removed.
 void added(const std::string& path);
 void removed(const std::string& path);

@@ -20,12 +20,6 @@ namespace {
 constexpr int kCrtNoFile = 2;   // no such file
 constexpr int kCrtAccess = 13;  // permission denied
 
-// The host path of the directory that holds the host path p.
-std::string parentOf(const std::string& p) {
-  const size_t slash = p.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-}
-
 }  // namespace
 
 int LinuxHost::removeResolved(const char* path, Resolved& r) {
@@ -89,7 +83,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   // where its path says when it is the old name's, just found there; any
   // other is looked at, since a call through a directory that another
   // program has moved elsewhere would still succeed.
-  if (!n.exists && !again && parentOf(n.host) != parentOf(o.host) && !dircache::dirThere(parentOf(n.host))) {
+  if (!n.exists && !again && parentPath(n.host) != parentPath(o.host) && !dircache::dirThere(parentPath(n.host))) {
     dircache::forget();
     return renameOnce(oldPath, newPath, true);
   }
@@ -102,6 +96,15 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   if (n.exists && refusedTarget(n.mode)) return 5;
   keptfiles::dropPath(o.host);
   keptfiles::dropPath(n.host);
+  // A rename that meets a directory gone since the walks: once more from
+  // what is on the disk now.
+  auto failed = [&](int err) {
+    if (err == ENOENT && !again) {
+      dircache::forget();
+      return renameOnce(oldPath, newPath, true);
+    }
+    return dosError(err);
+  };
   int rc = -1;
   bool replaced = n.exists;
   if (!n.exists) {
@@ -116,21 +119,13 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
       if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return 5;
       replaced = true;
     } else if (rc != 0 && err != EINVAL && err != ENOSYS) {
-      if (err == ENOENT && !again) {
-        dircache::forget();  // a directory on the way may have gone
-        return renameOnce(oldPath, newPath, true);
-      }
-      return dosError(err);
+      return failed(err);
     }
   }
   // A file to replace, or a file system that cannot rename without
   // replacing.
   if (rc != 0 && retry([&] { return ::renameat(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str()); }) != 0) {
-    if (errno == ENOENT && !again) {
-      dircache::forget();
-      return renameOnce(oldPath, newPath, true);
-    }
-    return dosError(errno);
+    return failed(errno);
   }
   if (S_ISDIR(o.mode) || (S_ISLNK(o.mode) && isDir(n.host))) {
     dircache::forget();  // every path below the directory has changed

@@ -75,11 +75,6 @@ int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen
   return fd;
 }
 
-std::string parentPath(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  return slash == std::string::npos ? "" : slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
 int statResolved(const Resolved& r, struct stat& st) {
   // What the walk saw of the file serves, unless it was a link (outside a
   // store, where the services follow it).

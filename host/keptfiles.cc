@@ -21,32 +21,6 @@ namespace {
 // control file, data file and temporary file, with room to spare.
 constexpr size_t kKeptMax = 8;
 
-// True when fd's file lies on a local disk file system, whose close never
-// reports a write that failed (it reports such errors at the write, or at a
-// flush): only there may a written file's descriptor outlive its DOS close.
-// Looked up once per device (dev: the file's).
-bool localDisk(int fd, dev_t dev) {
-  static std::unordered_map<dev_t, bool> local;
-  auto it = local.find(dev);
-  if (it != local.end()) return it->second;
-  struct statfs fs;
-  bool yes = false;
-  if (fstatfs(fd, &fs) == 0) {
-    switch (static_cast<unsigned long>(fs.f_type)) {
-      case 0xEF53UL:      // ext2, ext3, ext4
-      case 0x58465342UL:  // xfs
-      case 0x9123683EUL:  // btrfs
-      case 0x01021994UL:  // tmpfs
-      case 0xF2F52010UL:  // f2fs
-      case 0x2FC12FC1UL:  // zfs
-        yes = true;
-        break;
-      default: break;
-    }
-  }
-  local.emplace(dev, yes);
-  return yes;
-}
 
 // A descriptor kept after its DOS close.
 struct Kept {
@@ -123,7 +97,30 @@ void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool
   kept.push_back({std::move(path), flags, fd, id, wrote, attrChecked, ++closes});
 }
 
-bool closeReportsNoWrite(int fd, dev_t dev) { return localDisk(fd, dev); }
+// A local disk file system reports a failed write at the write or at a
+// flush, never at the close. Looked up once per device.
+bool closeReportsNoWrite(int fd, dev_t dev) {
+  static std::unordered_map<dev_t, bool> local;
+  auto it = local.find(dev);
+  if (it != local.end()) return it->second;
+  struct statfs fs;
+  bool yes = false;
+  if (fstatfs(fd, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0xEF53UL:      // ext2, ext3, ext4
+      case 0x58465342UL:  // xfs
+      case 0x9123683EUL:  // btrfs
+      case 0x01021994UL:  // tmpfs
+      case 0xF2F52010UL:  // f2fs
+      case 0x2FC12FC1UL:  // zfs
+        yes = true;
+        break;
+      default: break;
+    }
+  }
+  local.emplace(dev, yes);
+  return yes;
+}
 
 void dropPath(const std::string& hostPath) {
   for (size_t i = kept.size(); i-- > 0;) {

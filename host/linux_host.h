@@ -298,9 +298,12 @@ class LinuxHost final : public Host {
 // (ownfiles.cc), when the host starts again on other drives.
 void forgetStoreRoots();
 
-// The directory that holds a host path, as the walk names it ("" for the
-// process's current directory) (files.cc).
+// Host paths as the walk builds them, "" naming the process's current
+// directory (paths.cc): name joined to dir, the directory that holds a host
+// path, and its last component.
+std::string joinPath(const std::string& dir, const std::string& name);
 std::string parentPath(const std::string& hostPath);
+std::string leafName(const std::string& hostPath);
 
 // The resolved file's stat with links followed: the walk's own where it
 // met no link, the walk's lookup error where it looked the name up and found

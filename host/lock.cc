@@ -57,7 +57,8 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   store[0] = static_cast<char>('A' + drive - 1);
   // A drive without a store has no group to guard yet.
   Resolved r;
-  if (resolve(store, r) != 0 || !isDirectory(r)) return 0;
+  struct stat dir;
+  if (resolve(store, r) != 0 || statResolved(r, dir) != 0 || !S_ISDIR(dir.st_mode)) return 0;
   const std::string path = r.host + "/" + kLockFile;
   const int fd = retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
   if (fd < 0) {
@@ -77,8 +78,7 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   // Whoever may write the store directory must be able to take the lock:
   // the lock file gets the directory's read and write bits, whatever the
   // umask of the run that made it (it holds no data).
-  struct stat dir;
-  if (st.st_uid == geteuid() && stat(r.host.c_str(), &dir) == 0) {
+  if (st.st_uid == geteuid()) {
     const mode_t want = dir.st_mode & 0666;
     if ((st.st_mode & 0777) != want) (void)fchmod(fd, want);
   }

@@ -20,20 +20,10 @@
 namespace host::linuxhost {
 namespace {
 
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
+// The directory that holds host path p, as the system calls take it.
 std::string dirOf(const std::string& p) {
-  const size_t slash = p.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-}
-
-std::string nameOf(const std::string& p) {
-  const size_t slash = p.find_last_of('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
+  const std::string d = parentPath(p);
+  return d.empty() ? "." : d;
 }
 
 // The host path p with every symbolic link followed and no "." or ".."
@@ -45,17 +35,17 @@ std::string landing(std::string p) {
   for (int hops = 0; hops < 40; ++hops) {
     if (realpath(p.c_str(), buf)) return buf;
     const std::string dir = dirOf(p);
-    const std::string name = nameOf(p);
+    const std::string name = leafName(p);
     struct stat st;
     if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       const ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
       if (n <= 0) return "";
       const std::string to(buf, static_cast<size_t>(n));
-      p = to[0] == '/' ? to : join(dir, to);
+      p = to[0] == '/' ? to : joinPath(dir, to);
       continue;
     }
     if (name.empty() || name == "." || name == ".." || !realpath(dir.c_str(), buf)) return "";
-    return join(buf, name);
+    return joinPath(buf, name);
   }
   return "";  // a loop of links
 }
@@ -160,7 +150,7 @@ int openOrMake(const Resolved& r, bool& made, std::string& at) {
       const ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
       if (n > 0) {
         const std::string to(buf, static_cast<size_t>(n));
-        at = to[0] == '/' ? to : join(dirOf(at), to);
+        at = to[0] == '/' ? to : joinPath(dirOf(at), to);
       }
     }
   }
@@ -175,7 +165,7 @@ void removeMade(int fd, const std::string& path) {
   if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_size != 0) return;
   const int dir = retry([&] { return ::open(dirOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
   if (dir < 0) return;
-  const std::string name = nameOf(path);
+  const std::string name = leafName(path);
   struct stat there;
   if (fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == mine.st_dev &&
       there.st_ino == mine.st_ino) {
@@ -209,7 +199,7 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
   // read-only file.
   if (e == 0 && r.throughLink()) e = 5;
   struct stat st;
-  if (e == 0 && stat(r.host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) {
+  if (e == 0 && statResolved(r, st) == 0 && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) {
     e = 5;
   }
   bool made = false;

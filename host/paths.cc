@@ -16,11 +16,6 @@ namespace {
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 bool asciiCaseEq(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -33,6 +28,22 @@ bool asciiCaseEq(const char* a, const char* b) {
 }
 
 }  // namespace
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string parentPath(const std::string& hostPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? "" : slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string leafName(const std::string& hostPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
 
 int noFollowFlag(const Resolved& r) { return r.belowStore ? O_NOFOLLOW : 0; }
 
@@ -165,17 +176,17 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
       const int fd = r.linkOnWay ? -1 : dircache::dirFd(cur);
       r.dirfd = fd >= 0 ? fd : AT_FDCWD;
       r.leaf = f == 0 ? found : raw[i];
-      if (fd < 0) r.leaf = join(cur, r.leaf);
+      if (fd < 0) r.leaf = joinPath(cur, r.leaf);
       r.keptGeneration = dircache::keptGeneration();
     }
     if (f == 0) {
-      cur = join(cur, found);
+      cur = joinPath(cur, found);
       if (onDrive) r.comps.push_back(found);
       if (belowStore && link) (last ? r.linkLast : r.linkOnWay) = true;
       if (last) r.exists = true;
     } else {
       if (!last) return 3;
-      cur = join(cur, raw[i]);
+      cur = joinPath(cur, raw[i]);
       if (onDrive) r.comps.push_back(raw[i]);
     }
   }

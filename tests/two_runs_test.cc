@@ -56,6 +56,16 @@ const std::vector<std::string> kCopy = {"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"};
 const std::vector<std::string> kRestore = {"TO=C:XY,ANN", "DOS=C:\\BOX.DAT"};
 const std::vector<std::string> kDelete = {"FROM=C:XY,ANN", "DWG=*"};
 
+// The three runs that change group XY, each with the status it ends with
+// when it cannot have the group's lock.
+struct ChangingRun {
+  const char* prog;
+  std::vector<std::string> args;
+  int busy;
+};
+const ChangingRun kChangingRuns[] = {
+    {"dgxfer", kCopy, kCopyBusy}, {"dgload", kRestore, kRestoreBusy}, {"dgpurge", kDelete, kDeleteBusy}};
+
 // While this process holds the lock of XY, each command that would change
 // XY waits, says so once, and gives up with its status, changing nothing;
 // a copy that only reads XY goes ahead at once. Once the lock is gone, the
@@ -68,11 +78,7 @@ TEST(TwoRuns, AHeldGroupMakesTheOthersWaitAndGiveUp) {
   int waited = 0;
   ASSERT_EQ(host::current().lockGroup(3, "xy", [&] { ++waited; }), 0);
   EXPECT_EQ(waited, 0);
-  const struct {
-    const char* prog;
-    std::vector<std::string> args;
-    int busy;
-  } cases[] = {{"dgxfer", kCopy, kCopyBusy}, {"dgload", kRestore, kRestoreBusy}, {"dgpurge", kDelete, kDeleteBusy}};
+  const auto& cases = kChangingRuns;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prog);
     const dgt::RunResult r = s.run(c.prog, c.args);
@@ -166,12 +172,7 @@ TEST(TwoRuns, ALockFileTheRunCannotOpenStopsIt) {
     std::remove(lock.c_str());
     p.plant(lock, s.d.path('D', "ELSEWHERE"));
     const auto before = dgt::snapshot(s.d.root());
-    const struct {
-      const char* prog;
-      std::vector<std::string> args;
-      int busy;
-    } cases[] = {{"dgxfer", kCopy, kCopyBusy}, {"dgload", kRestore, kRestoreBusy}, {"dgpurge", kDelete, kDeleteBusy}};
-    for (const auto& c : cases) {
+    for (const auto& c : kChangingRuns) {
       SCOPED_TRACE(std::string(p.what) + ": " + c.prog);
       const dgt::RunResult r = s.run(c.prog, c.args);
       EXPECT_EQ(r.status, c.busy) << r.out;

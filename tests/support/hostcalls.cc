@@ -36,31 +36,19 @@ std::string InterceptHost::handlePath(int16_t h) const {
 }
 
 int InterceptHost::open(const char* p, int a, int16_t& h) {
-  if (int e = see(kOpen, p)) return e;
-  int e = base_.open(p, a, h);
-  if (e == 0) paths_[h] = p;
-  return e;
+  return opening(kOpen, p, h, [&] { return base_.open(p, a, h); });
 }
 
 int InterceptHost::create(const char* p, int a, int16_t& h) {
-  if (int e = see(kCreate, p)) return e;
-  int e = base_.create(p, a, h);
-  if (e == 0) paths_[h] = p;
-  return e;
+  return opening(kCreate, p, h, [&] { return base_.create(p, a, h); });
 }
 
 int InterceptHost::openOutsideStore(const char* p, int a, int16_t& h) {
-  if (int e = see(kOpenOutsideStore, p)) return e;
-  int e = base_.openOutsideStore(p, a, h);
-  if (e == 0) paths_[h] = p;
-  return e;
+  return opening(kOpenOutsideStore, p, h, [&] { return base_.openOutsideStore(p, a, h); });
 }
 
 int InterceptHost::createOutsideStore(const char* p, int a, int16_t& h) {
-  if (int e = see(kCreateOutsideStore, p)) return e;
-  int e = base_.createOutsideStore(p, a, h);
-  if (e == 0) paths_[h] = p;
-  return e;
+  return opening(kCreateOutsideStore, p, h, [&] { return base_.createOutsideStore(p, a, h); });
 }
 
 int InterceptHost::close(int16_t h) {

@@ -95,6 +95,15 @@ class InterceptHost : public host::HostWrapper {
  private:
   int see(Op op, std::string path, std::string target = {}, std::string detail = {});
   std::string handlePath(int16_t h) const;
+  // A call that opens or makes path p (see op first, then call the base
+  // host): the new handle's path is remembered.
+  template <class Call>
+  int opening(Op op, const char* p, int16_t& h, Call call) {
+    if (int e = see(op, p)) return e;
+    const int e = call();
+    if (e == 0) paths_[h] = p;
+    return e;
+  }
   std::map<int16_t, std::string> paths_;  // path of each open handle
 };
 
