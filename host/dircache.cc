@@ -47,6 +47,15 @@ std::unordered_map<std::string, HeldDir> held;
 constexpr size_t kMaxHeld = 64;
 unsigned generation = 0;  // moves on with every forget()
 
+// The lstat of name in dir, through the descriptor held open for dir where
+// there is one (the directory that the calls on what lies in it name, and
+// one lookup instead of the whole path's), else by its host path.
+int lstatIn(const std::string& dir, const std::string& name, struct stat& st) {
+  auto it = held.find(dir);
+  if (it != held.end()) return fstatat(it->second.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  return lstat(joinPath(dir, name).c_str(), &st);
+}
+
 // Opens name in dir (a host path) as a directory to keep, through dir's
 // kept descriptor where there is one; noFollow: a link is not followed.
 // The descriptor, or -1 with errno set.
@@ -154,7 +163,7 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
       return kStale;
     }
     const std::string v = *it->second.begin();
-    if (lstat(joinPath(dir, v).c_str(), &st) == 0) {
+    if (lstatIn(dir, v, st) == 0) {
       found = v;
       return 0;
     }
@@ -201,7 +210,7 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 
 int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
              bool checkDir) {
-  if (lstat(joinPath(dir, name).c_str(), &st) == 0) {
+  if (lstatIn(dir, name, st) == 0) {
     found = name;
     return 0;
   }

@@ -236,6 +236,12 @@ class LinuxHost final : public Host {
   // resolve's walk; again: the second walk after a directory this run knew
   // had gone.
   int walk(const char* dos, Resolved& r, bool again, Last how);
+  // The walk from the host directory cur down the components raw, which
+  // lie depth components below the drive's root (onDrive); memoKey, when
+  // not empty, keeps where the walk stands before the last component for
+  // the next walk of a path in the same directory.
+  int walkFrom(Resolved& r, std::string cur, const std::vector<std::string>& raw, size_t depth, bool onDrive,
+               bool again, Last how, const char* dos, const std::string& memoKey);
 
   // Closes every handle and puts every drive back at its root.
   void closeAll();

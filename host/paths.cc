@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
@@ -76,6 +77,42 @@ bool isDirectory(const Resolved& r) {
 
 int LinuxHost::resolve(const char* dos, Resolved& r, Last how) { return walk(dos, r, false, how); }
 
+namespace {
+
+// The directories of drive paths walked before, by the DOS text of a path
+// up to its last separator and the drive's host directory: where the walk
+// stood before the last component. Each holds only while the run's
+// knowledge of its directories stands (dircache::keptGeneration), which
+// answers every lookup on the way the same as long as it does, so a walk
+// of another file in a directory walked before costs no lookup but the
+// file's own.
+struct WalkedDir {
+  unsigned generation;
+  int drive;
+  std::string host;                // host path of the directory
+  std::vector<std::string> comps;  // components below the drive's root, as found
+  bool linkOnWay;
+};
+std::unordered_map<std::string, WalkedDir> walkedDirs;
+constexpr size_t kMaxWalkedDirs = 256;
+
+// The key of a drive path's directory, "" when the path is none that the
+// walk may take from walkedDirs: one with an explicit drive letter whose
+// last component is a name (not "", "." or ".."). last receives that name.
+std::string walkedDirKey(const std::string& s, const std::string& base, std::string& last) {
+  if (s.size() < 3 || s[1] != ':') return "";
+  const size_t sep = s.find_last_of("\\/");
+  if (sep == std::string::npos || sep + 1 == s.size()) return "";
+  last = s.substr(sep + 1);
+  if (last == "." || last == "..") return "";
+  std::string key = base;
+  key += '\0';
+  key.append(s, 0, sep);
+  return key;
+}
+
+}  // namespace
+
 int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   r = Resolved{};
   std::string s = dos;
@@ -93,6 +130,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     }
   };
   bool onDrive = false;
+  std::string memoKey;
   if (!s.empty() && s[0] == '/') {
     base = "/";
     split(1);
@@ -117,7 +155,21 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   if (onDrive) {
     if (r.drive < 1 || r.drive > 26) return 3;
     base = driveDir(r.drive);
-    if (base.empty() || !dircache::isKnownDir(base)) return 3;
+    if (base.empty()) return 3;
+    // A directory walked before within what the run still knows: only the
+    // last component is looked up.
+    std::string lastName;
+    memoKey = walkedDirKey(s, base, lastName);
+    if (!memoKey.empty()) {
+      auto it = walkedDirs.find(memoKey);
+      if (it != walkedDirs.end() && it->second.generation == dircache::keptGeneration() &&
+          it->second.drive == r.drive) {
+        r.comps = it->second.comps;
+        r.linkOnWay = it->second.linkOnWay;
+        return walkFrom(r, it->second.host, {lastName}, r.comps.size(), true, again, how, dos, "");
+      }
+    }
+    if (!dircache::isKnownDir(base)) return 3;
     // "." and ".." are taken apart here, so that a drive path never
     // climbs above its drive's root.
     std::vector<std::string> norm;
@@ -132,14 +184,22 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     }
     raw.swap(norm);
   }
-  std::string cur = base;
+  return walkFrom(r, base, raw, 0, onDrive, again, how, dos, memoKey);
+}
+
+int LinuxHost::walkFrom(Resolved& r, std::string cur, const std::vector<std::string>& raw, size_t depth,
+                        bool onDrive, bool again, Last how, const char* dos, const std::string& memoKey) {
   for (size_t i = 0; i < raw.size(); ++i) {
     std::string found;
     const bool last = i + 1 == raw.size();
     // The drive's directory and the store root may be links (the disk an
     // administrator chose); what lies below the store root may not.
-    const bool belowStore = onDrive && i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
+    const bool belowStore = onDrive && depth + i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
     if (last) r.belowStore = belowStore;
+    if (last && !memoKey.empty()) {
+      if (walkedDirs.size() >= kMaxWalkedDirs) walkedDirs.clear();
+      walkedDirs[memoKey] = WalkedDir{dircache::keptGeneration(), r.drive, cur, r.comps, r.linkOnWay};
+    }
     bool link = false;
     struct stat st;
     int f = 0;
