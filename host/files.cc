@@ -146,7 +146,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     file.path = r.host;
     file.flags = flags;
     int fd = -1;
-    switch (keptfiles::take(r.host, flags, st, access != 0, fd, file.attrChecked)) {
+    switch (keptfiles::take(r.host, flags, st, access != 0, fd, file.attrChecked, file.outsideStores)) {
       case 0:
         file.id = FileId::of(st);
         file.size = st.st_size;
@@ -267,7 +267,8 @@ int LinuxHost::close(int16_t handle) {
   // that its DOS close tells.
   if (f.keep && f.idKnown && wrote && !keptfiles::closeReportsNoWrite(fd, f.id.dev)) f.keep = false;
   if (f.keep && f.idKnown) {
-    keptfiles::put(std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote);
+    keptfiles::put(std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote,
+                   f.outsideStores && !f.wrote);
     f = OpenFile{};
     return 0;
   }

@@ -30,6 +30,7 @@ struct Kept {
   FileId id;         // the file as last seen
   bool wrote;        // written through since: the change time has moved
   bool attrChecked;  // its read-only attribute was read at id's change time
+  bool outsideStores;  // judged to lie outside every store at id's change time
   uint64_t used;     // when it was closed last (the lowest goes first)
 };
 std::vector<Kept> kept;
@@ -51,7 +52,8 @@ namespace keptfiles {
 // same and unchanged but by the run's own writes through it: 0 and fd. 5
 // when it is the same but may not be opened for writing (forWrite) any
 // more. -1 when there is none to take (a stale one is closed).
-int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked) {
+int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked,
+         bool& outsideStores) {
   size_t at = kept.size();
   for (size_t i = 0; i < kept.size(); ++i) {
     if (kept[i].path == path && kept[i].flags == flags && (at == kept.size() || kept[i].used > kept[at].used)) at = i;
@@ -73,6 +75,7 @@ int take(const std::string& path, int flags, const struct stat& now, bool forWri
   // the attribute as an open read it while the change time has not moved
   // since (a new attribute moves it), else read from the file itself.
   attrChecked = k.attrChecked && sameTime(k.id.ctime, cur.ctime);
+  outsideStores = k.outsideStores && sameTime(k.id.ctime, cur.ctime);
   if (forWrite) {
     if (!(now.st_mode & S_IWUSR) || (!attrChecked && (dosAttrBitsFd(k.fd) & kAttrReadOnly))) {
       ::close(k.fd);
@@ -86,7 +89,7 @@ int take(const std::string& path, int flags, const struct stat& now, bool forWri
 
 bool any() { return !kept.empty(); }
 
-void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked) {
+void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores) {
   if (kept.size() >= kKeptMax) {
     size_t oldest = 0;
     for (size_t k = 1; k < kept.size(); ++k) {
@@ -94,7 +97,7 @@ void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool
     }
     dropKept(oldest);
   }
-  kept.push_back({std::move(path), flags, fd, id, wrote, attrChecked, ++closes});
+  kept.push_back({std::move(path), flags, fd, id, wrote, attrChecked, outsideStores, ++closes});
 }
 
 // A local disk file system reports a failed write at the write or at a

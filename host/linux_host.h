@@ -263,6 +263,8 @@ class LinuxHost final : public Host {
     bool wrote = false;
     // The read-only attribute was read (by the open) at id's change time.
     bool attrChecked = false;
+    // Judged by the own-file services to lie outside every store (ownfiles.cc).
+    bool outsideStores = false;
     // A regular file's size as a stat made by this open (or the create that
     // made or emptied it) saw it, moved on by the handle's own writes and by
     // reads that went beyond it; -1 unknown. A read or copy that comes back
@@ -328,12 +330,15 @@ namespace keptfiles {
 // through it: 0 and fd. 5 when it is the same but may not be opened for
 // writing (forWrite) any more. -1 when there is none to take (a stale one
 // is closed). attrChecked: the read-only attribute is known at now's
-// change time.
-int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked);
+// change time. outsideStores: the file was judged to lie outside every
+// store when it was last opened as an operator's own file, and has not
+// changed since (a rename or a new link moves its change time).
+int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked,
+         bool& outsideStores);
 // Keeps a descriptor at its DOS close (the least recently closed goes when
 // the few places are full): the file as last seen, whether it was written
 // through since, whether its read-only attribute was read at id's change time.
-void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked);
+void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores);
 // True while any descriptor is kept.
 bool any();
 // True when fd's file (on device dev) lies on a local disk file system,

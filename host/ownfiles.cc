@@ -182,10 +182,15 @@ int LinuxHost::openOutsideStore(const char* path, int access, int16_t& handle) {
   knowStoreRoots(*this);
   int16_t h = 0;
   if (int e = open(path, access, h)) return pathInStore(*this, path) ? kInStore : e;
-  std::string where;
-  if (openedInStore(*this, fdOf(h), path, where)) {
-    close(h);
-    return kInStore;
+  // A descriptor kept since an open that judged it, of a file that has not
+  // moved or changed since, lies where it lay then.
+  if (!fileOf(h).outsideStores) {
+    std::string where;
+    if (openedInStore(*this, fdOf(h), path, where)) {
+      close(h);
+      return kInStore;
+    }
+    fileOf(h).outsideStores = true;
   }
   handle = h;
   return 0;

@@ -313,4 +313,31 @@ TEST_F(OwnFiles, LinkSwappedIntoAStoreAtTheOpenIsRefused) {
   host::resetLinux();
 }
 
+// The host keeps a closed container's descriptor for the next open of the
+// same name, and with it the judgement that the file lies outside every
+// store; a name that leads elsewhere since (here: into a store, through a
+// link put in the file's place) is judged afresh and refused.
+TEST_F(OwnFiles, AContainerOpenedAgainIsJudgedAgainOnceItsNameLeadsElsewhere) {
+  d_.useInProcess('C');
+  const std::string mine = d_.path('D', "MINE.DAT");
+  dgt::writeFile(mine, dgt::readFile(d_.path('D', "BOX.DAT")));
+  const auto store = dgt::snapshot(d_.dir('C'));
+  auto openIt = [] {
+    std::string path = "D:\\MINE.DAT";
+    int16_t h = static_cast<int16_t>(path.size()), st = -1;
+    path.resize(path.size() + 1);
+    openOwnFile(path.data(), h, st);
+    if (st == 0) host::current().close(h);
+    return st;
+  };
+  EXPECT_EQ(openIt(), 0);
+  EXPECT_EQ(openIt(), 0);  // the same file, unchanged: taken back
+  std::filesystem::remove(mine);
+  std::filesystem::create_symlink(sec("QX010001.XXX"), mine);
+  EXPECT_EQ(openIt(), 5);
+  EXPECT_TRUE(dgt::snapshot(d_.dir('C')) == store);
+  dgt::resetRecords();
+  host::resetLinux();
+}
+
 }  // namespace
