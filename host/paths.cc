@@ -131,6 +131,24 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   };
   bool onDrive = false;
   std::string memoKey;
+  // A directory walked before within what the run still knows: only the
+  // last component is looked up.
+  if (s.size() >= 3 && s[1] == ':') {
+    const unsigned char l = static_cast<unsigned char>(s[0]);
+    const int drive = l & 0x1F;
+    if (((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')) && drive >= 1 && drive <= 26) {
+      std::string lastName;
+      memoKey = walkedDirKey(s, driveDir(drive), lastName);
+      auto it = memoKey.empty() ? walkedDirs.end() : walkedDirs.find(memoKey);
+      if (it != walkedDirs.end() && it->second.generation == dircache::keptGeneration() &&
+          it->second.drive == drive) {
+        r.drive = drive;
+        r.comps = it->second.comps;
+        r.linkOnWay = it->second.linkOnWay;
+        return walkFrom(r, it->second.host, {lastName}, r.comps.size(), true, again, how, dos, "");
+      }
+    }
+  }
   if (!s.empty() && s[0] == '/') {
     base = "/";
     split(1);
@@ -156,18 +174,9 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     if (r.drive < 1 || r.drive > 26) return 3;
     base = driveDir(r.drive);
     if (base.empty()) return 3;
-    // A directory walked before within what the run still knows: only the
-    // last component is looked up.
-    std::string lastName;
-    memoKey = walkedDirKey(s, base, lastName);
-    if (!memoKey.empty()) {
-      auto it = walkedDirs.find(memoKey);
-      if (it != walkedDirs.end() && it->second.generation == dircache::keptGeneration() &&
-          it->second.drive == r.drive) {
-        r.comps = it->second.comps;
-        r.linkOnWay = it->second.linkOnWay;
-        return walkFrom(r, it->second.host, {lastName}, r.comps.size(), true, again, how, dos, "");
-      }
+    if (memoKey.empty()) {
+      std::string lastName;
+      memoKey = walkedDirKey(s, base, lastName);
     }
     if (!dircache::isKnownDir(base)) return 3;
     // "." and ".." are taken apart here, so that a drive path never
