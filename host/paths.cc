@@ -150,7 +150,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     }
   }
   if (!s.empty() && s[0] == '/') {
-    base = "/";
+    base.assign(1, '/');
     split(1);
   } else if (s.size() >= 2 && s[1] == ':') {
     onDrive = true;
