@@ -13,6 +13,10 @@
 #   bench/speed.sh [N [KIB [REPS]]]     defaults 1000 64 5
 #   bench/speed.sh --scale [KIB]         per-drawing times at N = 100, 300, 1023
 #   bench/speed.sh --strace [N [KIB]]    system calls per drawing of each command
+#   bench/speed.sh --floor [N [KIB [REPS]]]  the copy against what the kernel must
+#                                        do for it (bench/reference/copy_floor.cc:
+#                                        cp -a's work plus the rename; then
+#                                        every call of the copy, no check)
 # A benchmark, not a test: it asserts nothing about time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +26,7 @@ mode=ratio
 case "${1:-}" in
   --scale) mode=scale; shift ;;
   --strace) mode=strace; shift ;;
+  --floor) mode=floor; shift ;;
 esac
 if [ "$mode" = scale ]; then
   kib=${1:-64}
@@ -86,6 +91,8 @@ plain_load()   { mkdir "$work/run/untar" && tar -xf "$work/files.tar" -C "$work/
 check_load()   { same_bodies AB 02; }
 ours_purge()   { (cd "$work/run" && DG_DRIVE_C="$work/run" "$bin/dgpurge" FROM=C:AB,SRC BY=U $ident >/dev/null); }
 plain_purge()  { rm -r "$work/run/ZORVEN/AB"; }
+floor_bare()   { "$work/copy_floor" "$work/run/ZORVEN/AB" "$work/run/ZORVEN/CD" bare; }
+floor_calls()  { "$work/copy_floor" "$work/run/ZORVEN/AB" "$work/run/ZORVEN/CD" calls >/dev/null; }
 check_purge()  { [ ! -e "$work/run/ZORVEN/AB" ] || { echo "group AB still there" >&2; return 1; }; }
 
 # Runs one side once from a fresh store; prints its time in seconds.
@@ -162,6 +169,28 @@ case $mode in
       done
       echo "$line"
     done
+    ;;
+  floor)
+    c++ -O2 -std=c++20 -o "$work/copy_floor" bench/reference/copy_floor.cc
+    make_master "$n" "$kib"
+    echo "store: $n drawings of $kib KiB; $reps runs of each in turn; medians against cp -a"
+    : > "$work/c"; : > "$work/b"; : > "$work/f"; : > "$work/o"
+    for ((i = 0; i < reps; i++)); do
+      time_one plain_copy >> "$work/c"
+      time_one floor_bare >> "$work/b"
+      time_one floor_calls >> "$work/f"
+      time_one ours_copy check_copy >> "$work/o"
+    done
+    c=$(median < "$work/c")
+    for w in b f o; do
+      case $w in
+        b) label="cp -a's work and the rename" ;;
+        f) label="every call of the copy, no check" ;;
+        o) label="dgxfer BY=U" ;;
+      esac
+      printf '%-40s %9.3fs %7.2fx\n' "$label" "$(median < "$work/$w")" "$(awk -v a="$(median < "$work/$w")" -v c="$c" 'BEGIN {print a / c}')"
+    done
+    printf '%-40s %9.3fs\n' "cp -a" "$c"
     ;;
   strace)
     command -v strace >/dev/null || { echo "strace is not installed" >&2; exit 1; }

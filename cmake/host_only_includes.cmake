@@ -4,7 +4,9 @@
 # have no ".h") fails the build here, naming the file and the line. The test
 # and benchmark frameworks' headers are the only ".h" headers allowed. The
 # tests' helper library (tests/support) runs the programs as processes and
-# lays out files, so it is outside this rule, as host/ is.
+# lays out files, so it is outside this rule, as host/ is; so are the
+# benchmarks' reference programs (bench/reference), which, like cp and tar,
+# do the plain kernel work that the commands are measured against.
 #
 #   cmake -DROOT=<source dir> -DSTAMP=<file> -P host_only_includes.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -14,6 +16,7 @@ set(allowed "^(gtest|gmock|benchmark)/")
 set(bad "")
 foreach(dir ${dirs})
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.cc ${ROOT}/${dir}/*.h)
+  list(FILTER files EXCLUDE REGEX "/bench/reference/")
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+\\.h>")
     foreach(l ${lines})
