@@ -98,15 +98,17 @@ const char* envNonEmpty(const char* name) {
 // A drive map in drives.conf is the only one. Else the variables; the
 // embedded default: no DG_DRIVE_<L> at all makes drive C the current
 // directory.
-std::string driveDir(int d) {
+const char* driveDirText(int d) {
   if (d < 1 || d > 26) return "";
-  if (const DrivesConf* fixed = fixedDriveMap()) return fixed->dir[d];
+  if (const DrivesConf* fixed = fixedDriveMap()) return fixed->dir[d].c_str();
   char name[] = "DG_DRIVE_A";
   name[9] = static_cast<char>('A' + d - 1);
   if (const char* v = envNonEmpty(name)) return v;
   if (d == 3 && !anyDriveVariable()) return ".";
   return "";
 }
+
+std::string driveDir(int d) { return driveDirText(d); }
 
 bool LinuxHost::driveExists(int d) {
   if (d == 0) d = defaultDrive();

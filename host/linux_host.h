@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen
 
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);
+// The same as text that stands until the drive map or the environment
+// changes (the walk's way to it, with no copy).
+const char* driveDirText(int d);
 
 // The DOS attribute word that a user.DOSATTRIB value holds, in either form
 // it takes: the text "0x..." (hex digits), or Samba's binary form (the
@@ -240,7 +244,7 @@ class LinuxHost final : public Host {
   // lie depth components below the drive's root (onDrive); memoKey, when
   // not empty, keeps where the walk stands before the last component for
   // the next walk of a path in the same directory.
-  int walkFrom(Resolved& r, std::string cur, const std::vector<std::string>& raw, size_t depth, bool onDrive,
+  int walkFrom(Resolved& r, std::string cur, std::span<const std::string> raw, size_t depth, bool onDrive,
                bool again, Last how, const char* dos, const std::string& memoKey);
 
   // Closes every handle and puts every drive back at its root.

@@ -7,7 +7,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <unordered_map>
+#include <span>
+#include <string_view>
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
@@ -87,34 +88,91 @@ namespace {
 // of another file in a directory walked before costs no lookup but the
 // file's own.
 struct WalkedDir {
+  std::string key;  // walkedDirKey's
   unsigned generation;
   int drive;
   std::string host;                // host path of the directory
   std::vector<std::string> comps;  // components below the drive's root, as found
   bool linkOnWay;
 };
-std::unordered_map<std::string, WalkedDir> walkedDirs;
-constexpr size_t kMaxWalkedDirs = 256;
+// A run works in a few directories at a time: a short list, looked through
+// from its start, whose oldest entry makes room for a new one.
+constexpr size_t kMaxWalkedDirs = 16;
+std::vector<WalkedDir> walkedDirs;
+size_t oldestWalkedDir = 0;
 
-// The key of a drive path's directory, "" when the path is none that the
-// walk may take from walkedDirs: one with an explicit drive letter whose
-// last component is a name (not "", "." or ".."). last receives that name.
-std::string walkedDirKey(const std::string& s, const std::string& base, std::string& last) {
-  if (s.size() < 3 || s[1] != ':') return "";
-  const size_t sep = s.find_last_of("\\/");
-  if (sep == std::string::npos || sep + 1 == s.size()) return "";
-  last = s.substr(sep + 1);
-  if (last == "." || last == "..") return "";
-  std::string key = base;
+const WalkedDir* findWalkedDir(const std::string& key) {
+  for (const WalkedDir& w : walkedDirs) {
+    if (w.key == key) return &w;
+  }
+  return nullptr;
+}
+
+void keepWalkedDir(WalkedDir w) {
+  for (WalkedDir& x : walkedDirs) {
+    if (x.key == w.key) {
+      x = std::move(w);
+      return;
+    }
+  }
+  if (walkedDirs.size() < kMaxWalkedDirs) {
+    walkedDirs.push_back(std::move(w));
+    return;
+  }
+  walkedDirs[oldestWalkedDir] = std::move(w);
+  oldestWalkedDir = (oldestWalkedDir + 1) % kMaxWalkedDirs;
+}
+
+// The key of the walk under way (one buffer, so that building it costs no
+// allocation; a walk that starts again builds it anew).
+std::string walkKey;
+
+// The key of a drive path's directory into key, false when the path is none
+// that the walk may take from walkedDirs: one with an explicit drive letter
+// whose last component is a name (not "", "." or ".."). last receives that
+// name.
+bool walkedDirKey(std::string_view s, const char* base, std::string& key, std::string& last) {
+  if (s.size() < 3 || s[1] != ':') return false;
+  size_t sep = s.size();
+  while (sep > 0 && !isSep(s[sep - 1])) --sep;
+  if (sep == 0 || sep == s.size()) return false;
+  --sep;  // at the last separator
+  const std::string_view name = s.substr(sep + 1);
+  if (name == "." || name == "..") return false;
+  last.assign(name);
+  key.assign(base);
   key += '\0';
-  key.append(s, 0, sep);
-  return key;
+  key.append(s.substr(0, sep));
+  return true;
 }
 
 }  // namespace
 
 int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   r = Resolved{};
+  // A directory walked before within what the run still knows: only the
+  // last component is looked up.
+  std::string& memoKey = walkKey;
+  memoKey.clear();
+  if (dos[0] != '\0' && dos[1] == ':') {
+    const unsigned char l = static_cast<unsigned char>(dos[0]);
+    const int drive = l & 0x1F;
+    std::string lastName;
+    if (((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')) && drive >= 1 && drive <= 26 &&
+        walkedDirKey(dos, driveDirText(drive), memoKey, lastName)) {
+      const WalkedDir* w = findWalkedDir(memoKey);
+      if (w && w->generation == dircache::keptGeneration() && w->drive == drive) {
+        r.drive = drive;
+        r.comps.reserve(w->comps.size() + 1);
+        r.comps = w->comps;
+        r.linkOnWay = w->linkOnWay;
+        return walkFrom(r, w->host, std::span<const std::string>(&lastName, 1), r.comps.size(), true, again, how,
+                        dos, "");
+      }
+    } else {
+      memoKey.clear();
+    }
+  }
   std::string s = dos;
   std::string base;
   std::vector<std::string> raw;
@@ -130,25 +188,6 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     }
   };
   bool onDrive = false;
-  std::string memoKey;
-  // A directory walked before within what the run still knows: only the
-  // last component is looked up.
-  if (s.size() >= 3 && s[1] == ':') {
-    const unsigned char l = static_cast<unsigned char>(s[0]);
-    const int drive = l & 0x1F;
-    if (((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')) && drive >= 1 && drive <= 26) {
-      std::string lastName;
-      memoKey = walkedDirKey(s, driveDir(drive), lastName);
-      auto it = memoKey.empty() ? walkedDirs.end() : walkedDirs.find(memoKey);
-      if (it != walkedDirs.end() && it->second.generation == dircache::keptGeneration() &&
-          it->second.drive == drive) {
-        r.drive = drive;
-        r.comps = it->second.comps;
-        r.linkOnWay = it->second.linkOnWay;
-        return walkFrom(r, it->second.host, {lastName}, r.comps.size(), true, again, how, dos, "");
-      }
-    }
-  }
   if (!s.empty() && s[0] == '/') {
     base.assign(1, '/');
     split(1);
@@ -172,13 +211,8 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   }
   if (onDrive) {
     if (r.drive < 1 || r.drive > 26) return 3;
-    base = driveDir(r.drive);
-    if (base.empty()) return 3;
-    if (memoKey.empty()) {
-      std::string lastName;
-      memoKey = walkedDirKey(s, base, lastName);
-    }
-    if (!dircache::isKnownDir(base)) return 3;
+    base = driveDirText(r.drive);
+    if (base.empty() || !dircache::isKnownDir(base)) return 3;
     // "." and ".." are taken apart here, so that a drive path never
     // climbs above its drive's root.
     std::vector<std::string> norm;
@@ -196,7 +230,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   return walkFrom(r, base, raw, 0, onDrive, again, how, dos, memoKey);
 }
 
-int LinuxHost::walkFrom(Resolved& r, std::string cur, const std::vector<std::string>& raw, size_t depth,
+int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::string> raw, size_t depth,
                         bool onDrive, bool again, Last how, const char* dos, const std::string& memoKey) {
   for (size_t i = 0; i < raw.size(); ++i) {
     std::string found;
@@ -206,8 +240,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, const std::vector<std::str
     const bool belowStore = onDrive && depth + i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
     if (last) r.belowStore = belowStore;
     if (last && !memoKey.empty()) {
-      if (walkedDirs.size() >= kMaxWalkedDirs) walkedDirs.clear();
-      walkedDirs[memoKey] = WalkedDir{dircache::keptGeneration(), r.drive, cur, r.comps, r.linkOnWay};
+      keepWalkedDir(WalkedDir{memoKey, dircache::keptGeneration(), r.drive, cur, r.comps, r.linkOnWay});
     }
     bool link = false;
     struct stat st;
@@ -270,7 +303,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, const std::vector<std::str
       r.lookupErrno = errno;
     }
   }
-  r.host = cur.empty() ? "." : cur;
+  r.host = cur.empty() ? std::string(".") : std::move(cur);
   if (raw.empty()) r.leaf = r.host;
   return 0;
 }

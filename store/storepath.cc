@@ -26,14 +26,44 @@ int16_t indexNameLengthAtHand() {
   return p < 0 ? 0 : p > 12 ? 12 : p;
 }
 
+// Text laid into a buffer of kStorePathMax bytes as snprintf lays it (what
+// does not fit is cut, the text always ends in a NUL), counting the length
+// that the whole text has; the path builders run for every file a command
+// touches, so they format by hand.
+class PathText {
+ public:
+  explicit PathText(char* out) : out_(out) { out_[0] = '\0'; }
+  PathText& add(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i, ++len_) {
+      if (len_ + 1 < static_cast<size_t>(kStorePathMax)) out_[len_] = s[i];
+    }
+    out_[len_ + 1 < static_cast<size_t>(kStorePathMax) ? len_ : kStorePathMax - 1] = '\0';
+    return *this;
+  }
+  PathText& add(const char* s) { return add(s, std::strlen(s)); }
+  PathText& add(char c) { return add(&c, 1); }
+  int16_t length() const { return static_cast<int16_t>(len_); }
+
+ private:
+  char* out_;
+  size_t len_ = 0;
+};
+
+// At most n characters of s, up to its first NUL (as "%.*s" takes them).
+size_t boundedLength(const char* s, int n) {
+  size_t k = 0;
+  while (static_cast<int>(k) < n && s[k] != '\0') ++k;
+  return k;
+}
+
 // x:\ZORVEN\G followed by "\" and file (NUL-terminated) into out; -1 when
 // the group name breaks the name rule.
 int16_t inGroup(const StoreGroup& g, const char* file, char* out) {
   if (!isGroupName(g.name, g.len)) return -1;
-  int n = std::snprintf(out, kStorePathMax, "%c:\\%s\\%.*s", g.drive, kStoreRootName, g.len,
-                        g.name);
-  if (file != nullptr) n += std::snprintf(out + n, kStorePathMax - n, "\\%s", file);
-  return static_cast<int16_t>(n);
+  PathText t(out);
+  t.add(static_cast<char>(g.drive)).add(":\\").add(kStoreRootName).add('\\').add(g.name, boundedLength(g.name, g.len));
+  if (file != nullptr) t.add('\\').add(file);
+  return t.length();
 }
 
 }  // namespace
@@ -67,7 +97,11 @@ int16_t indexFilePath(const StoreGroup& g, const char* user, int ulen, char* out
 int16_t dataFilePath(const StoreGroup& g, const char* dosnm, char* out) {
   if (!isDosName(dosnm, 6)) return -1;
   char file[16];
-  std::snprintf(file, sizeof file, "%s%.6s%s", kDataNameStart, dosnm, kStoreExtension);
+  const size_t start = sizeof kDataNameStart - 1, name = boundedLength(dosnm, 6);
+  static_assert(sizeof kDataNameStart - 1 + 6 + sizeof kStoreExtension <= sizeof file);
+  std::memcpy(file, kDataNameStart, start);
+  std::memcpy(file + start, dosnm, name);
+  std::memcpy(file + start + name, kStoreExtension, sizeof kStoreExtension);
   return inGroup(g, file, out);
 }
 
