@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "host/linux_host.h"
 
@@ -24,21 +23,30 @@ constexpr size_t kKeptMax = 8;
 
 // A descriptor kept after its DOS close.
 struct Kept {
-  std::string path;  // host path it was opened by
-  int flags;         // O_RDONLY, O_WRONLY or O_RDWR
-  int fd;
-  FileId id;         // the file as last seen
-  bool wrote;        // written through since: the change time has moved
-  bool attrChecked;  // its read-only attribute was read at id's change time
-  bool outsideStores;  // judged to lie outside every store at id's change time
-  uint64_t used;     // when it was closed last (the lowest goes first)
+  std::string path;            // host path it was opened by
+  int flags = 0;               // O_RDONLY, O_WRONLY or O_RDWR
+  int fd = -1;
+  FileId id;                   // the file as last seen
+  bool wrote = false;          // written through since: the change time has moved
+  bool attrChecked = false;    // its read-only attribute was read at id's change time
+  bool outsideStores = false;  // judged to lie outside every store at id's change time
+  uint64_t used = 0;           // when it was closed last (the lowest goes first)
 };
-std::vector<Kept> kept;
+// The places: a place whose fd is -1 is free. Taking one back leaves its
+// place free where it is, so that no other moves.
+Kept kept[kKeptMax];
+size_t keptCount = 0;  // places in use
 uint64_t closes = 0;
 
-void dropKept(size_t i) {
-  ::close(kept[i].fd);
-  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+void freePlace(Kept& k) {
+  k.fd = -1;
+  k.path.clear();
+  --keptCount;
+}
+
+void dropKept(Kept& k) {
+  ::close(k.fd);
+  freePlace(k);
 }
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -54,13 +62,13 @@ namespace keptfiles {
 // more. -1 when there is none to take (a stale one is closed).
 int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked,
          bool& outsideStores) {
-  size_t at = kept.size();
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i].path == path && kept[i].flags == flags && (at == kept.size() || kept[i].used > kept[at].used)) at = i;
+  Kept* at = nullptr;
+  for (Kept& c : kept) {
+    if (c.fd >= 0 && c.flags == flags && c.path == path && (!at || c.used > at->used)) at = &c;
   }
-  if (at == kept.size()) return -1;
-  const Kept k = kept[at];
-  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
+  if (!at) return -1;
+  const Kept k{std::string(), at->flags, at->fd, at->id, at->wrote, at->attrChecked, at->outsideStores, at->used};
+  freePlace(*at);
   const FileId cur = FileId::of(now);
   // Another file at the path (replaced, renamed, removed and made anew),
   // other permissions or owner, or a change the run did not make: the file
@@ -87,17 +95,32 @@ int take(const std::string& path, int flags, const struct stat& now, bool forWri
   return 0;
 }
 
-bool any() { return !kept.empty(); }
+bool any() { return keptCount != 0; }
 
 void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores) {
-  if (kept.size() >= kKeptMax) {
-    size_t oldest = 0;
-    for (size_t k = 1; k < kept.size(); ++k) {
-      if (kept[k].used < kept[oldest].used) oldest = k;
+  Kept* place = nullptr;
+  for (Kept& c : kept) {
+    if (c.fd < 0) {
+      place = &c;
+      break;
     }
-    dropKept(oldest);
   }
-  kept.push_back({std::move(path), flags, fd, id, wrote, attrChecked, outsideStores, ++closes});
+  if (!place) {
+    place = &kept[0];
+    for (Kept& c : kept) {
+      if (c.used < place->used) place = &c;
+    }
+    dropKept(*place);
+  }
+  place->path = std::move(path);
+  place->flags = flags;
+  place->fd = fd;
+  place->id = id;
+  place->wrote = wrote;
+  place->attrChecked = attrChecked;
+  place->outsideStores = outsideStores;
+  place->used = ++closes;
+  ++keptCount;
 }
 
 // A local disk file system reports a failed write at the write or at a
@@ -126,14 +149,15 @@ bool closeReportsNoWrite(int fd, dev_t dev) {
 }
 
 void dropPath(const std::string& hostPath) {
-  for (size_t i = kept.size(); i-- > 0;) {
-    if (kept[i].path == hostPath) dropKept(i);
+  for (Kept& k : kept) {
+    if (k.fd >= 0 && k.path == hostPath) dropKept(k);
   }
 }
 
 void dropAll() {
-  for (const Kept& k : kept) ::close(k.fd);
-  kept.clear();
+  for (Kept& k : kept) {
+    if (k.fd >= 0) dropKept(k);
+  }
 }
 
 }  // namespace keptfiles
