@@ -28,7 +28,9 @@ inline constexpr int kStale = -3;    // findLast: dir itself has gone; forget() 
 int findDir(const std::string& dir, const std::string& name, std::string& found, bool& link,
             bool noFollow);
 // The same for the last component of a path, which may be a file or not
-// exist at all; st receives its lstat when it is there. A name that neither
+// exist at all; st receives its lstat when it is there (looked up through
+// the directory held open for dir where there is one, the directory that
+// the calls on the file then name). A name that neither
 // the disk nor the kept listing knows is missing once dir is known to be
 // there still: checkDir looks that up (kStale when dir has gone), while a
 // caller whose own operation on the path would fail on a gone directory
