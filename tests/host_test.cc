@@ -287,6 +287,27 @@ TEST_F(HostTest, HandlesReadWriteSeekAndRename) {
 // renamed it), another process's new content, and a file made read-only
 // meanwhile (whether the run wrote through it or not), which refuses
 // writing. Each reopened handle stands at the start.
+// A path in a directory walked before is looked up by its last component
+// alone while what the run knows of its directories stands; a directory
+// that the run renames, that another program removes and makes anew, or a
+// drive mapped elsewhere since leads the next walk to what is there now.
+TEST_F(HostTest, APathInADirectoryWalkedBeforeLeadsWhereTheDirectoryIsNow) {
+  EXPECT_EQ(readVia("C:\\ZORVEN\\AB\\FILE.TXT"), "on C");
+  // Renamed by the run: the old path has no directory, the new one has it.
+  ASSERT_EQ(H().rename("C:\\ZORVEN\\AB", "C:\\ZORVEN\\CD"), 0);
+  EXPECT_EQ(readVia("C:\\ZORVEN\\AB\\FILE.TXT"), "DOS error 3");
+  EXPECT_EQ(readVia("C:\\ZORVEN\\CD\\FILE.TXT"), "on C");
+  // Removed and made anew by another program, with another file.
+  std::filesystem::remove_all(d.path('C', "ZORVEN/CD"));
+  dgt::writeFile(d.path('C', "ZORVEN/CD/OTHER.TXT"), "made anew");
+  EXPECT_EQ(readVia("C:\\ZORVEN\\CD\\OTHER.TXT"), "made anew");
+  EXPECT_EQ(readVia("C:\\ZORVEN\\CD\\FILE.TXT"), "DOS error 2");
+  // Drive C mapped to D's directory: the same text reaches D's file.
+  dgt::writeFile(d.path('D', "ZORVEN/CD/OTHER.TXT"), "on D");
+  setenv("DG_DRIVE_C", d.dir('D').c_str(), 1);
+  EXPECT_EQ(readVia("C:\\ZORVEN\\CD\\OTHER.TXT"), "on D");
+}
+
 TEST_F(HostTest, AReopenedFileIsTheFileAsItIsNow) {
   const std::string f = d.path('C', "ZORVEN/AB/IX.XXX");
   const char* p = "C:\\ZORVEN\\AB\\IX.XXX";
