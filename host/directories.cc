@@ -188,10 +188,10 @@ int LinuxHost::rmdir(const char* path) {
     if (r.linkOnWay) return 5;
     // A group directory that is a link (dangling or not): the link goes,
     // what it points to stays.
-    keptfiles::dropAll();  // nothing below it stays open
     const bool link = r.linkLast;
     if (!link && !isDirectory(r)) return 3;
     if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
+    keptfiles::dropAll();  // nothing below it stays open
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), link ? 0 : AT_REMOVEDIR); }) == 0) break;
     if (again || !walkAgain(r, errno)) return dosError(errno);
   }

@@ -206,6 +206,13 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
         return retry([&] { return ::openat(r.dirfd, r.leaf.c_str(), how | noFollowFlag(r) | O_CLOEXEC, 0666); });
       });
     };
+    // A create that failed with err: true to walk once more, when the
+    // directory held open may have gone since the walk.
+    auto walkOnceMore = [&](int err) {
+      if (again || !walkAgain(r, err)) return false;
+      again = true;
+      return true;
+    };
     int fd = -1;
     if (!r.exists) {
       // The walk found no such name: the file is made new (a name that has
@@ -216,10 +223,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
         continue;
       }
       if (fd < 0 && errno != EEXIST) {
-        if (!again && walkAgain(r, errno)) {
-          again = true;
-          continue;
-        }
+        if (walkOnceMore(errno)) continue;
         return openError(r, errno);
       }
       file.seekable = file.keep = fd >= 0;  // a regular file, seen at its close
@@ -233,10 +237,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
       if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
       fd = openIn(O_RDWR | O_CREAT | O_TRUNC);
       if (fd < 0) {
-        if (!again && walkAgain(r, errno)) {
-          again = true;
-          continue;
-        }
+        if (walkOnceMore(errno)) continue;
         return openError(r, errno);
       }
       file.seekable = file.keep = there && S_ISREG(st.st_mode);

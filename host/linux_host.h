@@ -219,16 +219,14 @@ class LinuxHost final : public Host {
     // Looked up on the disk; a name missing there and in the kept listing
     // is missing once its directory is known to be there still.
     kChecked,
-    // Looked up, but its directory is not looked at (see
+    // Not looked up at all when the kept listing of its directory has no
+    // name like it (r.probed): the caller makes the name with a call that
+    // fails with EEXIST where it is there after all (a rename that replaces
+    // nothing, an exclusive create), and resolves again with a lookup then.
+    // A name looked up is missing without a look at its directory (see
     // dircache::findLast): the caller's own create or rename fails with
     // ENOENT where it has gone, and the caller then forgets what it knew
     // (walkAgain) and resolves again with the check.
-    kUnchecked,
-    // As kUnchecked, and not looked up at all when the kept listing of its
-    // directory has no name like it (r.probed): the caller makes the name
-    // with a call that fails with EEXIST where it is there after all (a
-    // rename that replaces nothing, an exclusive create), and resolves
-    // again with a lookup then.
     kProbe,
   };
 

@@ -18,6 +18,14 @@ namespace {
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
+// The drive that a letter names (1 = A), 0 for any other character: only a
+// letter names a drive, or "#:" and "3:" would reach drive C or S through
+// their low five bits.
+int driveOfLetter(char c) {
+  const unsigned char l = static_cast<unsigned char>(c);
+  return (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z') ? l & 0x1F : 0;
+}
+
 
 bool asciiCaseEq(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -88,9 +96,8 @@ namespace {
 // of another file in a directory walked before costs no lookup but the
 // file's own.
 struct WalkedDir {
-  std::string key;  // walkedDirKey's
+  std::string key;  // walkedDirKey's (its drive letter tells the drive)
   unsigned generation;
-  int drive;
   std::string host;                // host path of the directory
   std::vector<std::string> comps;  // components below the drive's root, as found
   bool linkOnWay;
@@ -155,13 +162,11 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   std::string& memoKey = walkKey;
   memoKey.clear();
   if (dos[0] != '\0' && dos[1] == ':') {
-    const unsigned char l = static_cast<unsigned char>(dos[0]);
-    const int drive = l & 0x1F;
+    const int drive = driveOfLetter(dos[0]);
     std::string lastName;
-    if (((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z')) && drive >= 1 && drive <= 26 &&
-        walkedDirKey(dos, driveDirText(drive), memoKey, lastName)) {
+    if (drive != 0 && walkedDirKey(dos, driveDirText(drive), memoKey, lastName)) {
       const WalkedDir* w = findWalkedDir(memoKey);
-      if (w && w->generation == dircache::keptGeneration() && w->drive == drive) {
+      if (w && w->generation == dircache::keptGeneration()) {
         r.drive = drive;
         r.comps.reserve(w->comps.size() + 1);
         r.comps = w->comps;
@@ -193,11 +198,8 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     split(1);
   } else if (s.size() >= 2 && s[1] == ':') {
     onDrive = true;
-    // Only a letter names a drive: "#:" or "3:" would otherwise reach
-    // drive C or S through the letter's low five bits.
-    const unsigned char l = static_cast<unsigned char>(s[0]);
-    if (!((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z'))) return 3;
-    r.drive = l & 0x1F;
+    r.drive = driveOfLetter(s[0]);
+    if (r.drive == 0) return 3;
     // "L:A\B" is relative to the drive's root: the drive's current
     // directory only serves the change- and get-directory services.
     split(2);
@@ -240,7 +242,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
     const bool belowStore = onDrive && depth + i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
     if (last) r.belowStore = belowStore;
     if (last && !memoKey.empty()) {
-      keepWalkedDir(WalkedDir{memoKey, dircache::keptGeneration(), r.drive, cur, r.comps, r.linkOnWay});
+      keepWalkedDir(WalkedDir{memoKey, dircache::keptGeneration(), cur, r.comps, r.linkOnWay});
     }
     bool link = false;
     struct stat st;
