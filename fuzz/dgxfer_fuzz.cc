@@ -62,9 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source[kSource + "GROUPCTL.XXX"] = ctl;
   source[kSource + "SRC00.XXX"] = index;
   for (size_t n = 1; n <= 64 && (n + 1) * kIxRecLen <= index.size(); ++n) {
-    const std::string dos = index.substr(n * kIxRecLen + offsetof(IxEntry, idxdos), 6);
+    std::string dos = index.substr(n * kIxRecLen + offsetof(IxEntry, idxdos), 6);
     bool plain = true;
-    for (char c : dos) plain = plain && std::isalnum(static_cast<unsigned char>(c));
+    for (char& c : dos) {
+      plain = plain && std::isalnum(static_cast<unsigned char>(c));
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    // Keyed as the store finds it, without regard to case: two records
+    // whose DOS names differ only in case share one data file.
     if (plain) source[kSource + "QX" + dos + ".XXX"] = std::string(300, static_cast<char>('a' + n % 26));
   }
   for (const auto& [path, bytes] : source) h.put(path, bytes);
