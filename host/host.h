@@ -113,7 +113,8 @@ class Host {
   virtual int crtRemove(const char* path) = 0;
 
   // Read a text file (the parameter file), for the caller to split into
-  // lines; CR LF line ends arrive as LF. Only its first 64 KiB are read,
+  // lines; CR LF line ends arrive as LF, and the text ends at the first
+  // 0x1A (the DOS end-of-file mark). Only its first 64 KiB are read,
   // far more than 20 lines need. false when it cannot be opened.
   virtual bool readTextFile(const char* path, std::string& text) = 0;
 

@@ -38,7 +38,11 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
     raw.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  // DOS text mode: CR LF reads as LF.
+  // DOS text mode: CR LF reads as LF, and a Ctrl-Z (0x1A, as DOS editors
+  // and COPY CON leave at the end) ends the file. It can be no second byte
+  // of a code page 932 character, so it always means the end.
+  const size_t eof = raw.find('\x1a');
+  if (eof != std::string::npos) raw.resize(eof);
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
     text += raw[i];

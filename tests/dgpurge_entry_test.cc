@@ -143,19 +143,22 @@ TEST_F(DgpurgeEntry, UsageFollowsTheOutputMode) {
 TEST_F(DgpurgeEntry, EchoOfParameterFileAndPattern) {
   // The echo names the parameter file, leaves out a user without a group,
   // and shows the pattern before the "DM=" replacement.
-  dgt::writeFile(drives.root() + "/RUN.PRM",
-                 "FROM=C:,JOE\r\nDWG=AB_XY,*\r\nDM=_\r\nMSG=LOG.TXT\r\nBY=X\r\n");
-  dgt::RunResult r = run({"parm=run.prm"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(log(),
-            "COMMAND-->DGPURGE\r\n\r\n"
-            "PARM = RUN.PRM\r\n"
-            "   FROM = C\r\n"
-            "   BY   = X\r\n"
-            "   DWG  = AB_XY,*\r\n"
-            "   MSG  = LOG.TXT/N\r\n"
-            "   ID   = \r\n" +
-                kOption);
+  // A DOS editor's end-of-file mark ends the file as the last line end does.
+  const std::string lines = "FROM=C:,JOE\r\nDWG=AB_XY,*\r\nDM=_\r\nMSG=LOG.TXT\r\nBY=X\r\n";
+  for (const std::string& text : {lines, lines + "\x1a"}) {
+    dgt::writeFile(drives.root() + "/RUN.PRM", text);
+    dgt::RunResult r = run({"parm=run.prm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(log(),
+              "COMMAND-->DGPURGE\r\n\r\n"
+              "PARM = RUN.PRM\r\n"
+              "   FROM = C\r\n"
+              "   BY   = X\r\n"
+              "   DWG  = AB_XY,*\r\n"
+              "   MSG  = LOG.TXT/N\r\n"
+              "   ID   = \r\n" +
+                  kOption);
+  }
 }
 
 TEST_F(DgpurgeEntry, DispatchEndsWithStatusZero) {

@@ -216,6 +216,17 @@ TEST_F(ParamsTest, ParameterFileReplacesTheArguments) {
   EXPECT_STREQ(DEL.usrnm, "USR");
   EXPECT_STREQ(DEL.pnfnm, "A*");
 
+  // A DOS end-of-file mark ends the file: what follows it is not read.
+  for (const char* tail : {"\x1a", "\x1a\r\n", "\x1a" "BY=G\r\n"}) {
+    const std::string eof = prm("EOF.PRM", std::string("FROM=C:GRP,USR\r\nDWG=A*\r\n") + tail);
+    s = parse({"PARM=" + eof});
+    EXPECT_TRUE(complete(s)) << tail;
+    EXPECT_STREQ(DEL.option, "D");
+  }
+  s = parse({"PARM=" + prm("EOF.PRM", "FROM=C:GRP,USR\x1a\r\nDWG=A*\r\n")});
+  EXPECT_TRUE(complete(s));
+  EXPECT_STREQ(DEL.pnfnm, "");
+
   // One blank line more and the parameters are incomplete.
   const std::string blank = prm("BLANK.PRM", "FROM=C:GRP,USR\nDWG=A\\*\n\nMSG=OUT.TXT\n");
   s = parse({"PARM=" + blank});
