@@ -1,6 +1,6 @@
 // DOS drives on the host: each drive letter is a host directory named by
 // DG_DRIVE_<L>, the default drive by DG_DEFAULT_DRIVE or the current
-// directory, and the free space is the file system's, capped by
+// directory (drives.conf: its default= line, else C), and the free space is the file system's, capped by
 // DG_FREE_<L> - unless the installation fixes the drive map in drives.conf
 // (drives_conf.h), which then replaces all three variables.
 #include <fcntl.h>
@@ -117,9 +117,10 @@ bool LinuxHost::driveExists(int d) {
 }
 
 int LinuxHost::defaultDrive() {
-  const DrivesConf* fixed = fixedDriveMap();
-  if (fixed && fixed->defaultDrive != 0) return fixed->defaultDrive;
-  if (const char* v = fixed ? nullptr : envNonEmpty("DG_DEFAULT_DRIVE")) {
+  // The fixed map's default= alone, else C: where the commands run for
+  // operators, the directory an operator works in chooses no privilege file.
+  if (const DrivesConf* fixed = fixedDriveMap()) return fixed->defaultDrive != 0 ? fixed->defaultDrive : 3;
+  if (const char* v = envNonEmpty("DG_DEFAULT_DRIVE")) {
     char c = v[0];
     if (c >= 'a' && c <= 'z') c -= 32;
     if (c >= 'A' && c <= 'Z' && (v[1] == 0 || (v[1] == ':' && v[2] == 0))) return c - 'A' + 1;

@@ -7,25 +7,28 @@
 namespace host {
 namespace {
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::string trim(const std::string& s) {
   size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  while (b < e && blank(s[b])) ++b;
+  while (e > b && blank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
-// 1..26 for a single letter A-Z or a-z, else 0.
-int letter(const std::string& s) {
-  if (s.size() != 1 || !std::isalpha(static_cast<unsigned char>(s[0]))) return 0;
-  return std::toupper(static_cast<unsigned char>(s[0])) - 'A' + 1;
+// The line without its comment: from a "#" at its start or after a blank
+// to its end.
+std::string withoutComment(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || blank(line[i - 1]))) return line.substr(0, i);
+  }
+  return line;
 }
 
-bool lowerEq(const std::string& s, const char* word) {
-  size_t i = 0;
-  for (; i < s.size() && word[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[i])) != word[i]) return false;
-  }
-  return i == s.size() && word[i] == '\0';
+// 1..26 for the letter A-Z or a-z, else 0.
+int letter(char c) {
+  if (!std::isalpha(static_cast<unsigned char>(c))) return 0;
+  return std::toupper(static_cast<unsigned char>(c)) - 'A' + 1;
 }
 
 // A decimal byte count (digits only, below 2^62), else -1.
@@ -39,6 +42,54 @@ long long bytes(const std::string& s) {
   return n;
 }
 
+// One setting of the file. key is matched without regard to case, a "?"
+// in it standing for one drive letter (passed to apply as 1..26, else 0);
+// apply stores the value and answers nullptr, or why the value cannot be
+// used.
+struct Setting {
+  const char* key;
+  const char* (*apply)(DrivesConf& conf, int drive, const std::string& value);
+};
+
+const Setting kSettings[] = {
+    {"?",
+     [](DrivesConf& c, int d, const std::string& v) -> const char* {
+       if (v.empty() || v[0] != '/') return "a drive's directory must be an absolute path";
+       c.dir[d] = v;
+       return nullptr;
+     }},
+    {"default",
+     [](DrivesConf& c, int, const std::string& v) -> const char* {
+       const int d = v.size() == 1 ? letter(v[0]) : 0;
+       if (d == 0) return "the default drive must be one letter";
+       c.defaultDrive = d;
+       return nullptr;
+     }},
+    {"free.?",
+     [](DrivesConf& c, int d, const std::string& v) -> const char* {
+       const long long n = bytes(v);
+       if (n < 0) return "a free-space cap must be a number of bytes";
+       c.freeCap[d] = n;
+       return nullptr;
+     }},
+};
+
+// True when key matches the setting's key; drive receives its letter.
+bool matches(const char* pattern, const std::string& key, int& drive) {
+  size_t i = 0;
+  drive = 0;
+  for (; pattern[i] != '\0'; ++i) {
+    if (i == key.size()) return false;
+    if (pattern[i] == '?') {
+      drive = letter(key[i]);
+      if (drive == 0) return false;
+    } else if (std::tolower(static_cast<unsigned char>(key[i])) != pattern[i]) {
+      return false;
+    }
+  }
+  return i == key.size();
+}
+
 }  // namespace
 
 DrivesConf parseDrivesConf(const std::string& text, std::string& problems) {
@@ -47,9 +98,9 @@ DrivesConf parseDrivesConf(const std::string& text, std::string& problems) {
   for (int no = 1; pos < text.size(); ++no) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    const std::string line = trim(text.substr(pos, end - pos));
+    const std::string line = trim(withoutComment(text.substr(pos, end - pos)));
     pos = end + 1;
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty()) continue;
     auto bad = [&](const char* why) {
       problems += "line " + std::to_string(no) + ": " + why + "\n";
     };
@@ -60,29 +111,15 @@ DrivesConf parseDrivesConf(const std::string& text, std::string& problems) {
     }
     const std::string key = trim(line.substr(0, eq));
     const std::string value = trim(line.substr(eq + 1));
-    if (const int d = letter(key); d != 0) {
-      if (value.empty() || value[0] != '/') {
-        bad("a drive's directory must be an absolute path");
-        continue;
+    const char* why = "unknown setting";
+    for (const Setting& s : kSettings) {
+      int drive = 0;
+      if (matches(s.key, key, drive)) {
+        why = s.apply(conf, drive, value);
+        break;
       }
-      conf.dir[d] = value;
-    } else if (lowerEq(key, "default")) {
-      const int v = letter(value);
-      if (v == 0) {
-        bad("the default drive must be one letter");
-        continue;
-      }
-      conf.defaultDrive = v;
-    } else if (key.size() == 6 && lowerEq(key.substr(0, 5), "free.") && letter(key.substr(5)) != 0) {
-      const long long n = bytes(value);
-      if (n < 0) {
-        bad("a free-space cap must be a number of bytes");
-        continue;
-      }
-      conf.freeCap[letter(key.substr(5))] = n;
-    } else {
-      bad("unknown setting");
     }
+    if (why) bad(why);
   }
   return conf;
 }

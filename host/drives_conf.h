@@ -6,10 +6,13 @@
 // whoever sets the environment cannot choose the privilege file or reach
 // another store. Its lines:
 //   L=/path      the host directory of drive L (an absolute path)
-//   default=L    the default drive
+//   default=L    the default drive (without this line: C, never the drive
+//                that holds the current directory)
 //   free.L=n     at most n bytes of free space reported for drive L
 // Letters in either case; blanks around the "=" and at the line ends, blank
-// lines and lines that begin with "#" are passed over.
+// lines and comments are passed over: a comment runs from a "#" at the
+// start of a line or after a blank to the line's end, so a directory whose
+// name holds " #" cannot be named here.
 #pragma once
 
 #include <string>

@@ -30,19 +30,43 @@ TEST(DrivesConfText, Settings) {
       "C=/srv/store\n"
       "  d = /srv/other dir \r\n"
       "\n"
-      "default=d\n"
-      "free.C=100000\n"
+      "default=d\t# a comment after a tab\n"
+      "free.C=100000   # and after blanks, with = and # in it\n"
       "FREE.d = 0\n"
-      "C=/srv/again\n",
+      "  # an indented comment\n"
+      "E=/srv/a#b\n"
+      "C=/srv/again # the later line\n",
       problems);
   EXPECT_EQ(problems, "");
   EXPECT_EQ(c.dir[3], "/srv/again");  // the later line counts
   EXPECT_EQ(c.dir[4], "/srv/other dir");
+  EXPECT_EQ(c.dir[5], "/srv/a#b");  // a "#" inside a word is no comment
   EXPECT_EQ(c.dir[1], "");
   EXPECT_EQ(c.defaultDrive, 4);
   EXPECT_EQ(c.freeCap[3], 100000);
   EXPECT_EQ(c.freeCap[4], 0);
   EXPECT_EQ(c.freeCap[5], -1);
+}
+
+// The example drives.conf that the README prints is read as printed.
+TEST(DrivesConfText, TheReadmeExample) {
+  const std::string readme = dgt::readFile(std::string(DG_SOURCE_DIR) + "/README.md");
+  const size_t b = readme.find("```\n# /etc/dgtools/drives.conf");
+  ASSERT_NE(b, std::string::npos) << "no example drives.conf in README.md";
+  const size_t e = readme.find("```\n", b + 4);
+  ASSERT_NE(e, std::string::npos);
+  std::string problems;
+  const host::DrivesConf c = host::parseDrivesConf(readme.substr(b + 4, e - b - 4), problems);
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(c.dir[3], "/srv/cad");
+  EXPECT_EQ(c.dir[4], "/srv/archive");
+  EXPECT_EQ(c.defaultDrive, 3);
+  EXPECT_EQ(c.freeCap[4], 50000000);
+  for (int d = 1; d <= 26; ++d) {
+    if (d != 3 && d != 4) {
+      EXPECT_EQ(c.dir[d], "") << d;
+    }
+  }
 }
 
 TEST(DrivesConfText, LinesThatCannotBeUsed) {
@@ -61,6 +85,7 @@ TEST(DrivesConfText, LinesThatCannotBeUsed) {
       {"AB=/x", "unknown setting"},
       {"1=/x", "unknown setting"},
       {"=/x", "unknown setting"},
+      {"default=C#D", "the default drive must be one letter"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.line);
@@ -168,17 +193,26 @@ TEST_F(FixedDriveMap, DrivesAndFreeSpaceAreTheFilesOwn) {
   EXPECT_FALSE(has('O', "XY"));
 }
 
-TEST_F(FixedDriveMap, WithoutDefaultTheDriveOfTheWorkingDirectory) {
+TEST_F(FixedDriveMap, WithoutDefaultDriveC) {
   if (!root()) GTEST_SKIP() << "drives.conf must be owned by root";
-  // Without default= the drive whose directory holds the working directory
-  // is the default drive, else C; no embedded drive C = "." either.
-  conf("C=" + cDir() + "\n");
+  // Without default= the default drive is C, also for an operator who works
+  // in the directory of another drive the file maps, where her own class 1
+  // privilege file lies; no embedded drive C = "." either.
+  conf("C=" + cDir() + "\nO=" + d_.dir('O') + "\n");
   dgt::RunOptions o = pointedAtOwnStore();
+  for (const std::string& cwd : {d_.dir('O'), d_.dir('O') + "/ZORVEN/AB", d_.root()}) {
+    SCOPED_TRACE(cwd);
+    o.cwd = cwd;
+    // The commands of build/localconf find the file there too.
+    if (cwd != d_.root()) {
+      ASSERT_EQ(::symlink((d_.root() + "/etc").c_str(), (cwd + "/etc").c_str()), 0);
+    }
+    dgt::RunResult r = dgt::run(kLocal + "dgpurge", {"FROM=O:AB,JOE", "DWG=*"}, o);
+    EXPECT_NE(r.out.find("NOT FOUND IN PRIVILEGE FILE"), std::string::npos) << r.out;
+  }
+  conf("");
   o.cwd = d_.root();
   dgt::RunResult r = dgt::run(kLocal + "dgpurge", {"FROM=C:AB,JOE", "DWG=*"}, o);
-  EXPECT_NE(r.out.find("NOT FOUND IN PRIVILEGE FILE"), std::string::npos) << r.out;
-  conf("");
-  r = dgt::run(kLocal + "dgpurge", {"FROM=C:AB,JOE", "DWG=*"}, o);
   EXPECT_NE(r.out.find("PRIVILEGE FILE NOT FOUND"), std::string::npos) << r.out;
   EXPECT_TRUE(has('C', "AB\\QX010001.XXX"));
   EXPECT_TRUE(has('O', "AB\\QX010001.XXX"));
