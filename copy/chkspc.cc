@@ -45,7 +45,7 @@ int chkspc(char* src, int16_t handle) {
   dmufic(hdl, st);
   if (st != 0) return ChkspcResult::kCloseFailed;
 
-  if (drawingFits(DRMCM.drivno[0], a, b)) return ChkspcResult::kEnough;
+  if (drawingFits(groupAtHand(), a, b)) return ChkspcResult::kEnough;
   const char letter = askNewDrive(handle, dest);
   if (letter == 0) return ChkspcResult::kStopped;
   // The destination group on the new drive is this run's too.

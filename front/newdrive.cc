@@ -12,10 +12,11 @@ namespace {
 // Size of the operator's answer buffer.
 constexpr int kAnswer = 70;
 
-// Free bytes of drive number drive; 0 for a drive that does not exist.
-int64_t freeBytes(int16_t drive) {
+// Free bytes of drive number drive for a file in its DOS directory dir; 0
+// for a drive that does not exist.
+int64_t freeBytes(int16_t drive, const char* dir) {
   int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(drive, spc, avail, bps, total);
+  dmugds(drive, spc, avail, bps, total, dir);
   if (spc == kNoSuchDrive) return 0;
   return int64_t{static_cast<uint16_t>(spc)} * static_cast<uint16_t>(avail) *
          static_cast<uint16_t>(bps);
@@ -29,9 +30,10 @@ bool driveExists(int16_t drive) {
 
 }  // namespace
 
-bool drawingFits(char drive, uint16_t a, uint16_t b) {
+bool drawingFits(const StoreGroup& dest, uint16_t a, uint16_t b) {
   const int64_t need = 256 + 4 * (int64_t{a} + b);
-  const int64_t avail = freeBytes(driveNumber(drive));
+  char dir[kStorePathMax];
+  const int64_t avail = freeBytes(driveNumber(dest.drive), groupDirPath(dest, dir) >= 0 ? dir : nullptr);
   return avail >= kDriveReserve && avail - kDriveReserve >= need;
 }
 

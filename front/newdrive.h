@@ -6,15 +6,18 @@
 
 #include <cstdint>
 
+#include "store/storepath.h"
+
 // Bytes always left free on the destination drive.
 inline constexpr int64_t kDriveReserve = 8000;
 
 // True when a drawing data file whose header holds the counts a and b (256
-// + 4 x (a + b) bytes) fits on the drive of letter drive with
-// kDriveReserve bytes to spare. The free space is the product of the first
-// three values of the free-space service, each taken as an unsigned 16-bit
-// number; a drive that does not exist has none.
-bool drawingFits(char drive, uint16_t a, uint16_t b);
+// + 4 x (a + b) bytes) fits into the group dest with kDriveReserve bytes to
+// spare. The free space is the product of the first three values of the
+// free-space service, each taken as an unsigned 16-bit number, for the file
+// system that will hold the file (the group directory's, else the store's,
+// else the drive's); a drive that does not exist has none.
+bool drawingFits(const StoreGroup& dest, uint16_t a, uint16_t b);
 
 // The new-drive prompt: operator messages 8 and 9 in mode dest, then one
 // word of the operator's per try. Returns the upper-case letter of an

@@ -290,7 +290,7 @@ int MemHost::getCwd(int drive, char* buf64) {
   return 0;
 }
 
-bool MemHost::diskFree(int drive, host::DiskFree& out) {
+bool MemHost::diskFree(int drive, const char*, host::DiskFree& out) {
   if (drive == 0) drive = defaultDrive();
   if (!driveExists(drive)) return false;
   out = {8, freeClusters_, 512, 0xFFFF};

@@ -59,7 +59,7 @@ class MemHost : public host::Host {
   int setAttr(const char* path, uint16_t attr) override;
   int getCwd(int drive, char* buf64) override;
   int listDir(const char* path, std::vector<std::string>& names) override;
-  bool diskFree(int drive, host::DiskFree& out) override;
+  bool diskFree(int drive, const char* dir, host::DiskFree& out) override;
   int setDriveMap(int drive) override;
   int defaultDrive() override { return 3; }
   bool driveExists(int drive) override { return drive == 3 || drive == 4; }

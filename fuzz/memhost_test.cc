@@ -123,9 +123,9 @@ TEST(MemHost, TextFilesKeyboardAndDiskFree) {
 
   h.setFreeClusters(3);
   host::DiskFree f{};
-  ASSERT_TRUE(h.diskFree(4, f));
+  ASSERT_TRUE(h.diskFree(4, nullptr, f));
   EXPECT_EQ(uint32_t(f.sectorsPerCluster) * f.freeClusters * f.bytesPerSector, 3u * 4096u);
-  EXPECT_FALSE(h.diskFree(5, f));
+  EXPECT_FALSE(h.diskFree(5, nullptr, f));
 }
 
 // The store routines run on it as on a drive: a user registered in a new

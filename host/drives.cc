@@ -148,20 +148,41 @@ int LinuxHost::defaultDrive() {
   return best ? best : 3;
 }
 
-bool LinuxHost::diskFree(int drive, DiskFree& out) {
+// The host directory whose file system holds a file of the DOS directory
+// dir on drive: the deepest of dir and the directories above it that
+// exists, up to the drive's own directory. "" when dir names no directory
+// of that drive.
+std::string LinuxHost::holdingDir(int drive, const char* dir) {
+  std::string dos = dir;
+  for (;;) {
+    Resolved r;
+    if (resolve(dos.c_str(), r) == 0 && r.drive == drive && isDirectory(r) && !r.throughLink()) return r.host;
+    const size_t sep = dos.find_last_of("\\/");
+    // At the drive's root (or a path with none above it): the drive's own.
+    if (sep == std::string::npos || sep <= 2) return "";
+    dos.resize(sep);
+  }
+}
+
+bool LinuxHost::diskFree(int drive, const char* dir, DiskFree& out) {
   if (drive == 0) drive = defaultDrive();
-  const std::string dir = driveDir(drive);
-  if (dir.empty()) return false;
+  const std::string driveDirectory = driveDir(drive);
+  if (driveDirectory.empty()) return false;
+  std::string at = dir != nullptr ? holdingDir(drive, dir) : std::string();
+  if (at.empty()) at = driveDirectory;
   // One call: the file system's figures also tell that the drive's
   // directory is there, and that it is a directory the run knows already
   // (its walks hold it); only where they cannot be read is it looked at.
   struct statvfs vs;
   unsigned long long freeB = 0, totalB = 0;
-  if (statvfs(dir.c_str(), &vs) == 0) {
-    if (!dircache::isKnownDir(dir)) return false;
+  if (statvfs(at.c_str(), &vs) == 0) {
+    if (!dircache::isKnownDir(driveDirectory)) return false;
     freeB = static_cast<unsigned long long>(vs.f_bavail) * vs.f_frsize;
     totalB = static_cast<unsigned long long>(vs.f_blocks) * vs.f_frsize;
-  } else if (!isDir(dir)) {
+    // No size at all (some FUSE and network mounts report none): no
+    // figure, so room enough.
+    if (totalB == 0) freeB = totalB = ~0ULL;
+  } else if (!isDir(driveDirectory)) {
     return false;
   }
   char name[] = "DG_FREE_A";

@@ -80,8 +80,15 @@ class Host {
   // order). 0, or a DOS error code: 3 when the directory does not exist, 5
   // when it is reached through a link below a store root.
   virtual int listDir(const char* path, std::vector<std::string>& names) = 0;
-  // false when the drive does not exist.
-  virtual bool diskFree(int drive, DiskFree& out) = 0;
+  // The free space of the drive (0 = default drive) as the file system
+  // that will hold a file in the DOS directory dir (on that drive) reports
+  // it: the deepest of dir and the directories above it that exists (a
+  // group directory, else the store root, else the drive's own directory),
+  // which may be a mount of its own. dir nullptr: the drive's directory. A
+  // file system that reports a total size of 0 (some FUSE and network
+  // mounts) gives no figure: it has room enough. false when the drive does
+  // not exist.
+  virtual bool diskFree(int drive, const char* dir, DiskFree& out) = 0;
   // The logical-drive-map function; 0 = success, else a DOS error code.
   virtual int setDriveMap(int drive) = 0;
   // The current default drive (1 = A).
@@ -194,7 +201,7 @@ class HostWrapper : public Host {
   int setAttr(const char* p, uint16_t a) override { return base_.setAttr(p, a); }
   int getCwd(int d, char* b) override { return base_.getCwd(d, b); }
   int listDir(const char* p, std::vector<std::string>& n) override { return base_.listDir(p, n); }
-  bool diskFree(int d, DiskFree& o) override { return base_.diskFree(d, o); }
+  bool diskFree(int d, const char* dir, DiskFree& o) override { return base_.diskFree(d, dir, o); }
   int setDriveMap(int d) override { return base_.setDriveMap(d); }
   int defaultDrive() override { return base_.defaultDrive(); }
   bool driveExists(int d) override { return base_.driveExists(d); }

@@ -195,7 +195,7 @@ class LinuxHost final : public Host {
   int setAttr(const char* path, uint16_t attr) override;
 
   // drives and free space (drives.cc)
-  bool diskFree(int drive, DiskFree& out) override;
+  bool diskFree(int drive, const char* dir, DiskFree& out) override;
   int setDriveMap(int drive) override;
   int defaultDrive() override;
   bool driveExists(int drive) override;
@@ -287,6 +287,10 @@ class LinuxHost final : public Host {
   // Removes the file that path resolved to as r (walked again when its
   // directory has gone meanwhile): 0 or a DOS error code.
   int removeResolved(const char* path, Resolved& r);
+  // The host directory whose file system would hold a file in the DOS
+  // directory dir of drive (drives.cc): dir or the nearest existing one
+  // above it; "" for the drive's own directory.
+  std::string holdingDir(int drive, const char* dir);
   // rename and mkdir; again: the second try, after the first met a
   // directory on the way that had gone since this run looked.
   int renameOnce(const char* oldPath, const char* newPath, bool again);

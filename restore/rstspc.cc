@@ -75,7 +75,7 @@ int rstspc(char* dosnm, int32_t offset, int16_t handle, int16_t count) {
   int res = readDrawingCounts(dosnm, offset, handle, nunint, ndatao);
   if (res != RstspcResult::kFits) return res;
 
-  if (drawingFits(DRMCM.drivno[0], nunint, ndatao)) return RstspcResult::kFits;
+  if (drawingFits(groupAtHand(), nunint, ndatao)) return RstspcResult::kFits;
 
   if (count == 0) oprmsg(handle, RST.flg2, OprMsg::kCannotConvert);
   const char letter = askNewDrive(handle, RST.flg2);

@@ -241,12 +241,12 @@ void dmusta(int16_t drive, char* buf64, int16_t& status) {
   if (tracing()) screenPrintf("\ndmusta cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
-void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total) {
+void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total, const char* dir) {
   // The latch value, like the -1 of an invalid drive, arrives in spc.
   underLatch(spc, [&] {
     dmu44f(drive);
     host::DiskFree f{};
-    if (!host::current().diskFree(drive, f)) {
+    if (!host::current().diskFree(drive, dir, f)) {
       carry = 1;
       spc = -1;
     } else {

@@ -85,8 +85,11 @@ void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& statu
 // Current directory of a drive (0 = current drive) into a 64-byte buffer.
 void dmusta(int16_t drive, char* buf64, int16_t& status);
 // Free space of a drive. No status: spc = -1 for an invalid drive (others
-// left as they were), or the latch value; else the four DOS values.
-void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total);
+// left as they were), or the latch value; else the four DOS values. dir,
+// when given, is the DOS directory on that drive that a file will be made
+// in: the figures are those of the file system that will hold it.
+void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total,
+            const char* dir = nullptr);
 // Set the logical drive map: 0 on success or "not supported", else -1000 - e.
 int16_t dmu44f(int16_t drive);
 // Push a handle's written data to the disk (used before a replacing rename).

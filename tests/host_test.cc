@@ -624,7 +624,7 @@ TEST_F(HostTest, FreeSpaceIsBoundedByDgFree) {
   for (const auto& c : cases) {
     setenv("DG_FREE_C", c.cap, 1);
     host::DiskFree f{};
-    ASSERT_TRUE(H().diskFree(3, f)) << c.cap;
+    ASSERT_TRUE(H().diskFree(3, nullptr, f)) << c.cap;
     unsigned long long cluster = 1ULL * f.sectorsPerCluster * f.bytesPerSector;
     unsigned long long product = cluster * f.freeClusters;
     if (c.exact) {
@@ -639,10 +639,65 @@ TEST_F(HostTest, FreeSpaceIsBoundedByDgFree) {
   // The real free space applies when it is lower; a garbled bound is ignored.
   setenv("DG_FREE_C", "junk", 1);
   host::DiskFree f{};
-  ASSERT_TRUE(H().diskFree(3, f));
+  ASSERT_TRUE(H().diskFree(3, nullptr, f));
   EXPECT_GT(1ULL * f.sectorsPerCluster * f.bytesPerSector * f.freeClusters, 0u);
-  EXPECT_FALSE(H().diskFree(9, f));
+  EXPECT_FALSE(H().diskFree(9, nullptr, f));
   EXPECT_EQ(H().setDriveMap(3), 0);
+}
+
+// The free space is that of the file system that will hold the file: a
+// group directory or a store root that is a mount of its own answers for
+// itself (a missing group for the store root's), and a file system that
+// reports no size at all (ramfs, as some FUSE and network mounts) has room
+// enough, within DG_FREE_<L> still. Mounts in a child's own mount
+// namespace.
+TEST_F(HostTest, FreeSpaceIsThatOfTheFileSystemThatWillHoldTheFile) {
+  const std::string store = d.path('C', "ZORVEN");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto mountAt = [](const std::string& at, const char* type, const char* opts) {
+      dgt::makeDirs(at);
+      return ::mount("none", at.c_str(), type, 0, opts) == 0;
+    };
+    if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        !mountAt(store, "tmpfs", "size=1024k") || !mountAt(store + "/AB", "tmpfs", "size=256k") ||
+        !mountAt(store + "/NET", "ramfs", nullptr)) {
+      _exit(77);  // no mount namespace here
+    }
+    host::resetLinux();
+    auto freeFor = [](const char* dir) {
+      host::DiskFree f{};
+      if (!H().diskFree(3, dir, f)) return -1LL;
+      return 1LL * f.sectorsPerCluster * f.bytesPerSector * f.freeClusters;
+    };
+    struct Case {
+      const char* dir;
+      long long atLeast, atMost;
+    } cases[] = {
+        {"C:\\ZORVEN\\AB", 200 * 1024, 256 * 1024},
+        {"C:\\ZORVEN\\AB\\SUB", 200 * 1024, 256 * 1024},
+        {"C:\\ZORVEN\\NEW", 900 * 1024, 1024 * 1024},
+        {"C:\\ZORVEN", 900 * 1024, 1024 * 1024},
+        {"C:\\ZORVEN\\NET", 1LL << 30, 0x7FFFFFFF},
+    };
+    int failed = 0;
+    for (const Case& c : cases) {
+      const long long got = freeFor(c.dir);
+      if (got < c.atLeast || got > c.atMost) {
+        std::fprintf(stderr, "%s: %lld\n", c.dir, got);
+        failed = 1;
+      }
+    }
+    setenv("DG_FREE_C", "1000", 1);
+    if (freeFor("C:\\ZORVEN\\NET") != 1000) failed = 1;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(HostTest, CountryCodeFromDgCountryOrLocale) {

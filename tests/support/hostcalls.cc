@@ -128,9 +128,9 @@ int InterceptHost::listDir(const char* p, std::vector<std::string>& n) {
   return base_.listDir(p, n);
 }
 
-bool InterceptHost::diskFree(int d, host::DiskFree& o) {
+bool InterceptHost::diskFree(int d, const char* dir, host::DiskFree& o) {
   if (see(kDiskFree, {}, {}, std::to_string(d))) return false;
-  return base_.diskFree(d, o);
+  return base_.diskFree(d, dir, o);
 }
 
 int InterceptHost::setDriveMap(int d) {

@@ -74,7 +74,7 @@ class InterceptHost : public host::HostWrapper {
   int setAttr(const char* p, uint16_t a) override;
   int getCwd(int d, char* b) override;
   int listDir(const char* p, std::vector<std::string>& n) override;
-  bool diskFree(int d, host::DiskFree& o) override;
+  bool diskFree(int d, const char* dir, host::DiskFree& o) override;
   int setDriveMap(int d) override;
   int defaultDrive() override;
   bool driveExists(int d) override;

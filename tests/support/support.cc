@@ -498,9 +498,9 @@ int FaultHost::write(int16_t h, const void* b, uint16_t c, uint16_t& d) {
   return e;
 }
 
-bool FaultHost::diskFree(int d, host::DiskFree& o) {
+bool FaultHost::diskFree(int d, const char* dir, host::DiskFree& o) {
   freeSpaceDrives.push_back(d);
-  return InterceptHost::diskFree(d, o);
+  return InterceptHost::diskFree(d, dir, o);
 }
 
 int FaultHost::setDriveMap(int d) {

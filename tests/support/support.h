@@ -247,7 +247,7 @@ class FaultHost : public InterceptHost {
   int open(const char* p, int a, int16_t& h) override;
   int create(const char* p, int a, int16_t& h) override;
   int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override;
-  bool diskFree(int d, host::DiskFree& o) override;
+  bool diskFree(int d, const char* dir, host::DiskFree& o) override;
   int setDriveMap(int d) override;
 
   int calls[kOpCount] = {};  // calls of each kind so far
