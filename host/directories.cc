@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
+#include "host/syscalls.h"
 
 namespace host::linuxhost {
 namespace {
@@ -20,7 +22,62 @@ namespace {
 constexpr int kCrtNoFile = 2;   // no such file
 constexpr int kCrtAccess = 13;  // permission denied
 
+// The devices whose file system has no rename that replaces nothing
+// (renameat2's RENAME_NOREPLACE fails with EINVAL there, as on many FUSE
+// and network mounts): found out by one failed call, remembered for the
+// run.
+std::vector<dev_t> noReplaceMissing;
+
+bool lacksNoReplace(dev_t dev) {
+  for (dev_t d : noReplaceMissing) {
+    if (d == dev) return true;
+  }
+  return false;
+}
+
+// Renames o to n, a name that the walk did not find: never onto a file that
+// is there. 0, EEXIST when a file is there after all (nothing moved: the
+// caller checks it as a found name), or the errno of the failure. Where the
+// file system lacks the no-replace rename, a hard link to the new name that
+// fails where the name is taken, then the old name's removal; where hard
+// links do not work either, the new name is looked up first, and only a
+// name not there is renamed onto.
+int renameNoReplace(const Resolved& o, const Resolved& n) {
+  const dev_t dev = o.lastStat.st_dev;
+  const char* from = o.leaf.c_str();
+  const char* to = n.leaf.c_str();
+  if (!lacksNoReplace(dev)) {
+    if (retry([&] { return sys::calls().renameat2(o.dirfd, from, n.dirfd, to, RENAME_NOREPLACE); }) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    noReplaceMissing.push_back(dev);
+  }
+  if (!S_ISDIR(o.mode)) {
+    if (retry([&] { return sys::calls().linkat(o.dirfd, from, n.dirfd, to, 0); }) == 0) {
+      if (retry([&] { return ::unlinkat(o.dirfd, from, 0); }) == 0) return 0;
+      const int e = errno;
+      ::unlinkat(n.dirfd, to, 0);  // the old name stays the only one
+      return e;
+    }
+    switch (errno) {
+      case EEXIST:
+      case ENOENT:
+      case ENOTDIR:
+      case EROFS:
+      case ENOSPC:
+      case EDQUOT:
+        return errno;
+      default: break;  // no hard links here
+    }
+  }
+  struct stat st;
+  if (fstatat(n.dirfd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return retry([&] { return ::renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+void forgetRenameSupport() { noReplaceMissing.clear(); }
 
 int LinuxHost::removeResolved(const char* path, Resolved& r) {
   for (bool again = false;; again = true) {
@@ -110,20 +167,18 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   if (!n.exists) {
     // The walk found no file of that name (or did not look): the rename
     // must not replace one that is there without the check above.
-    rc = retry([&] {
-      return ::renameat2(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str(), RENAME_NOREPLACE);
-    });
-    const int err = rc != 0 ? errno : 0;
+    const int err = renameNoReplace(o, n);
     if (err == EEXIST) {
       struct stat st;
       if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return 5;
       replaced = true;
-    } else if (rc != 0 && err != EINVAL && err != ENOSYS) {
+    } else if (err != 0) {
       return failed(err);
+    } else {
+      rc = 0;
     }
   }
-  // A file to replace, or a file system that cannot rename without
-  // replacing.
+  // A file to replace, checked above.
   if (rc != 0 && retry([&] { return ::renameat(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str()); }) != 0) {
     return failed(errno);
   }

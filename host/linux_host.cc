@@ -35,6 +35,7 @@ void install(Host* h) { installed = h; }
 void resetLinux() {
   linuxHost().closeAll();
   linuxhost::forgetStoreRoots();
+  linuxhost::forgetRenameSupport();
 }
 
 }  // namespace host

@@ -308,6 +308,10 @@ class LinuxHost final : public Host {
   std::vector<std::string> cwd_[27];  // per drive: current directory below the root
 };
 
+// Forgets which file systems were found to lack the rename that replaces
+// nothing (directories.cc), when the host starts again.
+void forgetRenameSupport();
+
 // Forgets the drives' store roots that the own-file services looked up
 // (ownfiles.cc), when the host starts again on other drives.
 void forgetStoreRoots();

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "host/syscalls.h"
 #include "tests/support/storefix.h"
 #include "tests/support/support.h"
 
@@ -1111,10 +1112,29 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
   }
 }
 
+// A file system without the rename that replaces nothing (RENAME_NOREPLACE
+// fails with EINVAL, as on FUSE and network mounts), and one where hard
+// links fail too, answered through the host's system-call seam.
+int renameFailedCalls = 0;
+int renameWithoutNoReplace(int od, const char* o, int nd, const char* n, unsigned flags) {
+  if (flags & RENAME_NOREPLACE) {
+    ++renameFailedCalls;
+    errno = EINVAL;
+    return -1;
+  }
+  return ::renameat(od, o, nd, n);
+}
+int noHardLinks(int, const char*, int, const char*, int) {
+  errno = EPERM;
+  return -1;
+}
+
 // A rename or create onto a name that the kept listing lacks does not look
 // the name up first; one that another program has made meanwhile is still
 // replaced or emptied only as a name the walk found would be: a read-only
-// file or a link below the store root is refused.
+// file or a link below the store root is refused. So also where the file
+// system has no rename that replaces nothing (the run finds that out once
+// and remembers it) and where it has no hard links either.
 TEST(HostDirectoryCache, ARenameOrCreateOntoANameMadeMeanwhileChecksIt) {
   host::Host& h = host::current();
   struct Case {
@@ -1132,25 +1152,46 @@ TEST(HostDirectoryCache, ARenameOrCreateOntoANameMadeMeanwhileChecksIt) {
        5},
       {"a link", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); }, 5},
   };
-  for (const Case& c : cases) {
-    dgt::Drives d("C");
-    d.useInProcess('C');
-    dgt::writeFile(d.path('C', "ZORVEN/AB/TMP.XXX"), "new");
-    uint16_t attr = 0;
-    ASSERT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NONE.XXX", attr), 2);  // AB's listing is kept
-    const std::string target = d.path('C', "ZORVEN/AB/QX.XXX");
-    c.make(target);
-    EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\QX.XXX"), c.dos) << c.what;
-    EXPECT_EQ(dgt::exists(d.path('C', "ZORVEN/AB/TMP.XXX")), c.dos != 0) << c.what;
-    const std::string made = d.path('C', "ZORVEN/AB/MADE.XXX");
-    c.make(made);
-    int16_t fd = 0;
-    EXPECT_EQ(h.create("C:\\ZORVEN\\AB\\MADE.XXX", 0, fd), c.dos) << c.what;
-    if (c.dos == 0) {
-      h.close(fd);
-      EXPECT_EQ(dgt::readFile(made), "") << c.what;  // emptied, as a create empties a file
+  struct FileSystem {
+    const char* what;
+    bool noReplace, hardLinks;
+  };
+  for (const FileSystem fs : {FileSystem{"local", true, true}, FileSystem{"no RENAME_NOREPLACE", false, true},
+                              FileSystem{"no RENAME_NOREPLACE, no hard links", false, false}}) {
+    SCOPED_TRACE(fs.what);
+    if (!fs.noReplace) host::sys::calls().renameat2 = renameWithoutNoReplace;
+    if (!fs.hardLinks) host::sys::calls().linkat = noHardLinks;
+    for (const Case& c : cases) {
+      renameFailedCalls = 0;
+      dgt::Drives d("C");
+      d.useInProcess('C');
+      dgt::writeFile(d.path('C', "ZORVEN/AB/TMP.XXX"), "new");
+      dgt::writeFile(d.path('C', "ZORVEN/AB/TMP2.XXX"), "new 2");
+      uint16_t attr = 0;
+      ASSERT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NONE.XXX", attr), 2);  // AB's listing is kept
+      const std::string target = d.path('C', "ZORVEN/AB/QX.XXX");
+      c.make(target);
+      EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\QX.XXX"), c.dos) << c.what;
+      EXPECT_EQ(dgt::exists(d.path('C', "ZORVEN/AB/TMP.XXX")), c.dos != 0) << c.what;
+      if (c.dos == 0) {
+        EXPECT_EQ(dgt::readFile(target), "new") << c.what;
+      }
+      // A new name of its own is renamed onto as ever, the old name gone.
+      EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP2.XXX", "C:\\ZORVEN\\AB\\QX2.XXX"), 0) << c.what;
+      EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN/AB")).size(), c.dos == 0 ? 2u : 3u) << c.what;
+      EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/AB/QX2.XXX")), "new 2") << c.what;
+      EXPECT_EQ(renameFailedCalls, fs.noReplace ? 0 : 1) << c.what;  // found out once per run
+      const std::string made = d.path('C', "ZORVEN/AB/MADE.XXX");
+      c.make(made);
+      int16_t fd = 0;
+      EXPECT_EQ(h.create("C:\\ZORVEN\\AB\\MADE.XXX", 0, fd), c.dos) << c.what;
+      if (c.dos == 0) {
+        h.close(fd);
+        EXPECT_EQ(dgt::readFile(made), "") << c.what;  // emptied, as a create empties a file
+      }
+      host::resetLinux();
     }
-    host::resetLinux();
+    host::sys::useKernelCalls();
   }
 }
 

@@ -1,0 +1,27 @@
+#include "host/syscalls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace host::sys {
+namespace {
+
+int kernelRenameat2(int oldDirfd, const char* oldName, int newDirfd, const char* newName, unsigned flags) {
+  return ::renameat2(oldDirfd, oldName, newDirfd, newName, flags);
+}
+
+int kernelLinkat(int oldDirfd, const char* oldName, int newDirfd, const char* newName, int flags) {
+  return ::linkat(oldDirfd, oldName, newDirfd, newName, flags);
+}
+
+constexpr Calls kKernel{kernelRenameat2, kernelLinkat};
+Calls inUse = kKernel;
+
+}  // namespace
+
+Calls& calls() { return inUse; }
+
+void useKernelCalls() { inUse = kKernel; }
+
+}  // namespace host::sys
