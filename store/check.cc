@@ -689,6 +689,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   ++run.groups;
   const std::string ctl = inGrp(drive, g, kCtlName);
   std::vector<UserSlot> users;
+  std::set<std::string> registered;  // every user with a slot, upper case
   std::string bytes;
   const int16_t st = readWholeFile(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
   bool haveCtl = false;
@@ -707,7 +708,7 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
     if ((bytes.size() - kGcHdrLen) % kGcSlotLen != 0) {
       f.add(ctl, int(slots) + 1, ChkKind::kControl, "the file ends inside slot " + num(long(slots) + 1));
     }
-    std::set<std::string> seen;
+    std::set<std::string>& seen = registered;
     int used = 0;
     for (size_t k = 1; k <= slots; ++k) {
       GcUsed s{};
@@ -750,13 +751,11 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
     f.add(tmp, -1, ChkKind::kTemp, "a temporary drawing file is left over");
   }
 
-  std::set<std::string> indexed;
   for (const UserSlot& u : users) {
     Index x;
     x.user = u.name;
     x.slot = u.slot;
     x.path = inGrp(drive, g, ixName(u.name));
-    indexed.insert(upper(ixName(u.name)));
     ++run.users;
     if (!checkIndex(drive, g, x, f, gs)) {
       if (there(x.path) == 2) {
@@ -786,29 +785,33 @@ void checkGroup(char drive, const std::string& g, const std::string& user, Found
   // that no live drawing names, new files left over.
   std::vector<std::string> names;
   if (lister(groupPath(drive, g), names)) {
+    const auto isRegistered = [&](std::string_view name) { return registered.count(std::string(name)) != 0; };
     for (const std::string& nm : names) {
       const std::string u = upper(nm);
-      if (u == kCtlName || u == kTmpName) continue;
-      if (u.size() > 4 && u.compare(u.size() - 4, 4, kNewFileExtension) == 0) {
-        leftNew(u.substr(0, u.size() - 4) + kStoreExtension);
-        continue;
-      }
-      const bool ix = u.size() > 6 && u.compare(u.size() - 6, 6, kIndexNameEnd) == 0;
-      if (ix && user.empty() && indexed.count(u) == 0 && haveCtl) {
-        f.add(inGrp(drive, g, nm), -1, ChkKind::kControl,
-              "the index " + nm + " has no slot in " + kCtlName);
-      }
-      if (ix && !isUserName(u.data(), int(u.size()) - 6)) {
-        f.add(inGrp(drive, g, nm), -1, ChkKind::kName,
-              "the index " + nm + " is named for no user name");
-      }
-      const bool dat = u.size() == 12 && u.compare(0, 2, kDataNameStart) == 0 &&
-                       u.compare(8, 4, kStoreExtension) == 0;
-      if (dat && user.empty() && gs.namedDos.count(u.substr(2, 6)) == 0) {
-        const std::string dp = inGrp(drive, g, nm);
-        bool known = false;
-        for (const ChkProblem& p : f.out) known = known || (p.kind == ChkKind::kStray && p.file == dp);
-        if (!known) f.add(dp, -1, ChkKind::kStray, "no index entry names the data file " + nm);
+      switch (storeFileKind(nm, isRegistered)) {
+        case StoreFileKind::kNewFile:
+          leftNew(u.substr(0, u.size() - 4) + kStoreExtension);
+          break;
+        case StoreFileKind::kUnregisteredIndex:
+          if (user.empty() && haveCtl) {
+            f.add(inGrp(drive, g, nm), -1, ChkKind::kControl,
+                  "the index " + nm + " has no slot in " + kCtlName);
+          }
+          if (!isUserName(u.data(), int(u.size()) - 6)) {
+            f.add(inGrp(drive, g, nm), -1, ChkKind::kName,
+                  "the index " + nm + " is named for no user name");
+          }
+          break;
+        case StoreFileKind::kData:
+          if (user.empty() && gs.namedDos.count(u.substr(2, 6)) == 0) {
+            const std::string dp = inGrp(drive, g, nm);
+            bool known = false;
+            for (const ChkProblem& p : f.out) known = known || (p.kind == ChkKind::kStray && p.file == dp);
+            if (!known) f.add(dp, -1, ChkKind::kStray, "no index entry names the data file " + nm);
+          }
+          break;
+        default:
+          break;
       }
     }
   }
@@ -898,7 +901,6 @@ bool groupsOf(char drive, const std::string& group, std::vector<std::string>& ou
     out.push_back(group);
     return true;
   }
-  if (!isDir(storeRootPath(drive))) return true;  // no store yet: nothing wrong
   std::vector<std::string> names;
   if (!lister(storeRootPath(drive), names)) {
     why = "the groups of " + storeRootPath(drive) + " cannot be listed; name a group (L:GROUP)";
@@ -909,6 +911,23 @@ bool groupsOf(char drive, const std::string& group, std::vector<std::string>& ou
     if (isDir(storeRootPath(drive) + "\\" + n)) out.push_back(n);
   }
   return true;
+}
+
+// Whether drive has a store (its ZORVEN directory); why says what is not
+// there when it has none. A check asked for where there is no store has
+// not run: a drive mapped to the wrong directory must not pass as healthy.
+bool storeThere(char drive, std::string& why) {
+  Dpath d(storeRootPath(drive));
+  int16_t attr = 0, st = 0;
+  dmuchm(d.p(), d.n(), kAttrGet, attr, st);
+  if (st == 0 && (attr & 0x10) != 0) return true;
+  if (st == 0 || isMissingFile(st)) {
+    why = std::string("no store on drive ") + drive + ": (the directory " + storeRootPath(drive) +
+          " does not exist)";
+  } else {
+    why = "the directory " + storeRootPath(drive) + " cannot be read (DOS status " + num(st) + ")";
+  }
+  return false;
 }
 
 void checkAll(char drive, const std::vector<std::string>& groups, const std::string& user,
@@ -962,6 +981,7 @@ ChkRun checkStore(char drive, const std::string& group, const std::string& user,
   std::vector<std::string> groups;
   if (spc == -1) {
     run.why = std::string("drive ") + drive + ": does not exist";
+  } else if (!storeThere(drive, run.why)) {
   } else if (!g.empty() && !isGroupName(g.data(), int(g.size()))) {
     run.why = "\"" + group + "\" is no group name";
   } else if (!u.empty() && !isUserName(u.data(), int(u.size()))) {

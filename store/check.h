@@ -53,9 +53,9 @@ struct ChkRun {
 // group (1..4 characters, "" = every group), and within it every user or
 // only user ("" = every user). With repair, also repairs (see the file
 // comment and the list in check.cc). Leaves DRMCM and DRMDK as it found
-// them. Does not run (ran false) when the drive does not exist, the named
-// group has no directory or a name is no store name; a store without a
-// ZORVEN directory has nothing wrong with it.
+// them. Does not run (ran false) when the drive does not exist, has no
+// store (no ZORVEN directory), the named group has no directory or a name
+// is no store name.
 ChkRun checkStore(char drive, const std::string& group, const std::string& user, bool repair);
 
 // The exit status of a check as fsck gives it: 0 nothing wrong, 1 problems

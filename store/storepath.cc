@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "store/layout.h"
@@ -193,4 +194,32 @@ void ctlpth(int16_t& len) {
   zmovec(DRMCM.drmwka, static_cast<int16_t>(11 + g), static_cast<int16_t>(20 + g), "\\GROUPCTL.", 1, 10);
   zmovec(DRMCM.drmwka, static_cast<int16_t>(21 + g), static_cast<int16_t>(23 + g), DRMCM.expnm, 1, 3);
   ctllen(len);
+}
+
+StoreFileKind storeFileKind(std::string_view name,
+                            const std::function<bool(std::string_view user)>& registered) {
+  std::string up(name);
+  for (char& c : up) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::string_view u(up);
+  const auto endsWith = [&](std::string_view e) {
+    return u.size() >= e.size() && u.substr(u.size() - e.size()) == e;
+  };
+  if (u == kControlFileName) return StoreFileKind::kControl;
+  if (u == kTempFileName) return StoreFileKind::kTemp;
+  if (endsWith(kNewFileExtension)) return StoreFileKind::kNewFile;
+  const size_t endLen = sizeof kIndexNameEnd - 1;
+  const bool indexShaped = endsWith(kIndexNameEnd) && u.size() > endLen &&
+                           isUserName(up.data(), static_cast<int>(u.size() - endLen));
+  const std::string_view user = indexShaped ? u.substr(0, u.size() - endLen) : std::string_view();
+  if (indexShaped && registered && registered(user)) return StoreFileKind::kIndex;
+  const size_t start = sizeof kDataNameStart - 1, ext = sizeof kStoreExtension - 1;
+  if (u.size() == start + 6 + ext && u.substr(0, start) == kDataNameStart && endsWith(kStoreExtension)) {
+    bool digits = true;
+    for (char c : u.substr(start, 6)) digits = digits && c >= '0' && c <= '9';
+    if (digits) return StoreFileKind::kData;
+  }
+  if (endsWith(kIndexNameEnd)) return StoreFileKind::kUnregisteredIndex;
+  return StoreFileKind::kOther;
 }

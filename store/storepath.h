@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 // Room for any path of the store (the longest, an index path with a
 // four-character group and a six-character user, has 27 characters) and the
@@ -39,6 +41,27 @@ inline constexpr char kIndexNameEnd[] = "00.XXX";           // user U's index U0
 inline constexpr char kDataNameStart[] = "QX";              // data file QX<DOS name>.XXX
 inline constexpr char kStoreExtension[] = ".XXX";
 inline constexpr char kNewFileExtension[] = ".NEW";         // a new index or control file being written
+
+// What a file of a group directory is, decided from its name (as the
+// directory lists it, in any case) and the store's real naming: the control
+// file, the temporary drawing file, a new index or control file not yet
+// renamed into place (*.NEW), a data file (QX, six digits, .XXX), the index
+// of a user (the user's name and 00.XXX). A name that could be both a data
+// file and an index (a user QX0101 and QX010100.XXX) is the index when that
+// user is registered, else the data file.
+enum class StoreFileKind {
+  kControl,
+  kTemp,
+  kNewFile,
+  kIndex,              // the index of a registered user
+  kUnregisteredIndex,  // a name ending in 00.XXX that is no registered user's index
+  kData,
+  kOther,
+};
+// registered(user): whether user (upper case) is a registered user of the
+// group; an empty function: no user is.
+StoreFileKind storeFileKind(std::string_view name,
+                            const std::function<bool(std::string_view user)>& registered);
 
 // A group of the store: the drive letter and the group name (len
 // characters, not terminated).

@@ -86,9 +86,32 @@ TEST(StoreCheck, SoundStoresHaveNothingWrong) {
   dgt::putCtl(d, 'C', "XY", {{1, "BOB"}});
   dgt::putUser(d, 'C', "XY", "BOB", 1, {{"Q1"}, {"Q2", "A", "x3"}});
   dgt::expectStoreSound(d);
-  // A drive without a store has nothing wrong either.
-  dgt::Drives e("C");
-  dgt::expectStoreSound(e);
+}
+
+// A store of real size, with data files numbered 100, 200, 1000 (whose
+// names end in 00.XXX as an index's do) and read-only data files both ways,
+// checks clean, with and without --repair, which then changes nothing.
+TEST(StoreCheck, RealSizeStoreChecksClean) {
+  dgt::Drives d("C");
+  const dgt::StoreSize size = dgt::putRealSizeStore(d);
+  const dgt::Tree before = dgt::snap(d.dir('C'));
+  dgt::RunOptions o;
+  o.drives = &d;
+  o.defaultDrive = 'C';
+  const std::string clean = "dgcheck: " + std::to_string(size.groups) + " groups, " +
+                            std::to_string(size.users) + " users, " + std::to_string(size.drawings) +
+                            " drawings; 0 problems";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--repair"}, {"C:AR"}, {"C:CD,BIG"}, {"--repair", "C:EF"}}) {
+    const dgt::RunResult r = dgt::run("dgcheck", args, o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    if (args.size() == static_cast<size_t>(args.empty() ? 0 : 1) && (args.empty() || args[0] == "--repair")) {
+      EXPECT_EQ(r.out, clean + (args.empty() ? "" : ", 0 repaired") + "\n");
+    } else {
+      EXPECT_NE(r.out.find("; 0 problems"), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_EQ(dgt::snap(d.dir('C')), before);
 }
 
 struct Damage {
@@ -421,6 +444,32 @@ TEST_F(Dgcheck, JsonForScripts) {
   r = run({"--json", "D:"});
   EXPECT_EQ(r.status, 8);
   EXPECT_NE(r.out.find("\"ran\":false,\"error\":\"drive D: does not exist\""), std::string::npos) << r.out;
+}
+
+// No store where one is asked for is a check that could not run, never an
+// all-clear: a drive without ZORVEN, or mapped one level too deep (to the
+// ZORVEN directory itself).
+TEST_F(Dgcheck, NoStoreIsNoAllClear) {
+  for (const bool deep : {false, true}) {
+    // Deep: drive C is the ZORVEN directory of a store laid out on D.
+    dgt::Drives d(deep ? "D" : "C");
+    dgt::RunOptions o;
+    o.drives = &d;
+    o.defaultDrive = 'C';
+    if (deep) {
+      dgt::putGroup(d, 'D', "AB", {{1, "JOE", {{1, dgt::pfn("P1")}}}});
+      o.env["DG_DRIVE_C"] = d.dir('D') + "/ZORVEN";
+    }
+    for (const std::vector<std::string>& a : {std::vector<std::string>{}, {"C:AB"}, {"--repair", "C:"}}) {
+      const dgt::RunResult r = dgt::run("dgcheck", a, o);
+      EXPECT_EQ(r.status, 8) << r.out << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "dgcheck: no store on drive C: (the directory C:\\ZORVEN does not exist)\n");
+    }
+    const dgt::RunResult j = dgt::run("dgcheck", {"--json"}, o);
+    EXPECT_EQ(j.status, 8);
+    EXPECT_NE(j.out.find("\"ran\":false,\"error\":\"no store on drive C:"), std::string::npos) << j.out;
+  }
 }
 
 TEST_F(Dgcheck, CouldNotRun) {

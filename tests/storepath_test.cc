@@ -149,4 +149,24 @@ TEST_F(StorePath, DriveLettersAndNumbers) {
   EXPECT_EQ(driveLetter(26), 'Z');
 }
 
+// The store's file names decide what a file is, in one place: an index is
+// a registered user's name and 00.XXX, a data file QX and six digits.
+TEST(StoreFileNames, KindsFromTheStoresNaming) {
+  const auto reg = [](std::string_view u) { return u == "JOE" || u == "QX0101"; };
+  const struct {
+    const char* name;
+    StoreFileKind kind;
+  } rows[] = {
+      {"QX020100.XXX", StoreFileKind::kData},      {"qx010200.xxx", StoreFileKind::kData},
+      {"JOE00.XXX", StoreFileKind::kIndex},        {"joe00.xxx", StoreFileKind::kIndex},
+      {"CAT00.XXX", StoreFileKind::kUnregisteredIndex},
+      {"QX0101" "00.XXX", StoreFileKind::kIndex},  {"GROUPCTL.XXX", StoreFileKind::kControl},
+      {"QXTMPDRW.XXX", StoreFileKind::kTemp},      {"JOE00.NEW", StoreFileKind::kNewFile},
+      {"GROUPCTL.NEW", StoreFileKind::kNewFile},   {"QX01A1B2.XXX", StoreFileKind::kOther},
+      {"QX0101.XXX", StoreFileKind::kOther},       {"NOTES.TXT", StoreFileKind::kOther},
+  };
+  for (const auto& r : rows) EXPECT_EQ(storeFileKind(r.name, reg), r.kind) << r.name;
+  EXPECT_EQ(storeFileKind("JOE00.XXX", nullptr), StoreFileKind::kUnregisteredIndex);
+}
+
 }  // namespace

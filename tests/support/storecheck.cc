@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/copyfix.h"
+#include "tests/support/storefix.h"
+
 
 namespace dgt {
 
@@ -37,6 +40,25 @@ std::string problemText(const std::vector<ChkProblem>& ps) {
 void expectStoreSound(const Drives& d, char drive) {
   const std::vector<ChkProblem> ps = storeProblems(d, drive);
   EXPECT_TRUE(ps.empty()) << "the store of drive " << drive << " has problems:\n" << problemText(ps);
+}
+
+StoreSize putRealSizeStore(const Drives& d) {
+  const auto drawings = [](int n) {
+    std::vector<FixDwg> v;
+    for (int i = 1; i <= n; ++i) v.push_back({"P" + std::to_string(i), i % 3 == 0 ? "A" : ""});
+    return v;
+  };
+  putCtl(d, 'C', "AR", {{1, "A100"}, {2, "A200"}});
+  putUser(d, 'C', "AR", "A100", 1, drawings(100));
+  putUser(d, 'C', "AR", "A200", 2, drawings(200));
+  putCtl(d, 'C', "CD", {{1, "BIG"}, {7, "SML"}});
+  putUser(d, 'C', "CD", "BIG", 1, drawings(1023));
+  putUser(d, 'C', "CD", "SML", 7, drawings(3));
+  putCtl(d, 'C', "EF", {{3, "RO"}});
+  putUser(d, 'C', "EF", "RO", 3, drawings(5));
+  setReadOnly(storePath(d, 'C', "EF", "QX030002.XXX"));
+  makeReadOnly(storePath(d, 'C', "EF", "QX030004.XXX"), ReadOnlyBy::kSamba);
+  return {3, 5, 100 + 200 + 1023 + 3 + 5};
 }
 
 }  // namespace dgt

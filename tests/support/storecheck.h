@@ -33,5 +33,15 @@ std::string problemText(const std::vector<ChkProblem>& ps);
 // Fails the test (non-fatally) when drive of d has any problem, naming them.
 void expectStoreSound(const Drives& d, char drive = 'C');
 
+// A healthy store of real size on drive C of d: group AR with users A100
+// (100 drawings) and A200 (200), group CD with BIG (1,023, the most an
+// index holds) and SML (3), group EF with RO (5 drawings, the second
+// read-only by its mode bit, the fourth by Samba's user.DOSATTRIB when the
+// file system keeps it). What it holds: groups, users, drawings.
+struct StoreSize {
+  int groups, users, drawings;
+};
+StoreSize putRealSizeStore(const Drives& d);
+
 
 }  // namespace dgt
