@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "host/codepage.h"
+
 namespace dgfuzz {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+// Names fold as the Linux host folds them (code page 932 trail bytes kept).
+std::string upper(std::string s) { return host::codepage::upcased(s); }
 
 // A drive's root directory ("C:\\").
 bool isRoot(const std::string& key) { return key.size() == 3; }

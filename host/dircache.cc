@@ -11,18 +11,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/codepage.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost::dircache {
 namespace {
 
-std::string fold(const std::string& s) {
-  std::string f = s;
-  for (char& c : f) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return f;
-}
+// A name as the commands upper-case it (code page 932 trail bytes kept), so
+// that names they hold apart stay apart here.
+std::string fold(const std::string& s) { return codepage::upcased(s); }
 
 // A directory's entries: folded name -> every spelling there (the lowest
 // first).

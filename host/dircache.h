@@ -1,6 +1,7 @@
 // What this run knows of the host directories it walks, as a DOS
 // emulator's drive cache keeps it: the directories found on the way to a
-// file, and each directory's listing (names folded to upper case, each with
+// file, and each directory's listing (names upper-cased as the commands
+// upper-case them, code page 932 trail bytes kept, each with
 // the spellings that exist), read once per run and kept up to date by the
 // run's own creates, renames and removes. An exact name is always looked up
 // on the disk first; the listing only answers for other spellings, and a

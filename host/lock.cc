@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/codepage.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -21,14 +22,14 @@ constexpr const char* kLockFile = "DGLOCK.LCK";
 constexpr int kWaitSeconds = 60;  // when DG_LOCK_WAIT is unset
 constexpr long kPollMs = 50;      // how often a waiting run tries again
 
-// The name's four bytes, upper case and blank-padded, as one number.
+// The name's four bytes, upper-cased as the commands do it (code page 932
+// trail bytes kept, so that two groups stay two locks) and blank-padded,
+// as one number.
 off_t groupOffset(const char* group) {
-  unsigned char b[4] = {' ', ' ', ' ', ' '};
-  for (int i = 0; i < 4 && group[i] != '\0'; ++i) {
-    unsigned char c = static_cast<unsigned char>(group[i]);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-    b[i] = c;
-  }
+  char n[4] = {' ', ' ', ' ', ' '};
+  for (int i = 0; i < 4 && group[i] != '\0'; ++i) n[i] = group[i];
+  codepage::upcase(n, 4);
+  const auto* b = reinterpret_cast<const unsigned char*>(n);
   return static_cast<off_t>((static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
                             (static_cast<uint32_t>(b[2]) << 8) | b[3]);
 }

@@ -40,6 +40,7 @@
 #include <map>
 #include <set>
 
+#include "host/codepage.h"
 #include "host/host.h"
 #include "store/dosfile.h"
 #include "store/index.h"
@@ -153,12 +154,7 @@ int64_t bodyEnd(const std::string& head) {
   return kHeaderSize + 4 * int64_t(cnt(kHeaderSize) + cnt(kHeaderSize + 2));
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+std::string upper(std::string s) { return host::codepage::upcased(s); }
 std::string trimmed(const char* s, size_t n) {
   std::string t(s, n);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -281,37 +282,9 @@ void drmupp(const char* src, int16_t len, char* dst, int16_t& status) {
     status = -1;
     return;
   }
-  for (int i = 0; i < len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(src[i]);
-    dst[i] = static_cast<char>((c > 32 && c < 126 && c >= 'a' && c <= 'z') ? c - 32 : c);
-    if (sjisLead(c) && i + 1 < len) {
-      ++i;
-      dst[i] = src[i];
-    }
-  }
+  if (dst != src) std::memmove(dst, src, static_cast<size_t>(len));
+  upcaseText(dst, static_cast<size_t>(len));
   status = 0;
-}
-
-void upcaseText(char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 'a' && c <= 'z') {
-      s[i] = static_cast<char>(c - 'a' + 'A');
-    } else if (sjisLead(c)) {
-      ++i;  // the second byte of the character stays as it is
-    }
-  }
-}
-
-void upcaseText(char* s) {
-  for (; *s != '\0'; ++s) {
-    const unsigned char c = static_cast<unsigned char>(*s);
-    if (c >= 'a' && c <= 'z') {
-      *s = static_cast<char>(c - 'a' + 'A');
-    } else if (sjisLead(c) && s[1] != '\0') {
-      ++s;
-    }
-  }
 }
 
 void drmmgc(char* data, int16_t len, int16_t mode) {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/codepage.h"
+
 // DOS error codes that callers tell apart.
 inline constexpr int16_t kDosNoFile = 2;  // file not found
 inline constexpr int16_t kDosNoPath = 3;  // path not found
@@ -103,11 +105,12 @@ void flushToDisk(int16_t handle, int16_t& status);
 void drmupp(const char* src, int16_t len, char* dst, int16_t& status);
 // True for a code page 932 lead byte (0x81-0x9F, 0xE0-0xFC): the byte after
 // it belongs to the same character.
-inline bool sjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool sjisLead(unsigned char c) { return host::codepage::isLeadByte(c); }
 // Upper-cases text in place as drmupp does: the n bytes of s, or, without
-// n, the bytes of s up to its terminating NUL. Any length.
-void upcaseText(char* s, size_t n);
-void upcaseText(char* s);
+// n, the bytes of s up to its terminating NUL. Any length. The host's
+// case-blind lookup and its lock offsets fold names by the same rule.
+inline void upcaseText(char* s, size_t n) { host::codepage::upcase(s, n); }
+inline void upcaseText(char* s) { host::codepage::upcase(s); }
 // Modes of drmmgc.
 inline constexpr int16_t kScramble = 1;
 inline constexpr int16_t kUnscramble = 2;

@@ -220,6 +220,22 @@ TEST(DgpurgeNames, DoubleByteCharactersKeepTheirSecondByte) {
   EXPECT_EQ(s.users("AB"), (Users{{1, "JOE"}}));
 }
 
+// 肘 (95 49) and 品 (95 69), ア (83 41) and ヂ (83 61) differ only in a
+// second byte that is a letter: each is a name of its own on the disk too.
+// An identity granted the one reaches nothing of the other.
+TEST(DgpurgeNames, NamesThatDifferInASecondByteAreTwoNames) {
+  const std::string hiji = "\x95\x49", hin = "\x95\x69", a = "\x83\x41", di = "\x83\x61";
+  Store s;
+  s.privilege('2', {{"ADM", "PW", {{hiji, {"JOE"}}, {"AB", {a}}}}});
+  s.group(hin, {{1, "JOE", kJoe}});
+  s.group("AB", {{1, di, kAnn}});
+  s.purgeChangesNothing({"FROM=C:" + hiji, "BY=G"}, kNoGrp);
+  s.purgeChangesNothing({"FROM=C:" + hiji + ",JOE", "BY=U"}, hdr(hiji, "JOE") + kNoUsr);
+  // ア is registered as a user of AB, but only ヂ has an index.
+  dgt::writeFile(s.at("AB", "GROUPCTL.XXX"), dgt::gcBuild({{1, di}, {2, a}}));
+  s.purgeChangesNothing({"FROM=C:AB," + a, "DWG=*"}, hdr("AB", a) + kNoUsr);
+}
+
 // Names that would lead a path out of the store, or are no names, are
 // refused before anything is built from them.
 TEST(DgpurgeNames, RefusedBeforeAnyPath) {

@@ -571,6 +571,23 @@ TEST_F(Dgxfer, DoubleByteCharactersKeepTheirSecondByte) {
   EXPECT_EQ(file('C', "XY\\QX010001.XXX"), dgt::fixPatch(src[1], juser, "010001"));
 }
 
+// ア (83 41) and ヂ (83 61) differ only in a second byte that is a letter: a
+// copy into ア makes ア's own index beside ヂ's and leaves ヂ as it was.
+TEST_F(Dgxfer, UsersThatDifferInASecondByteAreTwoUsers) {
+  const std::string a = "\x83\x41", di = "\x83\x61";
+  dgt::putPriv(d(), 'C', "class 1\ngroup AB: JOE\ngroup XY: " + a + "\n");
+  dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+  dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1", "A"}});
+  dgt::putCtl(d(), 'C', "XY", {{1, di}});
+  dgt::putUser(d(), 'C', "XY", di, 1, {{"Q1", "B"}});
+  const std::string before = file('C', "XY\\" + di + "00.XXX");
+  dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY," + a, "BY=U"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file('C', "XY\\" + di + "00.XXX"), before);
+  EXPECT_EQ(file('C', "XY\\" + a + "00.XXX"), dgt::ixBuild(2, {{1, dgt::pfn("P1", "A")}}));
+  EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, di}, {2, a}}));
+}
+
 TEST_F(Dgxfer, ParameterFile) {
   joe();
   dgt::writeFile(d().root() + "/RUN.PRM", "FROM=C:AB,JOE\nTO=D\r\nBY=U\n");

@@ -106,6 +106,24 @@ TEST(TwoRuns, AHeldGroupMakesTheOthersWaitAndGiveUp) {
   host::resetLinux();
 }
 
+// 肘 (95 49) and 品 (95 69) differ only in a second byte that is a letter:
+// while this process holds 肘, a copy into 品 goes ahead at once and one into
+// 肘 gives up.
+TEST(TwoRuns, GroupsThatDifferInASecondByteAreTwoLocks) {
+  const std::string hiji = "\x95\x49", hin = "\x95\x69";
+  Store s;
+  dgt::putPriv(s.d, 'C', "class 1\ngroup AB: JOE\ngroup " + hiji + ": ANN\ngroup " + hin + ": ANN\n");
+  s.d.useInProcess('C');
+  ASSERT_EQ(host::current().lockGroup(3, hiji.c_str(), nullptr), 0);
+  dgt::RunResult r = s.run("dgxfer", {"FROM=C:AB,JOE", "TO=C:" + hin + ",ANN", "BY=U"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count(r.out, "WAITING"), 0u) << r.out;
+  r = s.run("dgxfer", {"FROM=C:AB,JOE", "TO=C:" + hiji + ",ANN", "BY=U"});
+  EXPECT_EQ(r.status, kCopyBusy) << r.out;
+  host::current().unlockGroups();
+  host::resetLinux();
+}
+
 // A run that waits at the new-drive prompt holds its group: a second run
 // gives up; once the first is killed, the next run goes ahead at once.
 TEST(TwoRuns, AKilledHolderBlocksNobody) {
