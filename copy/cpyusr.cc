@@ -93,7 +93,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
       reportDrawing(handle, name, CpyresResult::kSameName);
       return kNext;
     }
-    if (CPY.option2[0] == '2' && (exdos[7] == '2' || exdos[7] == '3')) {
+    if (CPY.option2[0] == '2' && isProtected(exdos + 6)) {
       reportDrawing(handle, name, CpyresResult::kProtected);
       return kNext;
     }

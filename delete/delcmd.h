@@ -67,6 +67,12 @@ int prmdel(int16_t handle);
 // the given mode.
 void printDeleteUsage(int16_t handle, int16_t mode);
 
+// Hands the run to the deletion routine that DEL.option names, as the entry
+// does after the message file and the lock: DelExit::kRan (result receives
+// the routine's result), kUsage when "FROM=" (or "DWG=" for D) is missing,
+// with nothing written, or kOption after message 10 in DEL.flg2.
+int runDeletion(int16_t handle, int16_t& result);
+
 // The program: returns the exit status (DelExit). Never ends the process
 // itself.
 int dgpurge_main(int argc, char* argv[]);

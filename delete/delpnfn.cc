@@ -2,8 +2,10 @@
 // matches a pattern.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "delete/delmsg.h"
+#include "delete/delprev.h"
 #include "delete/delutl.h"
 #include "delete/delwork.h"
 #include "front/report.h"
@@ -41,9 +43,18 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
   wilse(pnfnm, image, pnlen, fnlen);
 
   char name[21] = {};
-  char work[80];
   int16_t counter = 0;
   int16_t matched = 0;
+  DelPreview* const preview = deletePreview();
+  // Every way out at a drawing: in the preview the drawing that stops the
+  // walk is named, with the matching drawings after it that it keeps.
+  const auto stop = [&](int16_t result, const char* why) {
+    if (preview != nullptr) {
+      preview->stop(name, why, false, counter,
+                    [&](const char* n) { return wilchk(const_cast<char*>(n), image, pnlen, fnlen) == kWilMatch; });
+    }
+    return closeListing(result);
+  };
   for (;;) {
     drmpnp(counter, name, DRMCM.sgpnm, st);
     if (st == kPnpEnd) {
@@ -60,29 +71,36 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
       return st != 0 ? DelResult::kCloseFailed : DelResult::kListFailed;
     }
     ++counter;
-    if (wilchk(name, image, pnlen, fnlen) != kWilMatch) continue;
+    if (preview != nullptr) preview->listed(st);
+    if (wilchk(name, image, pnlen, fnlen) != kWilMatch) {
+      if (preview != nullptr) preview->kept();
+      continue;
+    }
     ++matched;
 
     char dos[6];
     std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
-    const char prot = DRMCM.sgpnm[7];
     int16_t recno = 0;
     const int16_t found = cunidx(idx, name, recno, dos);
-    if (reportProtected(prot, name, handle, mode)) continue;
+    if (reportProtected(DRMCM.sgpnm + 6, name, handle, mode)) continue;
     char dat[kStorePathMax];
     const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
-    if (datlen < 0) return closeListing(DelResult::kListFailed);
+    if (datlen < 0) return stop(DelResult::kListFailed, "its DOS name names no data file");
     // Without its record number the entry cannot be unlinked: keep the
     // drawing rather than leave an entry without its data file.
-    if (found != kCunFound) return closeListing(DelResult::kUnlinkFailed);
-    dmufdl(dat, datlen, st);
-    if (st != 0) return closeListing(DelResult::kRemoveFailed);
+    if (found != kCunFound) return stop(DelResult::kUnlinkFailed, "its entry is not found by its name");
+    std::string why;
+    if (preview != nullptr) {
+      st = static_cast<int16_t>(preview->removable(dat, why));
+    } else {
+      dmufdl(dat, datlen, st);
+    }
+    if (st != 0) return stop(DelResult::kRemoveFailed, why.c_str());
     bool last = false;
     if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
-      return closeListing(r);
+      return stop(r, "its entry cannot be freed");
     }
-    pnfnset(work, handle, mode, name);
-    delmsg(handle, mode, DelMsg::kDeleted);
+    reportDeleted(name, handle, mode);
 
     if (last) {
       // The user's last drawing: the index and the user's slot go with it.

@@ -2,8 +2,10 @@
 // user; and the two helpers deldwg and sekno.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "delete/delmsg.h"
+#include "delete/delprev.h"
 #include "delete/delutl.h"
 #include "delete/delwork.h"
 #include "front/report.h"
@@ -53,8 +55,14 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
   char name[21];
   std::memset(name, ' ', 20);
   name[20] = '\0';
-  char work[80];
   int16_t counter = 0;
+  DelPreview* const preview = deletePreview();
+  // Every way out at a drawing: in the preview the drawing that stops the
+  // walk is named, with the drawings after it that it keeps.
+  const auto stop = [&](int16_t result, const char* why, bool deletedAnyway) {
+    if (preview != nullptr) preview->stop(name, why, deletedAnyway, counter, nullptr);
+    return closeListing(result);
+  };
   for (;;) {
     drmpnp(counter, name, DRMCM.sgpnm, st);
     if (st == kPnpEnd) return closeListing(DelResult::kDone);
@@ -63,25 +71,29 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
       return st != 0 ? DelResult::kCloseFailed : DelResult::kListFailed;
     }
     ++counter;
+    if (preview != nullptr) preview->listed(st);
 
     char dos[6];
     std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
-    const char prot = DRMCM.sgpnm[7];
-    if (reportProtected(prot, name, handle, mode)) continue;
+    if (reportProtected(DRMCM.sgpnm + 6, name, handle, mode)) continue;
     char dat[kStorePathMax];
     const int16_t datlen = dataFilePath(groupAtHand(), dos, dat);
-    if (datlen < 0) return closeListing(DelResult::kListFailed);
-    deldwg(dat, st);
-    if (st != 0) return closeListing(DelResult::kRemoveFailed);
-    pnfnset(work, handle, mode, name);
-    delmsg(handle, mode, DelMsg::kDeleted);
+    if (datlen < 0) return stop(DelResult::kListFailed, "its DOS name names no data file", false);
+    std::string why;
+    if (preview != nullptr) {
+      st = static_cast<int16_t>(preview->removable(dat, why));
+    } else {
+      deldwg(dat, st);
+    }
+    if (st != 0) return stop(DelResult::kRemoveFailed, why.c_str(), false);
+    reportDeleted(name, handle, mode);
     int16_t recno = 0;
     if (sekno(drivn, grpnm, usrnm, dos, recno) != kScanDone) {
-      return closeListing(DelResult::kRecordUnknown);
+      return stop(DelResult::kRecordUnknown, "its data file goes, but its entry is not found", true);
     }
     bool last = false;
     if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
-      return closeListing(r);
+      return stop(r, "its data file goes, but its entry cannot be freed", true);
     }
 
     if (last) {

@@ -5,6 +5,7 @@
 
 #include "delete/delcmd.h"
 #include "delete/delmsg.h"
+#include "delete/delprev.h"
 #include "delete/delwork.h"
 #include "front/privchk.h"
 #include "front/report.h"
@@ -84,6 +85,7 @@ int16_t openUserForDeletion(char* drivn, char* grpnm, char* usrnm, char* usrid, 
     delmsg(handle, mode, DelMsg::kUserNotFound);
     return DelResult::kNoIndex;
   }
+  if (DelPreview* p = deletePreview()) p->beginUser();
   return DelResult::kDone;
 }
 
@@ -93,15 +95,35 @@ int16_t closeListing(int16_t result) {
   return result;
 }
 
-bool reportProtected(char prot, const char* name, int16_t handle, int16_t mode) {
-  if (prot != '3' && prot != '2') return false;
+bool reportProtected(const char* flag, const char* name, int16_t handle, int16_t mode) {
+  const Protection prot = protectionOf(flag);
+  if (prot == Protection::kNone) return false;
+  if (DelPreview* p = deletePreview()) {
+    p->refuse(name, prot == Protection::kReadOnly ? "read-only drawing" : "drawing with a password");
+    return true;
+  }
   char work[80];
   pnfnset(work, handle, mode, name);
-  delmsg(handle, mode, prot == '3' ? DelMsg::kReadOnly : DelMsg::kPassword);
+  delmsg(handle, mode, prot == Protection::kReadOnly ? DelMsg::kReadOnly : DelMsg::kPassword);
   return true;
 }
 
+void reportDeleted(const char* name, int16_t handle, int16_t mode) {
+  if (DelPreview* p = deletePreview()) {
+    p->deleted(name);
+    return;
+  }
+  char work[80];
+  pnfnset(work, handle, mode, name);
+  delmsg(handle, mode, DelMsg::kDeleted);
+}
+
 int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last) {
+  if (const DelPreview* p = deletePreview()) {
+    // The chain routines refuse a record number that is not positive.
+    last = p->lastOfUser();
+    return recno > 0 ? DelResult::kDone : DelResult::kUnlinkFailed;
+  }
   int16_t st = 0;
   IxEntry old{};
   ixochn(idx, idxlen, recno, old, st);
@@ -114,6 +136,11 @@ int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last) {
 
 int16_t removeEmptiedUser(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen) {
   int16_t st = 0;
+  if (DelPreview* p = deletePreview()) {
+    drmgcl(st);
+    p->userGoes(usrnm);
+    return DelResult::kDone;
+  }
   drmgcl(st);
   dmufdl(idx, idxlen, st);
   if (st != 0) return DelResult::kRemoveFailed;

@@ -49,20 +49,27 @@ int16_t openUserForDeletion(char* drivn, char* grpnm, char* usrnm, char* usrid, 
 // later user's listing (delgrp) can open its index.
 int16_t closeListing(int16_t result);
 
-// A drawing that is protected: flag character prot '3' (read-only) or '2'
-// (password) writes the drawing's line and its message in mode and gives
-// true; any other drawing gives false, writing nothing.
-bool reportProtected(char prot, const char* name, int16_t handle, int16_t mode);
+// A drawing that is protected by its flag (2 characters, protectionOf):
+// writes the drawing's line and its message (read-only or password) in
+// mode and gives true; any other drawing gives false, writing nothing. In
+// the preview the drawing is refused there instead of reported.
+bool reportProtected(const char* flag, const char* name, int16_t handle, int16_t mode);
+
+// The report line of a deleted drawing (message 7 after its name); in the
+// preview its verdict "delete" instead.
+void reportDeleted(const char* name, int16_t handle, int16_t mode);
 
 // Takes entry recno off the live chain of the index idx[0..idxlen) and
 // onto the free chain; last tells whether it was the user's last entry.
-// kDone; kUnlinkFailed; kFreeFailed.
+// kDone; kUnlinkFailed; kFreeFailed. The preview frees nothing: kDone for
+// a record number the chain routines take, last as the walk tells it.
 int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last);
 
 // After the user's last drawing went: closes the listing, removes the index
 // idx and the user's slot (user number from the drawing's DOS name dosnm).
 // kDone; kRemoveFailed the index cannot be removed; kSlotFailed the slot
-// cannot be removed.
+// cannot be removed. The preview removes nothing and tells that the user
+// goes.
 int16_t removeEmptiedUser(const char* dosnm, const char* usrnm, char* idx, int16_t idxlen);
 
 // A user of the group walk: the drive, group and user name, each a fresh

@@ -5,6 +5,7 @@
 
 #include "delete/delcmd.h"
 #include "delete/delmsg.h"
+#include "delete/delprev.h"
 #include "delete/delwork.h"
 #include "front/grouplock.h"
 #include "front/msgtab.h"
@@ -101,6 +102,27 @@ void printDeleteUsage(int16_t handle, int16_t mode) {
   writeUsageLines(handle, mode, kUsage, static_cast<int>(sizeof kUsage / sizeof kUsage[0]));
 }
 
+int runDeletion(int16_t handle, int16_t& result) {
+  result = 0;
+  switch (DEL.option[0]) {
+    case 'U':
+      if (DEL.drivn[0] == '\0') return DelExit::kUsage;
+      result = delusr(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.usrid, DEL.paswad, handle);
+      return DelExit::kRan;
+    case 'D':
+      if (DEL.drivn[0] == '\0' || DEL.pnfnm[0] == '\0') return DelExit::kUsage;
+      result = delpnfn(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.pnfnm, DEL.usrid, DEL.paswad, handle);
+      return DelExit::kRan;
+    case 'G':
+      if (DEL.drivn[0] == '\0') return DelExit::kUsage;
+      result = delgrp(DEL.drivn, DEL.grpnm, DEL.usrid, DEL.paswad, handle);
+      return DelExit::kRan;
+    default:
+      delmsg(handle, DEL.flg2, DelMsg::kOptionError);
+      return DelExit::kOption;
+  }
+}
+
 int dgpurge_main(int argc, char* argv[]) {
   int16_t handle = 0;
 
@@ -111,6 +133,11 @@ int dgpurge_main(int argc, char* argv[]) {
     if (ask == GnuAsk::kVersion) return printVersion("dgpurge");
     printDeleteUsage(handle, kOutScreen);
     return 0;
+  }
+  // The preview: what the run would do, with nothing written.
+  if (argc > 1 && std::strcmp(argv[1], "--dry-run") == 0) {
+    argv[1] = argv[0];
+    return previewPurge("dgpurge", argc - 1, argv + 1);
   }
 
   // Too many arguments, or one longer than a slot: nothing to parse.
@@ -174,28 +201,10 @@ int dgpurge_main(int argc, char* argv[]) {
     closeMsg(handle);
     return DelExit::kBusy;
   }
-  switch (DEL.option[0]) {
-    case 'U':
-      if (DEL.drivn[0] == '\0') break;
-      delusr(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.usrid, DEL.paswad, handle);
-      closeMsg(handle);
-      return DelExit::kRan;
-    case 'D':
-      if (DEL.drivn[0] == '\0' || DEL.pnfnm[0] == '\0') break;
-      delpnfn(DEL.drivn, DEL.grpnm, DEL.usrnm, DEL.pnfnm, DEL.usrid, DEL.paswad, handle);
-      closeMsg(handle);
-      return DelExit::kRan;
-    case 'G':
-      if (DEL.drivn[0] == '\0') break;
-      delgrp(DEL.drivn, DEL.grpnm, DEL.usrid, DEL.paswad, handle);
-      closeMsg(handle);
-      return DelExit::kRan;
-    default:
-      delmsg(handle, DEL.flg2, DelMsg::kOptionError);
-      closeMsg(handle);
-      return DelExit::kOption;
-  }
-  printDeleteUsage(handle, DEL.flg2);
+  int16_t result = 0;
+  const int how = runDeletion(handle, result);
+  if (how == DelExit::kUsage) printDeleteUsage(handle, DEL.flg2);
   closeMsg(handle);
-  return DelExit::kUsage;
+  return how;
 }
+

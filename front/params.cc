@@ -262,3 +262,19 @@ int dmparm(const char* name, char table[][kPrmSlotLen], int16_t& nline) {
 void writeUsageLines(int16_t handle, int16_t mode, const char* const* lines, int n) {
   for (int i = 0; i < n; ++i) chrprt(lines[i], handle, mode);
 }
+
+std::string unusableKeyword(const PrmKey* keys, int nkeys, const char slots[][kPrmSlotLen], int16_t nslot) {
+  for (int i = 1; i < nslot && i < kPrmSlots; ++i) {
+    char one[2][kPrmSlotLen] = {};
+    std::memcpy(one[1], slots[i], kPrmSlotLen);
+    one[1][kPrmSlotLen - 1] = '\0';
+    upcaseText(one[1]);
+    if (std::strncmp(one[1], "PARM=", 5) == 0 || std::strncmp(one[1], "P=", 2) == 0) continue;
+    int16_t count = 0, n = 2;
+    const int r = scanKeywords(keys, nkeys, count, n, one);
+    if ((r == kPrmOk || r == kPrmDevice) && count == 1) continue;
+    const char* eq = std::strchr(slots[i], '=');
+    return eq == nullptr ? std::string(slots[i]) : std::string(slots[i], static_cast<size_t>(eq - slots[i] + 1));
+  }
+  return "";
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int kPrmSlots = 20;    // argument slots, program path included
 inline constexpr int kPrmSlotLen = 81;  // characters per slot, NUL included
@@ -81,6 +82,14 @@ int takeArguments(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& ns
 // nslot - 1) is the caller's.
 int scanKeywords(const PrmKey* keys, int nkeys, int16_t& count, int16_t& nslot,
            char slots[][kPrmSlotLen]);
+
+// For the installation's own tools, which name what they cannot use: the
+// first of slots[1..nslot) (as the command line gave them) that the table
+// does not take on its own, named by its keyword with its "=" ("OPT=") -
+// never its value, which may hold a password - or, when it has no "=", the
+// whole argument. "" when each one alone is taken (a "PARM=" argument is
+// not judged: its file's lines are the parameter file's).
+std::string unusableKeyword(const PrmKey* keys, int nkeys, const char slots[][kPrmSlotLen], int16_t nslot);
 
 // Reads the parameter file name (NUL-terminated DOS path) as a DOS text
 // file into table: up to 20 lines, each one read of at most 79 characters

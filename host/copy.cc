@@ -1,5 +1,6 @@
-// Copies between two open files: the block loop every host has, and the
-// Linux host's copy inside the kernel.
+// The defaults every host has (the removal question answered by the
+// attributes, the copy's block loop) and the Linux host's copy inside the
+// kernel.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -8,6 +9,12 @@
 #include "host/linux_host.h"
 
 namespace host {
+
+int Host::removable(const char* path) {
+  uint16_t attr = 0;
+  if (int e = getAttr(path, attr)) return e;
+  return attr & (kAttrReadOnly | kAttrDirectory) ? 5 : 0;
+}
 
 int Host::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) {
   static char block[kCopyBlock];

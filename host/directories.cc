@@ -104,6 +104,19 @@ int LinuxHost::remove(const char* path) {
   return removeResolved(path, r);
 }
 
+int LinuxHost::removable(const char* path) {
+  Resolved r;
+  if (int e = resolve(path, r)) return e;
+  // remove's own refusals, in its order.
+  if (r.linkOnWay) return 5;
+  if (!r.exists) return dosError(r.lookupErrno);
+  if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
+  // The directory must let this process take the name out of it.
+  const std::string dir = parentPath(r.host);
+  if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return dosError(errno);
+  return 0;
+}
+
 int LinuxHost::crtRemove(const char* path) {
   Resolved r;
   if (resolve(path, r) != 0 || !r.exists) return kCrtNoFile;

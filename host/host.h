@@ -66,6 +66,12 @@ class Host {
   virtual int copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put);
   static constexpr uint16_t kCopyBlock = 32000;
   virtual int remove(const char* path) = 0;
+  // What remove(path) would answer now, removing nothing: 0, or its DOS
+  // error code (2 or 3 missing, 5 a read-only file, a directory, a link on
+  // the way below a store root, or a directory that may not be changed).
+  // The preview of a delete asks it for each data file. This one judges by
+  // getAttr alone; the Linux host makes remove's own checks.
+  virtual int removable(const char* path);
   virtual int rename(const char* oldPath, const char* newPath) = 0;
   virtual int chdir(const char* path) = 0;
   virtual int mkdir(const char* path) = 0;
@@ -193,6 +199,7 @@ class HostWrapper : public Host {
   // wrapper, so a test that fails or counts reads and writes meets the
   // bytes of a copy too.
   int remove(const char* p) override { return base_.remove(p); }
+  int removable(const char* p) override { return base_.removable(p); }
   int rename(const char* o, const char* n) override { return base_.rename(o, n); }
   int chdir(const char* p) override { return base_.chdir(p); }
   int mkdir(const char* p) override { return base_.mkdir(p); }

@@ -182,6 +182,7 @@ class LinuxHost final : public Host {
 
   // directory entries and current directories (directories.cc)
   int remove(const char* path) override;
+  int removable(const char* path) override;
   int crtRemove(const char* path) override;
   int rename(const char* oldPath, const char* newPath) override;
   int chdir(const char* path) override;

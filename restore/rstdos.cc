@@ -142,7 +142,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     dmufdl(tmppath, tlen, st);
     return RstrepResult::kExists;
   }
-  if (option[0] == '2' && (existing[7] == '2' || existing[7] == '3')) {
+  if (option[0] == '2' && isProtected(existing + 6)) {
     dmufdl(tmppath, tlen, st);
     return RstrepResult::kProtected;
   }

@@ -297,6 +297,29 @@ void drmmgc(char* data, int16_t len, int16_t mode) {
   }
 }
 
+namespace {
+
+ScreenLineEnds screenEnds = kScreenAsWritten;
+
+// The bytes to the screen, with the line ends of screenEnds.
+void show(const char* bytes, size_t n, bool sjisText) {
+  if (screenEnds == kScreenAsWritten) {
+    host::current().screen(bytes, n, sjisText);
+    return;
+  }
+  std::string lf;
+  lf.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] == '\r' && (i + 1 == n || bytes[i + 1] == '\n')) continue;
+    lf += bytes[i];
+  }
+  if (!lf.empty()) host::current().screen(lf.data(), lf.size(), sjisText);
+}
+
+}  // namespace
+
+void setScreenLineEnds(ScreenLineEnds how) { screenEnds = how; }
+
 void screenPrintf(const char* fmt, ...) {
   char small[512];
   va_list ap;
@@ -311,15 +334,15 @@ void screenPrintf(const char* fmt, ...) {
   }
   if (static_cast<size_t>(n) < sizeof small) {
     va_end(again);
-    host::current().screen(small, static_cast<size_t>(n), false);
+    show(small, static_cast<size_t>(n), false);
     return;
   }
   std::string big(static_cast<size_t>(n) + 1, '\0');
   std::vsnprintf(big.data(), big.size(), fmt, again);
   va_end(again);
-  host::current().screen(big.data(), static_cast<size_t>(n), false);
+  show(big.data(), static_cast<size_t>(n), false);
 }
 
 void screenWrite(const char* bytes, int n, bool sjisText) {
-  if (n > 0) host::current().screen(bytes, static_cast<size_t>(n), sjisText);
+  if (n > 0) show(bytes, static_cast<size_t>(n), sjisText);
 }

@@ -122,3 +122,10 @@ void drmmgc(char* data, int16_t len, int16_t mode);
 // output mode). sjisText marks a code page 932 text.
 void screenPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void screenWrite(const char* bytes, int n, bool sjisText);
+// How the screen's lines end. The three commands keep their texts' own
+// line ends (kScreenAsWritten, the default); the installation's own tools
+// (dgdir, dgsave, dgpurge --dry-run) show every line ended by LF alone
+// (kScreenLf: a CR before an LF, or at the end of a text, is left out), so
+// that grep and awk read them.
+enum ScreenLineEnds { kScreenAsWritten, kScreenLf };
+void setScreenLineEnds(ScreenLineEnds how);

@@ -37,6 +37,16 @@ struct IxEntry {
 };
 #pragma pack(pop)
 
+// The protection a drawing's flag (its two characters) gives it: the
+// second character "3" read-only, "2" a password, anything else none. The
+// delete keeps a protected drawing; a copy or restore with OPT=2 does not
+// replace one.
+enum class Protection { kNone, kPassword, kReadOnly };
+inline Protection protectionOf(const char* flag) {
+  return flag[1] == '3' ? Protection::kReadOnly : flag[1] == '2' ? Protection::kPassword : Protection::kNone;
+}
+inline bool isProtected(const char* flag) { return protectionOf(flag) != Protection::kNone; }
+
 static_assert(offsetof(IxHeader, ixhead) == 0);
 static_assert(offsetof(IxHeader, ixtail) == 2);
 static_assert(offsetof(IxHeader, idhead) == 4);
