@@ -8,6 +8,7 @@
 #include "front/privchk.h"
 #include "front/report.h"
 #include "front/wildcard.h"
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/drawing.h"
 #include "store/index.h"
@@ -41,6 +42,7 @@ constexpr int kNext = -1;
 // destination, the existing-drawing rule, the transfer. kNext to go on, or
 // the outcome that ends the walk.
 int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t handle) {
+  host::current().beginStep();
   char src[kStorePathMax];
   const int16_t slen = dataFilePath(groupNamed(CPY.fdrivn, CPY.fgrpnm), dosflg, src);
   if (slen < 0) return kCpyFail;

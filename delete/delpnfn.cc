@@ -10,6 +10,7 @@
 #include "delete/delwork.h"
 #include "front/report.h"
 #include "front/wildcard.h"
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/index.h"
 #include "store/listing.h"
@@ -56,6 +57,7 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     return closeListing(result);
   };
   for (;;) {
+    host::current().beginStep();  // the next drawing
     drmpnp(counter, name, DRMCM.sgpnm, st);
     if (st == kPnpEnd) {
       drmgcl(st);

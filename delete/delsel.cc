@@ -8,6 +8,7 @@
 #include "delete/delwork.h"
 #include "front/privchk.h"
 #include "front/wildcard.h"
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/layout.h"
 #include "store/listing.h"
@@ -35,6 +36,7 @@ int16_t pickUser(char* drivn, char* grpnm, char* usrnm, const char* pattern, int
   char name[21] = {};
   int16_t counter = 0, matched = 0, st = 0;
   for (;;) {
+    host::current().beginStep();  // the next drawing
     drmpnp(counter, name, DRMCM.sgpnm, st);
     if (st == kPnpEnd) {
       closeListing(DelResult::kDone);

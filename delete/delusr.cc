@@ -64,6 +64,7 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     return closeListing(result);
   };
   for (;;) {
+    host::current().beginStep();  // the next drawing
     drmpnp(counter, name, DRMCM.sgpnm, st);
     if (st == kPnpEnd) return closeListing(DelResult::kDone);
     if (st != kPnpMore && st != kPnpLast) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/dircache.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -143,9 +144,9 @@ int LinuxHost::setAttr(const char* path, uint16_t attr) {
   if (int e = statResolved(r, st)) return dosError(e);
   mode_t m = st.st_mode & 07777;
   m = (attr & kAttrReadOnly) ? (m & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
-  keptfiles::dropPath(r.host);
   if (::chmod(r.host.c_str(), m) != 0) return dosError(errno);
   setDosHidden(r.host, attr & kAttrHidden);
+  invalidate(Change::kReplaced, r.host);
   return 0;
 }
 

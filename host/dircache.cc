@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "host/codepage.h"
 #include "host/linux_host.h"
 
-namespace host::linuxhost::dircache {
+namespace host::linuxhost {
+namespace dircache {
 namespace {
 
 // A name as the commands upper-case it (code page 932 trail bytes kept), so
@@ -25,31 +25,59 @@ std::string fold(const std::string& s) { return codepage::upcased(s); }
 // first).
 using Listing = std::unordered_map<std::string, std::set<std::string>>;
 
-std::unordered_map<std::string, Listing> listings;  // by host path of the directory
-std::unordered_set<std::string> dirs;               // host paths known to be directories
-std::unordered_set<std::string> links;              // those of them that are symbolic links
-// Directories asked for in another spelling: host path as asked -> the
-// spelling found (whose path is in dirs).
-std::unordered_map<std::string, std::string> spellings;
-// Directories of dirs that the run holds open (O_PATH), so that the calls
-// on what lies in them name them by descriptor: host path -> descriptor
-// and the directory's identity when it was opened.
-struct HeldDir {
-  int fd;
-  dev_t dev;
-  ino_t ino;
+// What the run knows of one host path of a directory.
+struct KnownDir {
+  // A path asked for in another spelling than the directory's: the name
+  // found in its place (whose own record holds the rest); else empty.
+  std::string spelling;
+  bool isDir = false;  // found to be a directory by a walk
+  bool link = false;   // and that is a symbolic link to one
+  // Held open (O_PATH) so that the calls on what lies in it name it by
+  // descriptor, -1 where it is named by its path; what the descriptor is.
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // The call in which it was last seen at its path (opened, or checked by
+  // dirThere).
+  unsigned seenInCall = 0;
+  bool listed = false;  // listing read
+  Listing listing;
 };
-std::unordered_map<std::string, HeldDir> held;
-// At most this many: a walk beyond them names its directories by path.
+
+std::unordered_map<std::string, KnownDir> known;  // by host path
+size_t heldCount = 0;
+// At most this many held: a walk beyond them names its directories by path.
 constexpr size_t kMaxHeld = 64;
-unsigned generation = 0;  // moves on with every forget()
+unsigned generationNow = 0;  // moves on with every forgetAll()
+unsigned callNow = 1;        // moves on with every beginCall() or beginStep()
+bool inSteps = false;        // a command has begun the steps of a drawing
+
+const KnownDir* record(const std::string& p) {
+  auto it = known.find(p);
+  return it != known.end() ? &it->second : nullptr;
+}
+
+// Drops everything known and closes the held directories.
+void forgetAll() {
+  for (auto& [path, k] : known) {
+    if (k.fd >= 0) ::close(k.fd);
+  }
+  known.clear();
+  heldCount = 0;
+  ++generationNow;
+}
+
+int heldFd(const std::string& dir) {
+  const KnownDir* k = record(dir);
+  return k ? k->fd : -1;
+}
 
 // The lstat of name in dir, through the descriptor held open for dir where
 // there is one (the directory that the calls on what lies in it name, and
 // one lookup instead of the whole path's), else by its host path.
 int lstatIn(const std::string& dir, const std::string& name, struct stat& st) {
-  auto it = held.find(dir);
-  if (it != held.end()) return fstatat(it->second.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  const int fd = heldFd(dir);
+  if (fd >= 0) return fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
   return lstat(joinPath(dir, name).c_str(), &st);
 }
 
@@ -57,8 +85,8 @@ int lstatIn(const std::string& dir, const std::string& name, struct stat& st) {
 // kept descriptor where there is one; noFollow: a link is not followed.
 // The descriptor, or -1 with errno set.
 int openDirAt(const std::string& dir, const std::string& name, bool noFollow) {
-  auto it = held.find(dir);
-  const int at = it != held.end() ? it->second.fd : AT_FDCWD;
+  const int fd = heldFd(dir);
+  const int at = fd >= 0 ? fd : AT_FDCWD;
   const std::string p = at != AT_FDCWD ? name : joinPath(dir, name);
   const char* what = p.empty() ? "." : p.c_str();
   const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
@@ -73,7 +101,16 @@ bool keep(const std::string& p, int fd) {
     ::close(fd);
     return false;
   }
-  held[p] = HeldDir{fd, st.st_dev, st.st_ino};
+  KnownDir& k = known[p];
+  if (k.fd >= 0) {
+    ::close(k.fd);
+  } else {
+    ++heldCount;
+  }
+  k.fd = fd;
+  k.dev = st.st_dev;
+  k.ino = st.st_ino;
+  k.seenInCall = callNow;
   return true;
 }
 
@@ -85,7 +122,7 @@ int knowDir(const std::string& dir, const std::string& name, bool link, bool noF
   const std::string p = joinPath(dir, name);
   if (link && noFollow) {
     if (!isDir(p)) return kNotDir;
-  } else if (held.size() < kMaxHeld) {
+  } else if (heldCount < kMaxHeld) {
     const int fd = openDirAt(dir, name, noFollow);
     if (fd >= 0) {
       if (!keep(p, fd) && !isDir(p)) return kNotDir;
@@ -97,8 +134,9 @@ int knowDir(const std::string& dir, const std::string& name, bool link, bool noF
   } else if (!isDir(p)) {
     return kNotDir;
   }
-  dirs.insert(p);
-  if (link) links.insert(p);
+  KnownDir& k = known[p];
+  k.isDir = true;
+  k.link = link;
   return 0;
 }
 
@@ -109,26 +147,33 @@ int knowDir(const std::string& dir, const std::string& name, bool link, bool noF
 // read by this call.
 int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readNow) {
   readNow = false;
-  auto it = listings.find(dir);
-  if (it != listings.end() && !fresh) {
-    out = &it->second;
+  auto it = known.find(dir);
+  if (it != known.end() && it->second.listed && !fresh) {
+    out = &it->second.listing;
     return 0;
   }
+  auto drop = [&] {
+    if (it != known.end()) {
+      it->second.listed = false;
+      it->second.listing.clear();
+    }
+  };
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) {
-    if (it != listings.end()) listings.erase(it);
+    drop();
     return (errno == ENOENT || errno == ENOTDIR) ? kMissing : dosError(errno);
   }
   // The directory at the path now must be the one held open, which the
   // calls on what lies in it go through (another program may have moved
   // that one aside and made a new one there since it was opened).
-  if (auto k = held.find(dir); k != held.end()) {
+  if (it != known.end() && it->second.fd >= 0) {
     struct stat st;
-    if (fstat(dirfd(d), &st) != 0 || st.st_dev != k->second.dev || st.st_ino != k->second.ino) {
+    if (fstat(dirfd(d), &st) != 0 || st.st_dev != it->second.dev || st.st_ino != it->second.ino) {
       closedir(d);
-      if (it != listings.end()) listings.erase(it);
+      drop();
       return kMissing;
     }
+    it->second.seenInCall = callNow;
   }
   Listing l;
   while (dirent* e = readdir(d)) {
@@ -138,17 +183,20 @@ int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readN
   }
   closedir(d);
   readNow = true;
-  out = &(listings[dir] = std::move(l));
+  KnownDir& k = it != known.end() ? it->second : known[dir];
+  k.listed = true;
+  k.listing = std::move(l);
+  out = &k.listing;
   return 0;
 }
 
 // Another spelling of name that the listing of dir names and that is there
 // (lstat into st): 0 and found, kMissing when none, kStale when dir has
 // gone, or a DOS error. fresh: the listing is read now whatever is kept.
-// checkDir: a name that a kept listing lacks counts as missing only once
-// dir is known to be there still.
+// A name that a kept listing lacks counts as missing only once dir is
+// known to be there still.
 int variant(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
-            bool fresh = false, bool checkDir = true) {
+            bool fresh = false) {
   for (; ; fresh = true) {
     const Listing* l = nullptr;
     bool readNow = false;
@@ -156,7 +204,7 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
     auto it = l->find(fold(name));
     if (it == l->end()) {
       // A listing read just now shows that dir is there.
-      if (readNow || !checkDir || dirThere(dir)) return kMissing;
+      if (readNow || dirThere(dir)) return kMissing;
       return kStale;
     }
     const std::string v = *it->second.begin();
@@ -174,15 +222,18 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
             bool noFollow) {
   const std::string exact = joinPath(dir, name);
   link = false;
-  if (dirs.count(exact)) {
-    found = name;
-    link = links.count(exact) != 0;
-    return 0;
-  }
-  if (auto it = spellings.find(exact); it != spellings.end()) {
-    found = it->second;
-    link = links.count(joinPath(dir, found)) != 0;
-    return 0;
+  if (const KnownDir* k = record(exact)) {
+    if (k->isDir) {
+      found = name;
+      link = k->link;
+      return 0;
+    }
+    if (!k->spelling.empty()) {
+      found = k->spelling;
+      const KnownDir* f = record(joinPath(dir, found));
+      link = f && f->link;
+      return 0;
+    }
   }
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) {
@@ -192,97 +243,132 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
     // listing read now (one that another program made meanwhile counts).
     int e = variant(dir, name, found, st, true);
     if (e == kStale) {
-      forget();
+      forgetAll();
       e = variant(dir, name, found, st, true);
     }
     if (e != 0) return e == kStale ? kMissing : e;
   }
   link = S_ISLNK(st.st_mode);
-  if (!dirs.count(joinPath(dir, found))) {
+  const KnownDir* f = record(joinPath(dir, found));
+  if (!f || !f->isDir) {
     if (int e = knowDir(dir, found, link, noFollow)) return e;
   }
-  if (found != name) spellings[exact] = found;
+  if (found != name) known[exact].spelling = found;
   return 0;
 }
 
-int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
-             bool checkDir) {
+int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st) {
   if (lstatIn(dir, name, st) == 0) {
     found = name;
     return 0;
   }
   const int exactErrno = errno;
-  const int f = variant(dir, name, found, st, false, checkDir);
+  const int f = variant(dir, name, found, st, false);
   if (f == kMissing || f == kStale) errno = exactErrno;
   return f;
 }
 
 bool listingLacks(const std::string& dir, const std::string& name) {
-  auto it = listings.find(dir);
-  return it != listings.end() && it->second.find(fold(name)) == it->second.end();
+  const KnownDir* k = record(dir);
+  return k && k->listed && k->listing.find(fold(name)) == k->listing.end();
 }
 
 bool isKnownDir(const std::string& path) {
-  if (dirs.count(path)) return true;
+  if (const KnownDir* k = record(path); k && k->isDir) return true;
   // Held open like the directories below it (a drive's directory may be a
   // link: it is followed).
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash + 1 == path.size()) {
-    if (held.size() < kMaxHeld) {
+    if (heldCount < kMaxHeld) {
       const int fd = openDirAt("", path, false);
       if (fd < 0) return false;
       if (!keep(path, fd) && !isDir(path)) return false;
     } else if (!isDir(path)) {
       return false;
     }
-    dirs.insert(path);
+    known[path].isDir = true;
     return true;
   }
   return knowDir(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), false, false) == 0;
 }
 
-int dirFd(const std::string& dir) {
-  auto it = held.find(dir);
-  return it != held.end() ? it->second.fd : -1;
+void beginCall() {
+  if (!inSteps) ++callNow;
 }
+
+void beginStep() {
+  inSteps = true;
+  ++callNow;
+}
+
+int dirFd(const std::string& dir) { return heldFd(dir); }
 
 bool dirThere(const std::string& dir) {
+  auto it = known.find(dir);
+  KnownDir* k = it != known.end() && it->second.fd >= 0 ? &it->second : nullptr;
+  if (k && k->seenInCall == callNow) return true;
   struct stat st;
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  auto it = held.find(dir);
-  return it == held.end() || (it->second.dev == st.st_dev && it->second.ino == st.st_ino);
+  if (!k) return true;
+  if (k->dev != st.st_dev || k->ino != st.st_ino) return false;
+  k->seenInCall = callNow;
+  return true;
 }
 
-unsigned keptGeneration() { return generation; }
+unsigned generation() { return generationNow; }
 
+namespace {
+
+// The run's own changes to the listings it keeps.
 void added(const std::string& path) {
   // A directory this run knew there has gone (another program removed it).
-  if (dirs.count(path)) forget();
-  const std::string dir = parentPath(path);
+  if (const KnownDir* k = record(path); k && k->isDir) forgetAll();
+  auto it = known.find(parentPath(path));
+  if (it == known.end() || !it->second.listed) return;
   const std::string name = leafName(path);
-  auto it = listings.find(dir);
-  if (it != listings.end()) it->second[fold(name)].insert(name);
+  it->second.listing[fold(name)].insert(name);
 }
 
 void removed(const std::string& path) {
-  const std::string dir = parentPath(path);
+  auto it = known.find(parentPath(path));
+  if (it == known.end() || !it->second.listed) return;
   const std::string name = leafName(path);
-  auto it = listings.find(dir);
-  if (it == listings.end()) return;
-  auto f = it->second.find(fold(name));
-  if (f == it->second.end()) return;
+  auto f = it->second.listing.find(fold(name));
+  if (f == it->second.listing.end()) return;
   f->second.erase(name);
-  if (f->second.empty()) it->second.erase(f);
+  if (f->second.empty()) it->second.listing.erase(f);
 }
 
-void forget() {
-  for (auto& [path, k] : held) ::close(k.fd);
-  held.clear();
-  ++generation;
-  listings.clear();
-  dirs.clear();
-  links.clear();
-  spellings.clear();
+}  // namespace
+}  // namespace dircache
+
+void invalidate(Change what, const std::string& path) {
+  switch (what) {
+    case Change::kMade:
+      dircache::added(path);
+      break;
+    case Change::kRemoved:
+      keptfiles::dropPath(path);
+      dircache::removed(path);
+      break;
+    case Change::kReplaced:
+      keptfiles::dropPath(path);
+      break;
+    case Change::kMovedDir:
+      keptfiles::dropAll();
+      dircache::forgetAll();
+      break;
+    case Change::kGoneDir:
+      dircache::forgetAll();
+      break;
+    case Change::kRestart:
+      keptfiles::dropAll();
+      dircache::forgetAll();
+      dircache::inSteps = false;
+      forgetStoreRoots();
+      forgetRenameSupport();
+      break;
+  }
 }
 
-}  // namespace host::linuxhost::dircache
+}  // namespace host::linuxhost

@@ -1,23 +1,93 @@
-// What this run knows of the host directories it walks, as a DOS
-// emulator's drive cache keeps it: the directories found on the way to a
-// file, and each directory's listing (names upper-cased as the commands
-// upper-case them, code page 932 trail bytes kept, each with
-// the spellings that exist), read once per run and kept up to date by the
-// run's own creates, renames and removes. An exact name is always looked up
-// on the disk first; the listing only answers for other spellings, and a
-// spelling that it names but that has gone is looked up afresh.
+// What the Linux host keeps between its calls, and the one contract that
+// all of it follows. Read this first.
+//
+// The host keeps six things, so that a run that opens the same few files
+// again and again asks the disk little:
+//
+//   1. Known directories (this file): one record per host path of a
+//      directory that the run walked through: that it is a directory (and
+//      whether a symbolic link), the descriptor that holds it open (O_PATH,
+//      at most kMaxHeld of them) with its device and inode, its listing
+//      (names upper-cased as the commands upper-case them, code page 932
+//      trail bytes kept, each with the spellings there) once it
+//      was read, or, for a path asked in another spelling, the spelling
+//      found. An exact name is always looked up on the disk first; the
+//      listing only answers for other spellings.
+//   2. Walked directories (paths.cc): where the walk of a drive path stood
+//      before its last component, so that the next path in that directory
+//      costs one lookup. Each carries generation() and counts only while it
+//      is the current one.
+//   3. Kept descriptors (keptfiles.cc): the few files most recently closed,
+//      by host path and open flags, with the file as last seen.
+//   4. Store roots (ownfiles.cc): each drive's ZORVEN with every link
+//      followed, for judging the operator's own files.
+//   5. The per-device answers: whether a close can report a failed write
+//      (keptfiles.cc), whether the file system lacks the rename that
+//      replaces nothing (directories.cc). What a device is does not change
+//      during a run.
+//   6. Each handle's known size and position (files.cc), which only the
+//      handle's own calls move.
+//
+// What makes them stale, and who says so: another program may change
+// anything at any time; the run's own changes are told through
+// invalidate() below, by the service that made them, after it made them.
+// Nothing else drops what is kept (apart from giving descriptors back when
+// the process runs out of them).
+//
+// The check every call makes before it trusts what is kept:
+//   - A held directory: every call by path (open, create, remove, rename,
+//     mkdir, rmdir, the attributes, a listing) reaches its file through the
+//     descriptor of the directory that holds it, and only after dirThere()
+//     has found, once in that call, that the directory at its path now is
+//     the one held (same device and inode); once a command has begun the
+//     steps of a drawing (Host::beginStep), once in that drawing's steps
+//     instead. Where it is not (another
+//     program renamed it aside and made a new one, or put a link in its
+//     place), everything known of directories is forgotten and the path is
+//     walked again, so that the call reaches what the path names now. A
+//     directory opened during the call counts as checked.
+//   - A name the kept listing lacks counts as missing only in a directory
+//     so checked; a spelling the listing names but that has gone is looked
+//     up afresh.
+//   - A walked directory counts only while generation() is the one it was
+//     kept under; every forget moves it on.
+//   - A kept descriptor is taken back only when the lstat of the path that
+//     the walk just made shows the same file, unchanged but by the run's
+//     own writes through it (keptfiles::take).
+//   - A call that fails through a held directory with ENOENT forgets and
+//     walks once more (walkAgain, linux_host.h).
 #pragma once
 
 #include <sys/stat.h>
 
 #include <string>
 
-namespace host::linuxhost::dircache {
+namespace host::linuxhost {
+
+// The run's own changes, each told once after it is made, so that every
+// cache above that depends on it follows.
+enum class Change {
+  kMade,      // a file or directory made at path
+  kRemoved,   // the file at path removed, or renamed away from path
+  kReplaced,  // the file at path replaced or its attributes changed in place
+  kMovedDir,  // a directory renamed or removed: every path below it changed
+  kGoneDir,   // a directory known to the run found gone or replaced
+  kRestart,   // the host starts again (other drives, a test's new start)
+};
+void invalidate(Change what, const std::string& path = {});
+
+namespace dircache {
 
 // Outcomes of the lookups beside 0 (found) and DOS error codes (> 0).
 inline constexpr int kMissing = -1;  // no such name
 inline constexpr int kNotDir = -2;   // findDir: the name is there but no directory
 inline constexpr int kStale = -3;    // findLast: dir itself has gone; forget() and walk again
+
+// Starts a host call: the checks that dirThere() made count no longer;
+// after a beginStep(), only the next beginStep() starts anew (until the
+// host starts again).
+void beginCall();
+void beginStep();
 
 // The directory name in dir (a host path, "" for the process's current
 // directory) under the spelling that exists: the exact one, else the
@@ -31,14 +101,11 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 // The same for the last component of a path, which may be a file or not
 // exist at all; st receives its lstat when it is there (looked up through
 // the directory held open for dir where there is one, the directory that
-// the calls on the file then name). A name that neither
-// the disk nor the kept listing knows is missing once dir is known to be
-// there still: checkDir looks that up (kStale when dir has gone), while a
-// caller whose own operation on the path would fail on a gone directory
-// (ENOENT from a create or rename) passes false and saves the call. On
-// kMissing and kStale errno holds the error of the exact name's lstat.
-int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
-             bool checkDir = true);
+// the calls on the file then name; the caller has checked it with
+// dirThere). A name that neither the disk nor the kept listing knows is
+// missing once dir is known to be there still (kStale when dir has gone).
+// On kMissing and kStale errno holds the error of the exact name's lstat.
+int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st);
 // True when a listing of dir is kept and names nothing that equals name
 // without regard to case (as far as this run knows, no such name is there).
 bool listingLacks(const std::string& dir, const std::string& name);
@@ -46,21 +113,14 @@ bool listingLacks(const std::string& dir, const std::string& name);
 // (and then held open like the directories that findDir finds).
 bool isKnownDir(const std::string& path);
 // The descriptor of a directory that this run holds open (O_PATH), -1 when
-// none is kept for that host path. It stays valid until forget(), which
-// closes every one and moves keptGeneration() on.
+// none is kept for that host path. It stays valid until the next forget,
+// which closes every one and moves generation() on.
 int dirFd(const std::string& dir);
-unsigned keptGeneration();
-// The host path is a directory, and the one held open for it where one is
-// (not another put in its place since): the check that a directory this
-// run knows is still there.
+unsigned generation();
+// The check before a held directory is trusted: the host path is a
+// directory, and the one held open for it where one is (not another put in
+// its place since). Made once per call (beginCall) for a held directory.
 bool dirThere(const std::string& dir);
 
-// The run's own changes: a file or directory made at path, one removed.
-void added(const std::string& path);
-void removed(const std::string& path);
-// Drops everything known and closes the kept directories (after a
-// directory is removed or renamed, when one has gone, and when the host
-// starts again).
-void forget();
-
-}  // namespace host::linuxhost::dircache
+}  // namespace dircache
+}  // namespace host::linuxhost

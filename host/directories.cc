@@ -87,14 +87,13 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     if (r.linkOnWay) return 5;
     if (!r.exists) return dosError(r.lookupErrno);
     if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
-    keptfiles::dropPath(r.host);
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) == 0) break;
     // The directory held open may have been replaced since: once more from
     // what is on the disk now.
     if (again || !walkAgain(r, errno)) return dosError(errno);
     if (int e = resolve(path, r)) return e;
   }
-  dircache::removed(r.host);
+  invalidate(Change::kRemoved, r.host);
   return 0;
 }
 
@@ -141,21 +140,13 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     if (o.isRoot() || o.throughLink()) return 5;
     // The new name is made with a rename that replaces nothing, so the
     // walk need not look it up where the run knows of no name like it.
-    if (int e = resolve(newPath, n, again ? Last::kChecked : Last::kProbe)) return e;
+    if (int e = resolveInCall(newPath, n, again ? Last::kChecked : Last::kProbe)) return e;
     if (n.throughLink()) return 5;
     if (o.valid()) break;
     if (walks == 2) {
       byPath(o);
       break;
     }
-  }
-  // The directory of a new name that the walk found missing is known to be
-  // where its path says when it is the old name's, just found there; any
-  // other is looked at, since a call through a directory that another
-  // program has moved elsewhere would still succeed.
-  if (!n.exists && !again && parentPath(n.host) != parentPath(o.host) && !dircache::dirThere(parentPath(n.host))) {
-    dircache::forget();
-    return renameOnce(oldPath, newPath, true);
   }
   // Replacing a file is allowed (the copy renames over an old data file),
   // but not a read-only one, nor a link below a store root.
@@ -164,13 +155,11 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     return !S_ISDIR(mode) && n.host != o.host && dosReadOnly(n.host, mode, false);
   };
   if (n.exists && refusedTarget(n.mode)) return 5;
-  keptfiles::dropPath(o.host);
-  keptfiles::dropPath(n.host);
   // A rename that meets a directory gone since the walks: once more from
   // what is on the disk now.
   auto failed = [&](int err) {
     if (err == ENOENT && !again) {
-      dircache::forget();
+      invalidate(Change::kGoneDir);
       return renameOnce(oldPath, newPath, true);
     }
     return dosError(err);
@@ -196,11 +185,10 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     return failed(errno);
   }
   if (S_ISDIR(o.mode) || (S_ISLNK(o.mode) && isDir(n.host))) {
-    dircache::forget();  // every path below the directory has changed
-    keptfiles::dropAll();
+    invalidate(Change::kMovedDir, o.host);
   } else {
-    dircache::removed(o.host);
-    if (!replaced) dircache::added(n.host);
+    invalidate(Change::kRemoved, o.host);
+    invalidate(replaced ? Change::kReplaced : Change::kMade, n.host);
   }
   return 0;
 }
@@ -245,7 +233,7 @@ int LinuxHost::mkdirOnce(const char* path, bool again) {
     if (walkAgain(r, errno) && !again) return mkdirOnce(path, true);
     return dosError(errno);
   }
-  dircache::added(r.host);
+  invalidate(Change::kMade, r.host);
   return 0;
 }
 
@@ -259,11 +247,11 @@ int LinuxHost::rmdir(const char* path) {
     const bool link = r.linkLast;
     if (!link && !isDirectory(r)) return 3;
     if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
-    keptfiles::dropAll();  // nothing below it stays open
+    keptfiles::dropAll();  // nothing below it stays open, so that it can go
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), link ? 0 : AT_REMOVEDIR); }) == 0) break;
     if (again || !walkAgain(r, errno)) return dosError(errno);
   }
-  dircache::forget();
+  invalidate(Change::kMovedDir, r.host);
   return 0;
 }
 

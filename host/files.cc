@@ -126,10 +126,9 @@ void LinuxHost::closeAll() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  keptfiles::dropAll();
   for (auto& c : cwd_) c.clear();
   unlockGroups();
-  dircache::forget();
+  invalidate(Change::kRestart);
 }
 
 int LinuxHost::open(const char* path, int access, int16_t& handle) {
@@ -187,15 +186,6 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
     if (int e = resolve(path, r, how)) return e;
     // A link, dangling or not, would create or truncate a file elsewhere.
     if (r.throughLink()) return 5;
-    // A name not looked up is made in the directory held open only once
-    // that is known to be the one at its path still (as a lookup of a name
-    // that the listing lacks makes sure); else once more from what is on
-    // the disk now.
-    if (r.probed && !dircache::dirThere(parentPath(r.host))) {
-      dircache::forget();
-      how = Last::kChecked;
-      continue;
-    }
     if (!r.valid()) byPath(r);
     OpenFile file;
     file.path = r.host;
@@ -242,7 +232,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
       }
       file.seekable = file.keep = there && S_ISREG(st.st_mode);
     }
-    if (!r.exists) dircache::added(r.host);
+    invalidate(r.exists ? Change::kReplaced : Change::kMade, r.host);
     setDosHiddenFd(fd, attr & kAttrHidden);
     if (file.seekable) file.size = 0;  // made or emptied just now
     return newHandle(fd, handle, std::move(file));

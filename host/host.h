@@ -164,6 +164,15 @@ class Host {
   virtual int lockGroup(int drive, const char* group, const std::function<void()>& waiting) = 0;
   // Lets go of every group lock this process holds.
   virtual void unlockGroups() = 0;
+
+  // --- what the host checks once per drawing ---
+  // Starts the steps of one drawing (a command calls it as it turns to the
+  // next drawing, under the group's lock). Before a file service trusts a
+  // directory that the host holds open, it checks that the directory is
+  // still the one at its path: once per call, and once such a step has
+  // begun, once per step, so that another program's change between two
+  // drawings is seen at the next drawing.
+  virtual void beginStep() {}
 };
 
 // The host every service uses. Defaults to the Linux host.
@@ -229,6 +238,7 @@ class HostWrapper : public Host {
     return base_.lockGroup(d, g, w);
   }
   void unlockGroups() override { base_.unlockGroups(); }
+  void beginStep() override { base_.beginStep(); }
 
  protected:
   Host& base_;

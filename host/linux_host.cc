@@ -34,8 +34,6 @@ void install(Host* h) { installed = h; }
 
 void resetLinux() {
   linuxHost().closeAll();
-  linuxhost::forgetStoreRoots();
-  linuxhost::forgetRenameSupport();
 }
 
 }  // namespace host

@@ -211,6 +211,9 @@ class LinuxHost final : public Host {
   int lockGroup(int drive, const char* group, const std::function<void()>& waiting) override;
   void unlockGroups() override;
 
+  // once per drawing (paths.cc)
+  void beginStep() override;
+
   // The operator's own files, never a store's (ownfiles.cc).
   int openOutsideStore(const char* path, int access, int16_t& handle) override;
   int createOutsideStore(const char* path, int attr, int16_t& handle) override;
@@ -224,17 +227,17 @@ class LinuxHost final : public Host {
     // name like it (r.probed): the caller makes the name with a call that
     // fails with EEXIST where it is there after all (a rename that replaces
     // nothing, an exclusive create), and resolves again with a lookup then.
-    // A name looked up is missing without a look at its directory (see
-    // dircache::findLast): the caller's own create or rename fails with
-    // ENOENT where it has gone, and the caller then forgets what it knew
-    // (walkAgain) and resolves again with the check.
+    // Its directory is checked as for every call (dircache.h).
     kProbe,
   };
 
   // Resolves a DOS path: 0, or 3 when the drive does not exist or a
   // directory on the way is missing (or the DOS error of reading one)
-  // (paths.cc).
+  // (paths.cc). Each call of a service starts with it (dircache::beginCall);
+  // resolveInCall is a further path of the same call (a rename's new name),
+  // for which the directories checked for the first still count.
   int resolve(const char* dos, Resolved& r, Last how = Last::kChecked);
+  int resolveInCall(const char* dos, Resolved& r, Last how = Last::kChecked);
 
   // resolve's walk; again: the second walk after a directory this run knew
   // had gone.

@@ -231,7 +231,7 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
     ::close(fd);
     return dosError(te);
   }
-  if (!r.exists) dircache::added(r.host);
+  if (!r.exists) invalidate(Change::kMade, r.host);
   setDosHiddenFd(fd, attr & kAttrHidden);
   // The handle of a regular file as create gives it.
   OpenFile file;

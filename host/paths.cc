@@ -65,7 +65,7 @@ bool isDir(const std::string& p) {
 }
 
 bool Resolved::valid() const {
-  return dirfd == AT_FDCWD || keptGeneration == dircache::keptGeneration();
+  return dirfd == AT_FDCWD || keptGeneration == dircache::generation();
 }
 
 void byPath(Resolved& r) {
@@ -75,7 +75,7 @@ void byPath(Resolved& r) {
 
 bool walkAgain(const Resolved& r, int err) {
   if (err != ENOENT || r.dirfd == AT_FDCWD) return false;
-  dircache::forget();
+  invalidate(Change::kGoneDir);
   return true;
 }
 
@@ -84,14 +84,21 @@ bool isDirectory(const Resolved& r) {
   return S_ISDIR(r.mode) || (S_ISLNK(r.mode) && isDir(r.host));
 }
 
-int LinuxHost::resolve(const char* dos, Resolved& r, Last how) { return walk(dos, r, false, how); }
+int LinuxHost::resolve(const char* dos, Resolved& r, Last how) {
+  dircache::beginCall();
+  return walk(dos, r, false, how);
+}
+
+void LinuxHost::beginStep() { dircache::beginStep(); }
+
+int LinuxHost::resolveInCall(const char* dos, Resolved& r, Last how) { return walk(dos, r, false, how); }
 
 namespace {
 
 // The directories of drive paths walked before, by the DOS text of a path
 // up to its last separator and the drive's host directory: where the walk
 // stood before the last component. Each holds only while the run's
-// knowledge of its directories stands (dircache::keptGeneration), which
+// knowledge of its directories stands (dircache::generation), which
 // answers every lookup on the way the same as long as it does, so a walk
 // of another file in a directory walked before costs no lookup but the
 // file's own.
@@ -166,7 +173,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     std::string lastName;
     if (drive != 0 && walkedDirKey(dos, driveDirText(drive), memoKey, lastName)) {
       const WalkedDir* w = findWalkedDir(memoKey);
-      if (w && w->generation == dircache::keptGeneration()) {
+      if (w && w->generation == dircache::generation()) {
         r.drive = drive;
         r.comps.reserve(w->comps.size() + 1);
         r.comps = w->comps;
@@ -242,19 +249,24 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
     const bool belowStore = onDrive && depth + i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
     if (last) r.belowStore = belowStore;
     if (last && !memoKey.empty()) {
-      keepWalkedDir(WalkedDir{memoKey, dircache::keptGeneration(), cur, r.comps, r.linkOnWay});
+      keepWalkedDir(WalkedDir{memoKey, dircache::generation(), cur, r.comps, r.linkOnWay});
     }
     bool link = false;
     struct stat st;
     int f = 0;
     if (!last) {
       f = dircache::findDir(cur, raw[i], found, link, belowStore);
+    } else if (!r.linkOnWay && dircache::dirFd(cur) >= 0 && !dircache::dirThere(cur)) {
+      // The directory held open for the last component's is not the one at
+      // its path any more: the call would reach a file that the path no
+      // longer names.
+      f = dircache::kStale;
     } else if (how == Last::kProbe && dircache::listingLacks(cur, raw[i])) {
       f = dircache::kMissing;
       r.probed = true;
       errno = ENOENT;
     } else {
-      f = dircache::findLast(cur, raw[i], found, st, how == Last::kChecked);
+      f = dircache::findLast(cur, raw[i], found, st);
     }
     if (last && f == 0) {
       link = S_ISLNK(st.st_mode);
@@ -266,8 +278,9 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
       // is on the disk now.
       if (again) {
         f = dircache::kMissing;
+        errno = ENOENT;
       } else {
-        dircache::forget();
+        invalidate(Change::kGoneDir);
         return walk(dos, r, true, how);
       }
     }
@@ -281,7 +294,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
       r.dirfd = fd >= 0 ? fd : AT_FDCWD;
       r.leaf = f == 0 ? found : raw[i];
       if (fd < 0) r.leaf = joinPath(cur, r.leaf);
-      r.keptGeneration = dircache::keptGeneration();
+      r.keptGeneration = dircache::generation();
     }
     if (f == 0) {
       cur = joinPath(cur, found);

@@ -9,6 +9,7 @@
 #include "front/oprmsg.h"
 #include "front/privchk.h"
 #include "front/report.h"
+#include "host/host.h"
 #include "restore/restore.h"
 #include "store/dosfile.h"
 #include "store/drawing.h"
@@ -254,6 +255,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   int16_t st = 0;
   chrprt("\r\n", handle, RST.flg2);
   for (;;) {
+    host::current().beginStep();
     bool tested = false;
     RST.bflag = 0;
     char tmp[kStorePathMax];

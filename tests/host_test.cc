@@ -1062,8 +1062,25 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
   };
   const std::vector<Case> cases = {
       {"remove", false, [&] { return h.remove("C:\\ZORVEN\\AB\\F.XXX"); }, {"T.XXX"}},
+      {"remove, moved aside", true, [&] { return h.remove("C:\\ZORVEN\\AB\\F.XXX"); }, {"T.XXX"}},
+      {"open", false, [&] { return readVia("C:\\ZORVEN\\AB\\F.XXX") == "f" ? 0 : 1; }, {"F.XXX", "T.XXX"}},
+      {"open, moved aside", true, [&] { return readVia("C:\\ZORVEN\\AB\\F.XXX") == "f" ? 0 : 1; },
+       {"F.XXX", "T.XXX"}},
       {"rename in it", false, [&] { return h.rename("C:\\ZORVEN\\AB\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); },
        {"F.XXX", "N.XXX"}},
+      {"rename in it, moved aside", true,
+       [&] { return h.rename("C:\\ZORVEN\\AB\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); }, {"F.XXX", "N.XXX"}},
+      {"rename out of it, moved aside", true,
+       [&] { return h.rename("C:\\ZORVEN\\AB\\T.XXX", "C:\\ZORVEN\\XY\\N.XXX"); }, {"F.XXX"}},
+      {"attributes, moved aside", true,
+       [&] {
+         uint16_t a = 0;
+         return h.setAttr("C:\\ZORVEN\\AB\\F.XXX", host::kAttrReadOnly) == 0 &&
+                        h.getAttr("C:\\ZORVEN\\AB\\F.XXX", a) == 0 && a == (host::kAttrReadOnly | host::kAttrArchive)
+                    ? 0
+                    : 1;
+       },
+       {"F.XXX", "T.XXX"}},
       {"rename into it", false, [&] { return h.rename("C:\\ZORVEN\\XY\\T.XXX", "C:\\ZORVEN\\AB\\N.XXX"); },
        {"F.XXX", "N.XXX", "T.XXX"}},
       {"rename into it, moved aside", true,
@@ -1082,10 +1099,13 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
        {"F.XXX", "T.XXX"}},
   };
   // The directories walked with their listings kept (a name looked up that
-  // is not there), or walked only (names found at once, nothing listed).
-  for (bool listed : {true, false}) {
+  // is not there), walked only (names found at once, nothing listed), or
+  // with the files read before (their descriptors kept after the close),
+  // also by a command that checks once per drawing (the change made
+  // between two drawings).
+  for (const char* before : {"listed", "walked only", "read", "read in the drawing before"}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(listed ? "listed" : "walked only");
+      SCOPED_TRACE(before);
       dgt::Drives d("C");
       d.useInProcess('C');
       const std::string ab = d.path('C', "ZORVEN/AB");
@@ -1093,10 +1113,16 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
       dgt::writeFile(ab + "/F.XXX", "old f");
       dgt::writeFile(ab + "/T.XXX", "old t");
       uint16_t attr = 0;
-      if (listed) {
-        for (const char* p : {"C:\\ZORVEN\\AB\\NONE", "C:\\ZORVEN\\XY\\NONE"}) ASSERT_EQ(h.getAttr(p, attr), 2);
-      } else {
-        for (const char* p : {"C:\\ZORVEN\\AB\\F.XXX", "C:\\ZORVEN\\XY\\T.XXX"}) ASSERT_EQ(h.getAttr(p, attr), 0);
+      const bool inSteps = before == std::string("read in the drawing before");
+      if (inSteps) h.beginStep();
+      for (const char* p : {"C:\\ZORVEN\\AB\\F.XXX", "C:\\ZORVEN\\AB\\T.XXX", "C:\\ZORVEN\\XY\\T.XXX"}) {
+        if (before == std::string("listed")) {
+          ASSERT_EQ(h.getAttr((std::string(p) + "X").c_str(), attr), 2);
+        } else if (before == std::string("walked only")) {
+          ASSERT_EQ(h.getAttr(p, attr), 0);
+        } else {
+          ASSERT_NE(readVia(p).rfind("DOS error", 0), 0u);
+        }
       }
       if (c.movedAside) {
         ASSERT_EQ(std::rename(ab.c_str(), (ab + "2").c_str()), 0);
@@ -1105,8 +1131,16 @@ TEST(HostDirectoryCache, ADirectoryMadeAgainMeanwhileIsTheOneReached) {
       }
       dgt::writeFile(ab + "/F.XXX", "f");
       dgt::writeFile(ab + "/T.XXX", "t");
+      if (inSteps) h.beginStep();
       EXPECT_EQ(c.call(), 0) << c.what;
       EXPECT_EQ(dgt::listDir(ab), c.after) << c.what;
+      if (c.movedAside) {
+        // The directory moved aside is left as it was.
+        EXPECT_EQ(dgt::listDir(ab + "2"), (std::vector<std::string>{"F.XXX", "T.XXX"})) << c.what;
+        EXPECT_EQ(dgt::readFile(ab + "2/F.XXX"), "old f") << c.what;
+        EXPECT_NE(std::filesystem::status(ab + "2/F.XXX").permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none)
+            << c.what;
+      }
       host::resetLinux();
     }
   }
