@@ -124,6 +124,11 @@ void setDosHidden(const std::string& hostPath, bool hidden) {
 }
 
 int LinuxHost::getAttr(const char* path, uint16_t& attr) {
+  int64_t size = 0;
+  return getAttrAndSize(path, attr, size);
+}
+
+int LinuxHost::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
   if (r.throughLink()) return 5;
@@ -133,6 +138,7 @@ int LinuxHost::getAttr(const char* path, uint16_t& attr) {
   const uint32_t bits = dosAttrBits(r.host);
   if (!(st.st_mode & S_IWUSR) || (bits & kAttrReadOnly)) attr |= kAttrReadOnly;
   if (bits & kAttrHidden) attr |= kAttrHidden;
+  size = st.st_size;
   return 0;
 }
 

@@ -74,7 +74,52 @@ bool writeAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+
+// The code page 932 text bytes[0..n) in the character set to (an iconv
+// name). A byte that is no code page 932 character becomes bad when given,
+// else goes out as it stands; where iconv knows no code page 932 at all,
+// the text goes out as it is.
+std::string fromCp932(const char* bytes, size_t n, const char* to, const char* bad) {
+  iconv_t cd = iconv_open(to, "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, "SHIFT_JIS");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes, n);
+  std::string out;
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = n;
+  char buf[1024];
+  while (inLeft > 0) {
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    out.append(buf, static_cast<size_t>(o - buf));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      if (bad != nullptr) {
+        out += bad;
+      } else {
+        out += *in;
+      }
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
 }  // namespace
+}  // namespace host::linuxhost
+
+namespace host {
+
+std::string cp932ToUtf8(const char* bytes, size_t n) {
+  // U+FFFD, the replacement character, for a byte that is no character.
+  return linuxhost::fromCp932(bytes, n, "UTF-8", "\xef\xbf\xbd");
+}
+
+}  // namespace host
+
+namespace host::linuxhost {
 
 int LinuxHost::country() {
   if (const char* v = envNonEmpty("DG_COUNTRY")) {
@@ -93,29 +138,8 @@ void LinuxHost::screen(const char* bytes, size_t n, bool sjis) {
     writeAll(1, bytes, n);
     return;
   }
-  iconv_t cd = iconv_open(to, "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, "SHIFT_JIS");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    writeAll(1, bytes, n);
-    return;
-  }
-  std::string out;
-  char* in = const_cast<char*>(bytes);
-  size_t inLeft = n;
-  char buf[1024];
-  while (inLeft > 0) {
-    char* o = buf;
-    size_t oLeft = sizeof buf;
-    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      // A byte that is no code page 932 character is shown as it stands.
-      out += *in;
-      ++in;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
+  // A byte that is no code page 932 character is shown as it stands.
+  const std::string out = fromCp932(bytes, n, to, nullptr);
   writeAll(1, out.data(), out.size());
 }
 

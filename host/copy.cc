@@ -1,6 +1,6 @@
 // The defaults every host has (the removal question answered by the
-// attributes, the copy's block loop) and the Linux host's copy inside the
-// kernel.
+// attributes, the copy's block loop, the look at a file's attributes and
+// size) and the Linux host's copy inside the kernel.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -133,4 +133,19 @@ int LinuxHost::copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t c
 }
 
 }  // namespace linuxhost
+
+int Host::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
+  if (int e = getAttr(path, attr)) return e;
+  size = 0;
+  if (attr & kAttrDirectory) return 0;
+  int16_t h = 0;
+  if (int e = open(path, 0, h)) return e;
+  int32_t end = -1;
+  const int e = seek(h, 2, 0, end);
+  close(h);
+  if (e != 0) return e;
+  size = end;
+  return 0;
+}
+
 }  // namespace host

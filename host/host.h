@@ -78,6 +78,10 @@ class Host {
   virtual int rmdir(const char* path) = 0;
   virtual int getAttr(const char* path, uint16_t& attr) = 0;
   virtual int setAttr(const char* path, uint16_t attr) = 0;
+  // getAttr and the file's size in bytes in one look, for the tools that
+  // list the store. This one asks getAttr, then opens the file for reading,
+  // moves to its end and closes it; the Linux host looks once.
+  virtual int getAttrAndSize(const char* path, uint16_t& attr, int64_t& size);
   // drive 0 = default drive. buf (64 bytes) receives the current directory
   // without drive letter and leading backslash, NUL-terminated.
   virtual int getCwd(int drive, char* buf64) = 0;
@@ -192,6 +196,11 @@ void resetLinux();
 // anything; a program that cannot do it ends at once with status 1.
 void openClosedStandardStreams();
 
+// The code page 932 text bytes[0..n) in UTF-8, by the conversion the
+// screen uses (a byte that is no code page 932 character becomes U+FFFD),
+// for output that must be UTF-8 whatever the locale (JSON).
+std::string cp932ToUtf8(const char* bytes, size_t n);
+
 // Forwards every call to another host, so a test can override just the
 // calls it wants to fail.
 class HostWrapper : public Host {
@@ -215,6 +224,9 @@ class HostWrapper : public Host {
   int rmdir(const char* p) override { return base_.rmdir(p); }
   int getAttr(const char* p, uint16_t& a) override { return base_.getAttr(p, a); }
   int setAttr(const char* p, uint16_t a) override { return base_.setAttr(p, a); }
+  int getAttrAndSize(const char* p, uint16_t& a, int64_t& n) override {
+    return base_.getAttrAndSize(p, a, n);
+  }
   int getCwd(int d, char* b) override { return base_.getCwd(d, b); }
   int listDir(const char* p, std::vector<std::string>& n) override { return base_.listDir(p, n); }
   bool diskFree(int d, const char* dir, DiskFree& o) override { return base_.diskFree(d, dir, o); }

@@ -194,6 +194,7 @@ class LinuxHost final : public Host {
   // attributes (attributes.cc)
   int getAttr(const char* path, uint16_t& attr) override;
   int setAttr(const char* path, uint16_t attr) override;
+  int getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) override;
 
   // drives and free space (drives.cc)
   bool diskFree(int drive, const char* dir, DiskFree& out) override;

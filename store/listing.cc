@@ -190,7 +190,12 @@ int16_t searchListedIndex(const char* name, IxEntry& entry, int16_t& recno) {
 
 }  // namespace
 
-void drmgop(char* path, int16_t len, int16_t& status) {
+namespace {
+
+// One step of drmgop and openIndexForReading: opens the index with opener
+// and makes it the listing handle.
+void openForListing(char* path, int16_t len, int16_t& status,
+                    void (*opener)(char*, int16_t&, int16_t&)) {
   if (DRMDK.drmhdl != 0) {
     status = kLstNotOpen;
   } else if (DRMDK.dkerrc != 0) {
@@ -198,7 +203,7 @@ void drmgop(char* path, int16_t len, int16_t& status) {
   } else {
     int16_t h = len;
     int16_t st = 0;
-    dmufio(path, h, st);
+    opener(path, h, st);
     status = st;
     if (st == 0) {
       DRMDK.drmhdl = h;
@@ -208,7 +213,17 @@ void drmgop(char* path, int16_t len, int16_t& status) {
       listDelivered = 0;
     }
   }
+}
+
+}  // namespace
+
+void drmgop(char* path, int16_t len, int16_t& status) {
+  openForListing(path, len, status, dmufio);
   if (tracing()) screenPrintf("\ndrmgop->%4d hdl->%4d", status, DRMDK.drmhdl);
+}
+
+void openIndexForReading(char* path, int16_t len, int16_t& status) {
+  openForListing(path, len, status, openReadOnly);
 }
 
 void drmgcl(int16_t& status) {

@@ -25,6 +25,10 @@ inline constexpr int16_t kPsrNotFound = 99;   // drmpsr, searchOpenIndex: no ent
 // (drmhdl = the handle, indexpt = 0, dkerrc = 0), the DOS error code of the
 // open (DRMDK unchanged), or kLstNotOpen when an index is already open.
 void drmgop(char* path, int16_t len, int16_t& status);
+// drmgop with the index opened for reading only (access mode 0), for the
+// tools that only look at the store: a read-only index is listed too, and
+// nothing about the file changes. No trace line of its own.
+void openIndexForReading(char* path, int16_t len, int16_t& status);
 // Closes the listing index (a failing close is not reported); 0, or
 // kLstNotOpen when none is open.
 void drmgcl(int16_t& status);

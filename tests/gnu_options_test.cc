@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kPrograms[] = {"dgpurge", "dgxfer", "dgload", "dgpriv", "dgmkbox", "dgcheck", "dgdir", "dgsave"};
+const char* const kPrograms[] = {"dgpurge", "dgxfer", "dgload", "dgpriv", "dgmkbox", "dgcheck", "dgdir", "dgsave", "dgls"};
 
 TEST(GnuOptions, VersionLineOfEveryProgram) {
   for (const char* p : kPrograms) {
@@ -33,6 +33,7 @@ TEST(GnuOptions, HelpOfEveryProgram) {
       {"dgmkbox", "Usage: dgmkbox OUTPUT DRAWING"},
       {"dgcheck", "Usage: dgcheck [--repair]"},      {"dgdir", "Usage: dgdir FROM="},
       {"dgsave", "Usage: dgsave [--replace] FROM="},
+      {"dgls", "Usage: dgls [L:[GROUP[,USER]]]"},
   };
   for (const auto& [p, text] : says) {
     SCOPED_TRACE(p);
