@@ -17,12 +17,14 @@
 #include "front/wildcard.h"
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/index.h"
 #include "store/listing.h"
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
 #include "store/storepath.h"
 #include "tools/cli.h"
+#include "tools/optool.h"
 
 namespace {
 
@@ -85,7 +87,7 @@ struct Drawing {
   char flag[2];
   long size = -1;  // -1: no data file
   bool readOnly = false;
-  bool prot() const { return flag[1] == '2' || flag[1] == '3'; }
+  bool prot() const { return isProtected(flag); }
 };
 
 // --- output ---
@@ -385,14 +387,7 @@ bool takeLocation(const std::string& a, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::openClosedStandardStreams();
-  initTraceSwitch();
-  ENG.msgflg = gtcinf() == kCountryJapan ? kMsgJapanese : kMsgEnglish;
-  if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
-    if (ask == GnuAsk::kVersion) return cli::version("dgls");
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (const int done = cli::startOperatorTool("dgls", argc, argv, kHelp); done >= 0) return done;
   // The arguments take the commands' own way in (their conversion from the
   // terminal's character set included), so DWG= reads as dgxfer reads it.
   static char slots[kPrmSlots][kPrmSlotLen];
