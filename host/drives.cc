@@ -113,7 +113,7 @@ std::string driveDir(int d) { return driveDirText(d); }
 bool LinuxHost::driveExists(int d) {
   if (d == 0) d = defaultDrive();
   std::string dir = driveDir(d);
-  return !dir.empty() && isDir(dir);
+  return !dir.empty() && isDir(dir) && !driveInsideAStore(d);
 }
 
 int LinuxHost::defaultDrive() {
@@ -185,6 +185,7 @@ bool LinuxHost::diskFree(int drive, const char* dir, DiskFree& out) {
   } else if (!isDir(driveDirectory)) {
     return false;
   }
+  if (driveInsideAStore(drive)) return false;
   char name[] = "DG_FREE_A";
   name[8] = static_cast<char>('A' + drive - 1);
   if (const DrivesConf* fixed = fixedDriveMap()) {

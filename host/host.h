@@ -119,10 +119,15 @@ class Host {
   // error code of open or create.
   virtual int openOutsideStore(const char* path, int access, int16_t& handle) = 0;
   virtual int createOutsideStore(const char* path, int attr, int16_t& handle) = 0;
+  // Under sudo (SUDO_UID set) the file must also belong to the operator who
+  // invoked the command: owned by that user, or lying in a directory that
+  // user owns; else the call answers kNotTheOperators.
   // What openOutsideStore and createOutsideStore answer for a file in a
-  // store: no DOS error code, so that the caller can tell it from a file
-  // that cannot be opened for another reason.
+  // store, and for a file that is not the invoking operator's: no DOS error
+  // code, so that the caller can tell them from a file that cannot be
+  // opened for another reason.
   static constexpr int kInStore = -5;
+  static constexpr int kNotTheOperators = -6;
 
   // The C run time's remove(): 0, or the error number 2 (no such file) or
   // 13 (permission denied, also for a read-only file, a directory or a
@@ -132,7 +137,9 @@ class Host {
   // Read a text file (the parameter file), for the caller to split into
   // lines; CR LF line ends arrive as LF, and the text ends at the first
   // 0x1A (the DOS end-of-file mark). Only its first 64 KiB are read,
-  // far more than 20 lines need. false when it cannot be opened.
+  // far more than 20 lines need. false when it cannot be opened, and, as
+  // for the operator's own files above, when it lies in a store or is not
+  // the invoking operator's.
   virtual bool readTextFile(const char* path, std::string& text) = 0;
 
   // Write a whole file that only its owner may read and write, or with

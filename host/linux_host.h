@@ -218,6 +218,9 @@ class LinuxHost final : public Host {
   // The operator's own files, never a store's (ownfiles.cc).
   int openOutsideStore(const char* path, int access, int16_t& handle) override;
   int createOutsideStore(const char* path, int attr, int16_t& handle) override;
+  // The own-file services' verdict on a file opened for reading by the DOS
+  // path path as descriptor fd: 0, kInStore or kNotTheOperators.
+  int judgeOwnFile(int fd, const char* path);
 
   // How a walk looks at a last component that may be missing.
   enum class Last {
@@ -317,8 +320,28 @@ class LinuxHost final : public Host {
 // nothing (directories.cc), when the host starts again.
 void forgetRenameSupport();
 
-// Forgets the drives' store roots that the own-file services looked up
-// (ownfiles.cc), when the host starts again on other drives.
+
+// The drives' store roots by device and inode (storeroots.cc).
+struct DirId {
+  dev_t dev;
+  ino_t ino;
+};
+// The identity of drive d's store root (its ZORVEN in any case, links
+// followed): false for a drive without one.
+bool storeRootId(int d, DirId& out);
+// Whether the directory dirfd, or a directory above it, is the store root
+// of a mapped drive other than except (0: of any drive): 1 yes, 0 no, -1
+// cannot tell (a directory on the way up cannot be looked at).
+int dirInAStore(int dirfd, int except = 0);
+// True when a store root on device dev, or a directory in it, names inode
+// ino: a second name of a store file.
+bool inodeNamedInAStore(dev_t dev, ino_t ino);
+// True when drive d's directory is another drive's store root or lies
+// below one: such a drive does not exist. Known once per run for a drive
+// whose directory is there.
+bool driveInsideAStore(int d);
+// Forgets the store roots and the drives' verdicts, when the host starts
+// again on other drives.
 void forgetStoreRoots();
 
 // Host paths as the walk builds them, "" naming the process's current

@@ -1,10 +1,16 @@
-// The operator's own files, the message file and the container: opened and
-// created only where they lie outside every store. The file is opened
-// first and then judged by where the open descriptor lies (the kernel's
-// path of it, /proc/self/fd), so that a link changed between a check and
-// the open cannot lead the open into a store; a create empties an existing
-// file only after that check. Where /proc cannot tell, the path is judged
-// instead, every link followed.
+// The operator's own files, the message file, the container and the
+// parameter file: opened and created only where they lie outside every
+// store and, under sudo, only where they belong to the operator who invoked
+// the command. The file is opened first and then judged: its directory (the
+// kernel's path of the open descriptor, /proc/self/fd, or where /proc cannot
+// tell, the path with every link followed) is opened and checked to hold
+// that very file, and that directory and each one above it are compared by
+// device and inode with every mapped drive's store root (storeroots.cc), so
+// that no spelling, link, second drive letter or bind mount leads into a
+// store. A second name of a store file (a hard link, as a snapshot made
+// with cp -al keeps one) lies in no store directory: a file with more than
+// one name is never written, and is read only where no store directory
+// names its inode. A create empties an existing file only after the checks.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +18,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
@@ -63,67 +68,89 @@ bool fdLanding(int fd, std::string& where) {
   return true;
 }
 
-// Drive directory -> the real path of its store root (L:\ZORVEN found as
-// any path is, every link followed: the drive's directory and its ZORVEN
-// may be links to another disk, an administrator's choice that holds for
-// the run), "" for a drive without a store. Looked up once per run.
-std::map<std::string, std::string> storeRoots;
-
-const std::string& storeRootOf(LinuxHost& h, int drive, const std::string& driveDirectory) {
-  auto it = storeRoots.find(driveDirectory);
-  if (it != storeRoots.end()) return it->second;
-  char dos[] = "A:\\ZORVEN";
-  dos[0] = static_cast<char>('A' + drive - 1);
-  Resolved r;
-  char buf[PATH_MAX];
-  std::string real;
-  if (h.resolve(dos, r) == 0 && r.exists && realpath(r.host.c_str(), buf)) real = buf;
-  return storeRoots.emplace(driveDirectory, real).first->second;
+// The invoking operator's user id under sudo (SUDO_UID), -1 elsewhere:
+// also where it is root or the account the command runs as, who may reach
+// every such file anyway. Only sudo sets it for the command it runs (its
+// env_reset keeps the caller's own value out); set by an operator without
+// sudo, it only narrows what her own rights reach.
+long invokingOperator() {
+  const char* v = envNonEmpty("SUDO_UID");
+  if (!v) return -1;
+  char* end = nullptr;
+  errno = 0;
+  const long uid = std::strtol(v, &end, 10);
+  if (errno != 0 || *end != '\0' || uid <= 0 || static_cast<uid_t>(uid) == geteuid()) return -1;
+  return uid;
 }
 
-// Looks up every mapped drive's store root that this run has not looked up
-// yet. Called before a file is opened or made, so that the lookups (which
-// may read a directory's listing) never meet a file this call makes.
-void knowStoreRoots(LinuxHost& h) {
-  for (int d = 1; d <= 26; ++d) {
-    const std::string dir = driveDir(d);
-    if (!dir.empty()) storeRootOf(h, d, dir);
+// Where a file lies: its directory, held open, and whether that directory
+// lies in a store (1), not (0), or cannot be told (-1).
+struct Place {
+  int dirfd = -1;
+  struct stat dir {};
+  int inStore = -1;
+  ~Place() {
+    if (dirfd >= 0) ::close(dirfd);
   }
+};
+
+// Opens the directory of host path p (links followed) and judges it.
+bool placeOf(const std::string& p, Place& at) {
+  at.dirfd = retry([&] { return ::open(dirOf(p).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (at.dirfd < 0 || fstat(at.dirfd, &at.dir) != 0) return false;
+  at.inStore = dirInAStore(at.dirfd);
+  return true;
 }
 
-// True when the real host path target is a mapped drive's store root or
-// lies below one.
-bool belowAStore(LinuxHost& h, const std::string& target) {
-  for (int d = 1; d <= 26; ++d) {
-    const std::string dir = driveDir(d);
-    if (dir.empty()) continue;
-    const std::string& store = storeRootOf(h, d, dir);
-    if (store.empty()) continue;
-    if (target == store || store == "/" ||
-        (target.size() > store.size() && target.compare(0, store.size(), store) == 0 &&
-         target[store.size()] == '/')) {
-      return true;
-    }
+// The verdict on the opened file fd, named by the DOS path dos: 0 (the
+// operator's own, outside every store), kInStore or kNotTheOperators.
+// writing: the file is written through fd.
+int judgeOpened(LinuxHost& h, int fd, const char* dos, bool writing) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Host::kInStore;
+  std::string where;
+  if (!fdLanding(fd, where)) {
+    Resolved r;
+    if (h.resolve(dos, r) != 0) return Host::kInStore;
+    where = landing(r.host);
   }
-  return false;
+  Place at;
+  struct stat named;
+  // The directory must hold this very file under that name: else the name
+  // moved since the open (or the file was removed), and nothing is told.
+  if (where.empty() || !placeOf(where, at) ||
+      fstatat(at.dirfd, leafName(where).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+    return Host::kInStore;
+  }
+  if (at.inStore != 0) return Host::kInStore;
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1 && (writing || inodeNamedInAStore(st.st_dev, st.st_ino))) {
+    return Host::kInStore;
+  }
+  const long op = invokingOperator();
+  if (op >= 0 && st.st_uid != static_cast<uid_t>(op) && at.dir.st_uid != static_cast<uid_t>(op)) {
+    return Host::kNotTheOperators;
+  }
+  return 0;
 }
 
-// The path judged: the DOS path resolved as open and create resolve it,
-// then every link followed; a name that does not exist is judged by its
-// existing parent directory. A path that does not resolve is no store's.
+// True when the DOS path, which could not be opened, would lead into a
+// store: resolved as open and create resolve it, every link followed, a
+// name that does not exist judged by its existing parent directory, a
+// directory by itself.
 bool pathInStore(LinuxHost& h, const char* dos) {
   Resolved r;
   if (h.resolve(dos, r) != 0) return false;
   const std::string target = landing(r.host);
-  return !target.empty() && belowAStore(h, target);
-}
-
-// What fd, opened by the DOS path dos, lies in: true for a store. where
-// receives the kernel's path of it, "" when only the path could be judged.
-bool openedInStore(LinuxHost& h, int fd, const char* dos, std::string& where) {
-  if (fdLanding(fd, where)) return belowAStore(h, where);
-  where.clear();
-  return pathInStore(h, dos);
+  if (target.empty()) return false;
+  const int self = retry([&] { return ::open(target.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (self >= 0) {
+    const int v = dirInAStore(self);
+    ::close(self);
+    return v != 0;
+  }
+  Place at;
+  return placeOf(target, at) && at.inStore != 0;
 }
 
 // Opens the resolved path for reading and writing, making the file when it
@@ -176,19 +203,16 @@ void removeMade(int fd, const std::string& path) {
 
 }  // namespace
 
-void forgetStoreRoots() { storeRoots.clear(); }
-
 int LinuxHost::openOutsideStore(const char* path, int access, int16_t& handle) {
-  knowStoreRoots(*this);
   int16_t h = 0;
   if (int e = open(path, access, h)) return pathInStore(*this, path) ? kInStore : e;
   // A descriptor kept since an open that judged it, of a file that has not
-  // moved or changed since, lies where it lay then.
+  // moved or changed since (a new name of it moves its change time), lies
+  // where it lay then.
   if (!fileOf(h).outsideStores) {
-    std::string where;
-    if (openedInStore(*this, fdOf(h), path, where)) {
+    if (const int v = judgeOpened(*this, fdOf(h), path, access != 0)) {
       close(h);
-      return kInStore;
+      return v;
     }
     fileOf(h).outsideStores = true;
   }
@@ -197,7 +221,6 @@ int LinuxHost::openOutsideStore(const char* path, int access, int16_t& handle) {
 }
 
 int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
-  knowStoreRoots(*this);
   Resolved r;
   int e = resolve(path, r);
   // As create refuses them: a link below a store root, a directory, a
@@ -215,14 +238,13 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
     if (fd < 0) e = openError(r, errno);
   }
   if (e != 0) return pathInStore(*this, path) ? kInStore : e;
-  std::string where;
-  if (openedInStore(*this, fd, path, where)) {
-    // What this call made in a store goes again; nothing there was written.
-    if (made) removeMade(fd, where.empty() ? at : where);
+  if (const int v = judgeOpened(*this, fd, path, true)) {
+    // What this call made goes again; nothing was written to it.
+    if (made) removeMade(fd, at);
     ::close(fd);
-    return kInStore;
+    return v;
   }
-  // Outside every store: an existing file is emptied now, as a create
+  // The operator's own: an existing file is emptied now, as a create
   // empties it (a FIFO or a device has nothing to empty).
   struct stat got;
   const bool known = fstat(fd, &got) == 0;
@@ -240,5 +262,7 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
   file.seekable = file.keep = known && S_ISREG(got.st_mode);
   return newHandle(fd, handle, std::move(file));
 }
+
+int LinuxHost::judgeOwnFile(int fd, const char* path) { return judgeOpened(*this, fd, path, false); }
 
 }  // namespace host::linuxhost

@@ -221,7 +221,8 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   if (onDrive) {
     if (r.drive < 1 || r.drive > 26) return 3;
     base = driveDirText(r.drive);
-    if (base.empty() || !dircache::isKnownDir(base)) return 3;
+    // A drive whose directory lies in another drive's store does not exist.
+    if (base.empty() || !dircache::isKnownDir(base) || driveInsideAStore(r.drive)) return 3;
     // "." and ".." are taken apart here, so that a drive path never
     // climbs above its drive's root.
     std::vector<std::string> norm;

@@ -24,6 +24,10 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
   if (resolve(path, r) != 0 || !r.exists || isDirectory(r)) return false;
   int fd = openRegular(r.host, O_RDONLY);
   if (fd < 0) return false;
+  if (judgeOwnFile(fd, path) != 0) {
+    ::close(fd);
+    return false;
+  }
   std::string raw;
   char buf[4096];
   // Only the beginning counts (a parameter file is at most 20 short

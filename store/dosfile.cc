@@ -48,10 +48,11 @@ void underLatch(int16_t& status, Work work) {
 
 // The host's outcome e of opening or creating an own file, which comes
 // before the DOS steps (drive mapping, diskette probe): for one that lies in
-// a store, the status access denied and true, and the caller makes no DOS
+// a store or is not the invoking operator's, the status access denied and
+// true, and the caller makes no DOS
 // call, as if it had never reached the file.
 bool ownFileRefused(int e, int16_t& status) {
-  if (e != host::Host::kInStore) return false;
+  if (e != host::Host::kInStore && e != host::Host::kNotTheOperators) return false;
   status = outcome(kDosDenied);
   return true;
 }

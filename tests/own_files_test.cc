@@ -4,6 +4,7 @@
 // refused as a file that cannot be opened, and every file of the store stays
 // byte for byte as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,7 +48,8 @@ struct Spelling {
 //              BOSS00.XXX, QX010001.XXX)
 //   D:         the operator's drive: BOX.DAT, LINK.TXT -> C's BOSS00.XXX,
 //              DATA.LNK -> C's QX010001.XXX, DIRLINK -> C's SEC
-//   E:         mapped to C:\ZORVEN\SEC
+//   E:         mapped to C:\ZORVEN\SEC (a drive inside a store, which does
+//              not exist)
 //   F:\zorven\GH\GROUPCTL.XXX
 class OwnFiles : public ::testing::Test {
  protected:
@@ -76,10 +78,10 @@ class OwnFiles : public ::testing::Test {
     o.defaultDrive = 'C';
     o.env["DG_DRIVE_E"] = sec("");
     o.cwd = cwd.empty() ? d_.root() : d_.root() + "/" + cwd;
-    if (!hideProc_) return dgt::run(program, args, o);
-    // In a mount namespace of its own with an empty /proc.
-    args.insert(args.begin(), {"-m", "--map-root-user", "sh", "-c",
-                               "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+    for (const auto& [k, v] : env_) o.env[k] = v;
+    if (mounts_.empty()) return dgt::run(program, args, o);
+    // In a mount namespace of its own, after the mounts.
+    args.insert(args.begin(), {"-m", "--map-root-user", "sh", "-c", mounts_ + " && exec \"$0\" \"$@\"",
                                program.find('/') != std::string::npos ? program
                                                                       : std::string(DG_BIN_DIR) + "/" + program});
     return dgt::run(kUnshare, args, o);
@@ -104,8 +106,16 @@ class OwnFiles : public ::testing::Test {
     };
   }
 
+  // What dgload reports for a message file that cannot be created.
+  std::string refusedMessageFile() {
+    const dgt::RunResult r = run("dgload", {"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET", "MSG=Q:\\LOG.TXT/F"});
+    EXPECT_NE(r.status, 0);
+    return r.out;
+  }
+
   dgt::Drives d_{"CDF"};
-  bool hideProc_ = false;  // run the programs where /proc shows nothing
+  std::map<std::string, std::string> env_;  // further variables of every run
+  std::string mounts_;  // shell commands run in a mount namespace of the programs' own
   static constexpr const char* kUnshare = "/usr/bin/unshare";
 };
 
@@ -209,7 +219,7 @@ TEST_F(OwnFiles, ContainerInAStoreRegistersNothing) {
 // store changes, and the operator's own files are used.
 TEST_F(OwnFiles, WithoutProcTheNameIsJudged) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
-  hideProc_ = true;
+  mounts_ = "mount -t tmpfs none /proc";
   const dgt::RunResult probe = run("/bin/sh", {"-c", "test ! -e /proc/self/fd"});
   if (probe.status != 0) GTEST_SKIP() << "no mount namespace of its own for a test: " << probe.err;
   // What dgload reports for a message file that cannot be created.
@@ -237,6 +247,159 @@ TEST_F(OwnFiles, WithoutProcTheNameIsJudged) {
   EXPECT_EQ(run("dgload", a).status, 0);
   EXPECT_EQ(dgt::ixName(dgt::readFile(d_.path('C', "ZORVEN\\AB\\JOE00.XXX")), 1), dgt::pfn("S1", "A"));
   EXPECT_NE(dgt::readFile(d_.path('D', "LOG.TXT")), "");
+}
+
+const std::string kNoParmFile = "\nPARAMETER FILE NOT FOUND\xa1\n";
+
+// A second name of a store file lies in no store directory: the snapshot
+// D:\SNAP, made with cp -al, holds one of every file of C's store, which
+// also holds a parameter file that would register BOSS's drawing for JOE.
+// None of them is written as a message file or read as a container or a
+// parameter file, and no file with two names is written as a message file;
+// an operator's own files with two names outside every store are read.
+TEST_F(OwnFiles, SecondNamesOfStoreFilesAreRefused) {
+  const std::string parm = "TO=C:AB,JOE\nDOS=D:\\BOX2.DAT\nID=JOE,SECRET\n";
+  dgt::writeFile(sec("LOAD.PRM"), parm);
+  dgt::writeFile(d_.path('D', "LOAD.PRM"), parm);
+  std::filesystem::create_hard_link(d_.path('D', "LOAD.PRM"), d_.path('D', "LOAD2.PRM"));
+  std::filesystem::create_hard_link(d_.path('D', "BOX.DAT"), d_.path('D', "BOX2.DAT"));
+  ASSERT_EQ(dgt::run("/bin/cp", {"-al", d_.path('C', "ZORVEN"), d_.path('D', "SNAP")}).status, 0);
+  const std::string refusedMsg = refusedMessageFile();
+  const auto before = dgt::snapshot(d_.dir('C'));
+  struct Case {
+    std::string arg, refusal;
+  } cases[] = {
+      {"MSG=D:\\SNAP\\SEC\\BOSS00.XXX/F", refusedMsg},
+      {"MSG=D:\\SNAP\\PRPRPRPR.PRP/F", refusedMsg},
+      {"MSG=D:\\LOAD2.PRM/F", refusedMsg},
+      {"DOS=D:\\SNAP\\SEC\\QX010001.XXX", kNoDosFile + kNotConvert},
+      {"PARM=D:\\SNAP\\SEC\\LOAD.PRM", kNoParmFile},
+      {"PARM=C:\\ZORVEN\\SEC\\LOAD.PRM", kNoParmFile},
+      {"PARM=" + d_.path('C', "ZORVEN/SEC/LOAD.PRM"), kNoParmFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::vector<std::string> a = {"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET"};
+    if (c.arg.rfind("PARM=", 0) == 0) a.clear();
+    if (c.arg.rfind("DOS=", 0) == 0) a[1] = c.arg;
+    if (c.arg.rfind("DOS=", 0) != 0) a.push_back(c.arg);
+    const dgt::RunResult r = run("dgload", a);
+    ASSERT_GE(r.out.size(), c.refusal.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.refusal.size()), c.refusal);
+    EXPECT_TRUE(dgt::snapshot(d_.dir('C')) == before);
+  }
+  const std::string box = dgt::readFile(d_.path('D', "BOX.DAT"));
+  const dgt::RunResult r = run("dgload", {"PARM=D:\\LOAD2.PRM"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dgt::ixName(dgt::readFile(d_.path('C', "ZORVEN\\AB\\JOE00.XXX")), 1), dgt::pfn("S1", "A"));
+  EXPECT_EQ(dgt::readFile(d_.path('D', "BOX.DAT")), box);
+}
+
+// A store seen through a bind mount is the store: the same directories by
+// device and inode, whatever path shows them.
+TEST_F(OwnFiles, ABindMountOfAStoreIsTheStore) {
+  dgt::writeFile(sec("LOAD.PRM"), "TO=C:AB,JOE\nDOS=D:\\BOX.DAT\nID=JOE,SECRET\n");
+  dgt::makeDirs(d_.path('D', "VIEW"));
+  const std::string refusedMsg = refusedMessageFile();
+  mounts_ = "mount --bind '" + d_.path('C', "ZORVEN") + "' '" + d_.path('D', "VIEW") + "'";
+  const dgt::RunResult probe = run("/bin/sh", {"-c", "test -e '" + d_.path('D', "VIEW/SEC/LOAD.PRM") + "'"});
+  if (probe.status != 0) GTEST_SKIP() << "no mount namespace of its own for a test: " << probe.err;
+  const auto before = dgt::snapshot(d_.dir('C'));
+  struct Case {
+    std::vector<std::string> args;
+    std::string refusal;
+  } cases[] = {
+      {{"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET", "MSG=D:\\VIEW\\SEC\\BOSS00.XXX/F"}, refusedMsg},
+      {{"TO=C:AB,JOE", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET", "MSG=D:\\VIEW\\NEW.TXT/F"}, refusedMsg},
+      {{"TO=C:AB,JOE", "DOS=D:\\VIEW\\SEC\\QX010001.XXX", "ID=JOE,SECRET"}, kNoDosFile + kNotConvert},
+      {{"PARM=D:\\VIEW\\SEC\\LOAD.PRM"}, kNoParmFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const dgt::RunResult r = run("dgload", c.args);
+    ASSERT_GE(r.out.size(), c.refusal.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.refusal.size()), c.refusal);
+    EXPECT_TRUE(dgt::snapshot(d_.dir('C')) == before);
+  }
+}
+
+// Under sudo an operator's own file must be hers: owned by the invoking
+// user (SUDO_UID), or lying in a directory she owns (as a file that the
+// store account made there). Another operator's file is refused as a file
+// that cannot be opened, and nothing is made in another's directory.
+TEST_F(OwnFiles, UnderSudoOnlyTheInvokingOperatorsFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const uid_t kAnn = 40001, kBob = 40002;
+  const std::string box = dgt::readFile(d_.path('D', "BOX.DAT"));
+  for (const auto& [who, uid] : std::vector<std::pair<std::string, uid_t>>{{"ANN", kAnn}, {"BOB", kBob}}) {
+    dgt::makeDirs(d_.path('D', who));
+    dgt::writeFile(d_.path('D', who + "/BOX.DAT"), box);
+    dgt::writeFile(d_.path('D', who + "/LOAD.PRM"), "TO=C:AB,JOE\nDOS=D:\\" + who + "\\BOX.DAT\nID=JOE,SECRET\n");
+    dgt::writeFile(d_.path('D', who + "/MSG.TXT"), "old");
+    ASSERT_EQ(dgt::run("/bin/chown", {"-R", std::to_string(uid), d_.path('D', who)}).status, 0);
+  }
+  dgt::writeFile(d_.path('D', "ANN/MADE.TXT"), "made by the store account");  // root's, in ANN's directory
+  dgt::makeDirs(d_.path('D', "SHARED"));  // root's directory
+  dgt::writeFile(d_.path('D', "SHARED/ANN.TXT"), "ann's");
+  ASSERT_EQ(::chown(d_.path('D', "SHARED/ANN.TXT").c_str(), kAnn, kAnn), 0);
+  dgt::writeFile(d_.path('D', "SHARED/ROOT.TXT"), "root's");
+  const std::string refusedMsg = refusedMessageFile();
+  env_["SUDO_UID"] = std::to_string(kAnn);
+  const auto before = dgt::snapshot(d_.dir('C'));
+  struct Case {
+    std::string arg;
+    bool hers;
+  } cases[] = {
+      {"MSG=D:\\ANN\\MSG.TXT/F", true},
+      {"MSG=D:\\ANN\\NEW.TXT/F", true},
+      {"MSG=D:\\ANN\\MADE.TXT/F", true},
+      {"MSG=D:\\SHARED\\ANN.TXT/F", true},
+      {"MSG=D:\\BOB\\MSG.TXT/F", false},
+      {"MSG=D:\\BOB\\NEW.TXT/F", false},
+      {"MSG=D:\\SHARED\\NEW.TXT/F", false},
+      {"MSG=D:\\SHARED\\ROOT.TXT/F", false},
+      {"DOS=D:\\ANN\\BOX.DAT", true},
+      {"DOS=D:\\BOB\\BOX.DAT", false},
+      {"DOS=D:\\SHARED\\ROOT.TXT", false},
+      {"PARM=D:\\ANN\\LOAD.PRM", true},
+      {"PARM=D:\\BOB\\LOAD.PRM", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const auto mine = dgt::snapshot(d_.dir('D'));
+    std::vector<std::string> a = {"TO=C:SEC,BOSS", "DOS=D:\\BOX.DAT", "ID=JOE,SECRET"};  // refused SEC
+    std::string refusal = refusedMsg;
+    if (c.arg.rfind("MSG=", 0) == 0) a.push_back(c.arg);
+    if (c.arg.rfind("DOS=", 0) == 0) {
+      a = {"TO=C:AB,JOE", c.arg, "ID=JOE,SECRET", "OPT=1"};
+      refusal = kNoDosFile + kNotConvert;
+    }
+    if (c.arg.rfind("PARM=", 0) == 0) {
+      a = {c.arg, "OPT=1"};
+      refusal = kNoParmFile;
+    }
+    const dgt::RunResult r = run("dgload", a);
+    const bool refused = r.out.size() >= refusal.size() && r.out.substr(r.out.size() - refusal.size()) == refusal;
+    EXPECT_EQ(refused, !c.hers) << r.out;
+    if (!c.hers) {
+      EXPECT_TRUE(dgt::snapshot(d_.dir('D')) == mine);
+    }
+  }
+  EXPECT_EQ(dgt::readFile(d_.path('D', "BOB/MSG.TXT")), "old");
+  EXPECT_NE(dgt::readFile(d_.path('D', "ANN/MSG.TXT")), "old");
+  EXPECT_TRUE(dgt::exists(d_.path('D', "ANN/NEW.TXT")));
+  // dgsave's container: made in her directory, not in another's.
+  dgt::RunResult r = run("dgsave", {"FROM=C:AB,JOE", "DWG=*", "ID=JOE,SECRET", "DOS=D:\\BOB\\SAVE.BOX"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(dgt::exists(d_.path('D', "BOB/SAVE.BOX")));
+  EXPECT_FALSE(dgt::exists(d_.path('D', "BOB/SAVE.BOX.TMP")));
+  r = run("dgsave", {"FROM=C:AB,JOE", "DWG=*", "ID=JOE,SECRET", "DOS=D:\\ANN\\SAVE.BOX"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dgt::exists(d_.path('D', "ANN/SAVE.BOX")));
+  // Without sudo the same files are the account's to use.
+  env_.erase("SUDO_UID");
+  r = run("dgload", {"PARM=D:\\BOB\\LOAD.PRM"});
+  EXPECT_EQ(r.out.find(kNoParmFile), std::string::npos) << r.out;
 }
 
 // Points the link elsewhere when the host is asked to open or create the
