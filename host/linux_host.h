@@ -320,7 +320,6 @@ class LinuxHost final : public Host {
 // nothing (directories.cc), when the host starts again.
 void forgetRenameSupport();
 
-
 // The drives' store roots by device and inode (storeroots.cc).
 struct DirId {
   dev_t dev;

@@ -451,7 +451,8 @@ TEST_F(Dgcheck, JsonForScripts) {
 // ZORVEN directory itself).
 TEST_F(Dgcheck, NoStoreIsNoAllClear) {
   for (const bool deep : {false, true}) {
-    // Deep: drive C is the ZORVEN directory of a store laid out on D.
+    // Deep: drive C is the ZORVEN directory of a store laid out on D, so
+    // that drive C does not exist.
     dgt::Drives d(deep ? "D" : "C");
     dgt::RunOptions o;
     o.drives = &d;
@@ -464,11 +465,15 @@ TEST_F(Dgcheck, NoStoreIsNoAllClear) {
       const dgt::RunResult r = dgt::run("dgcheck", a, o);
       EXPECT_EQ(r.status, 8) << r.out << r.err;
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "dgcheck: no store on drive C: (the directory C:\\ZORVEN does not exist)\n");
+      EXPECT_EQ(r.err, deep ? "dgcheck: drive C: does not exist\n"
+                            : "dgcheck: no store on drive C: (the directory C:\\ZORVEN does not exist)\n");
     }
     const dgt::RunResult j = dgt::run("dgcheck", {"--json"}, o);
     EXPECT_EQ(j.status, 8);
-    EXPECT_NE(j.out.find("\"ran\":false,\"error\":\"no store on drive C:"), std::string::npos) << j.out;
+    EXPECT_NE(j.out.find(deep ? "\"ran\":false,\"error\":\"drive C: does not exist"
+                              : "\"ran\":false,\"error\":\"no store on drive C:"),
+              std::string::npos)
+        << j.out;
   }
 }
 
