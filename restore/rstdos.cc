@@ -263,12 +263,10 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     char idx[kStorePathMax];
     int16_t ilen = indexPathAtHand(idx);
     drmgop(idx, ilen, st);
-    // An index that is there but cannot be opened is never made anew: the
-    // run ends as when the index cannot be opened after the user was made.
-    if (st != 0 && !isMissingFile(st)) {
-      oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
-      return RstdosResult::kNoIndex;
-    }
+    // An index that is there but cannot be opened (read-only, or no file)
+    // is no missing user and is never made anew: the run ends as when the
+    // user's index cannot be made.
+    if (st != 0 && !isMissingFile(st)) return RstdosResult::kNoUser;
     if (st != 0) {
       // The group or the user does not exist yet on this drive: made once
       // there is room for the first drawing.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -374,6 +375,44 @@ TEST_F(Dgload, ReadOnlyDataFileIsNotReplaced) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].flag, "N3");
     EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QXTMPDRW.XXX")));
+  }
+}
+
+// An index that is there but cannot be opened for writing is no missing
+// user: the restore ends as when the index cannot be made, without USER
+// NOT FOUND, and leaves the index as it is.
+TEST_F(Dgload, AnIndexThatCannotBeOpenedIsNoMissingUser) {
+  struct Way {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+  };
+  const Way ways[] = {
+      {"read-only by its mode", [](const std::string& p) { return dgt::makeReadOnly(p, dgt::ReadOnlyBy::kMode); }},
+      {"read-only by Samba's attribute",
+       [](const std::string& p) { return dgt::makeReadOnly(p, dgt::ReadOnlyBy::kSamba); }},
+      {"a directory",
+       [](const std::string& p) {
+         std::remove(p.c_str());
+         dgt::makeDirs(p);
+         return true;
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    fresh();
+    box({"OLD,A"});
+    ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
+    const std::string index = d_->path('C', "ZORVEN\\AB\\JOE00.XXX");
+    const std::string before = dgt::readFile(index);
+    if (!w.make(index)) continue;  // no user xattrs here
+    box({"NEW,B"});
+    dgt::RunResult r = load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, source("C:\\BOX.DAT", "C:AB,JOE") + kNotConvert);
+    if (std::string(w.what) != "a directory") {
+      EXPECT_EQ(dgt::readFile(index), before);
+    }
+    EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB\\QX010002.XXX")));
   }
 }
 
