@@ -58,9 +58,10 @@ TEST_F(StoreFiles, AnIndexThatCannotBeOpenedIsNeverMadeAnew) {
     const char* index;
     const char* group;
     const char* says;
+    const char* never;  // an index there is no missing user
   } cases[] = {
-      {"CopyByDrawingIntoExistingUserOpt3", "XY\\ANN00.XXX", "XY", "\r\nCAN NOT BE COPIED\r\n"},
-      {"RestoreOverExistingOpt3", "AB\\JOE00.XXX", "AB", "\r\nUSER NOT FOUND\r\n"},
+      {"CopyByDrawingIntoExistingUserOpt3", "XY\\ANN00.XXX", "XY", "\r\nCAN NOT BE COPIED\r\n", "USER NOT FOUND"},
+      {"RestoreOverExistingOpt3", "AB\\JOE00.XXX", "AB", "\r\n\r\n CAN NOT BE FILE CONVERT\r\n", "USER NOT FOUND"},
   };
   for (const Case& c : cases) {
     for (int code : {4, 5, 31}) {
@@ -75,6 +76,7 @@ TEST_F(StoreFiles, AnIndexThatCannotBeOpenedIsNeverMadeAnew) {
         screen = q.screenBytes;
       }
       EXPECT_NE(screen.find(c.says), std::string::npos) << screen;
+      EXPECT_EQ(screen.find(c.never), std::string::npos) << screen;
       EXPECT_EQ(groupOf(now(), c.group), groupOf(before_, c.group));
       dgt::relay(d_, {});
     }
