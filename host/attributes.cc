@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/dircache.h"
@@ -107,9 +108,29 @@ bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow) {
 
 bool dosHidden(const std::string& hostPath) { return dosAttrBits(hostPath) & kAttrHidden; }
 
+namespace {
+
+// A hidden attribute that could not be set: said once per run on standard
+// error (the screen stays as it is), since a Windows client of the share
+// then sees the file. Most often the file system keeps no user extended
+// attributes (a FUSE or network mount).
+bool hiddenFailureSaid = false;
+
+void hiddenNotSet(int err) {
+  bool& said = hiddenFailureSaid;
+  if (said) return;
+  said = true;
+  warn(std::string("the hidden attribute (user.DOSATTRIB) cannot be set here: ") + std::strerror(err) +
+       "; Windows clients of the store see the files it would hide\n");
+}
+
+}  // namespace
+
+void sayHiddenFailureAgain() { hiddenFailureSaid = false; }
+
 void setDosHiddenFd(int fd, bool hidden) {
   if (hidden) {
-    fsetxattr(fd, kAttrName, "0x2", 3, 0);  // skipped where unsupported
+    if (fsetxattr(fd, kAttrName, "0x2", 3, 0) != 0) hiddenNotSet(errno);
   } else {
     fremovexattr(fd, kAttrName);
   }
@@ -117,7 +138,7 @@ void setDosHiddenFd(int fd, bool hidden) {
 
 void setDosHidden(const std::string& hostPath, bool hidden) {
   if (hidden) {
-    setxattr(hostPath.c_str(), kAttrName, "0x2", 3, 0);
+    if (setxattr(hostPath.c_str(), kAttrName, "0x2", 3, 0) != 0) hiddenNotSet(errno);
   } else {
     removexattr(hostPath.c_str(), kAttrName);
   }

@@ -173,4 +173,14 @@ bool LinuxHost::traceOn() {
   return v && std::strcmp(v, "1") == 0;
 }
 
+void warn(const std::string& text) {
+  const std::string line = std::string(program_invocation_short_name) + ": warning: " + text;
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t w = retry([&] { return ::write(2, line.data() + done, line.size() - done); });
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
+
 }  // namespace host::linuxhost

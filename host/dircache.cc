@@ -367,6 +367,7 @@ void invalidate(Change what, const std::string& path) {
       dircache::inSteps = false;
       forgetStoreRoots();
       forgetRenameSupport();
+      sayHiddenFailureAgain();
       break;
   }
 }

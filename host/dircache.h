@@ -27,6 +27,8 @@
 //      during a run.
 //   6. Each handle's known size and position (files.cc), which only the
 //      handle's own calls move.
+//   (Beside them, whether the run has said that a hidden attribute cannot
+//   be set, attributes.cc: said once until the host starts again.)
 //
 // What makes them stale, and who says so: another program may change
 // anything at any time; the run's own changes are told through

@@ -30,16 +30,6 @@ bool anyDriveVariable() {
   return false;
 }
 
-void warn(const std::string& text) {
-  const std::string line = std::string(program_invocation_short_name) + ": warning: " + text;
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t w = retry([&] { return ::write(2, line.data() + done, line.size() - done); });
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-}
-
 // Reads drives.conf: nullopt when there is none, or (with a warning on the
 // screen's error stream) when it cannot be read or when anybody but root
 // owns it or may write it, so that it could be an operator's own map.

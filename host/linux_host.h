@@ -38,6 +38,10 @@ auto retry(F f) {
   }
 }
 
+// A warning line on standard error, "<program>: warning: " and text (which
+// ends in a newline); the screen (standard output) is left as it is.
+void warn(const std::string& text);
+
 // The value of an environment variable, nullptr when unset or empty.
 const char* envNonEmpty(const char* name);
 // True when the host path (or "." for "") is a directory.
@@ -141,10 +145,14 @@ uint32_t dosAttrBitsFd(int fd);
 // refused too.
 bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow = true);
 // The hidden bit of user.DOSATTRIB: read from a host path, written on an
-// open descriptor or a host path (skipped where the file system has no
-// extended attributes).
+// open descriptor or a host path. Where it cannot be set (a file system
+// without user extended attributes) nothing else depends on it: the run
+// says so once on standard error and goes on.
 bool dosHidden(const std::string& hostPath);
 void setDosHiddenFd(int fd, bool hidden);
+// The next hidden attribute that cannot be set is said again (the host
+// starts again).
+void sayHiddenFailureAgain();
 void setDosHidden(const std::string& hostPath, bool hidden);
 
 // A host file as a stat saw it: which file it is (device and inode) and

@@ -608,6 +608,41 @@ TEST_F(HostTest, HiddenFilesCarryTheDosAttribute) {
   EXPECT_EQ(a, host::kAttrArchive);
 }
 
+// Where the hidden attribute cannot be set (ramfs keeps no user extended
+// attributes, as many FUSE and network mounts), the file is made all the
+// same and the run says so once on standard error, nothing on the screen.
+TEST_F(HostTest, AHiddenAttributeThatCannotBeSetIsSaidOnce) {
+  const std::string net = d.path('C', "ZORVEN/NET");
+  const std::string errors = d.root() + "/stderr.txt";
+  dgt::makeDirs(net);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", net.c_str(), "ramfs", 0, nullptr) != 0) {
+      _exit(77);  // no mount namespace here
+    }
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) != 2) _exit(1);
+    host::resetLinux();
+    for (const char* p : {"C:\\ZORVEN\\NET\\A.XXX", "C:\\ZORVEN\\NET\\B.XXX"}) {
+      int16_t h = 0;
+      if (H().create(p, host::kAttrHidden, h) != 0 || H().close(h) != 0) _exit(2);
+    }
+    if (H().setAttr("C:\\ZORVEN\\NET\\A.XXX", host::kAttrHidden) != 0) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string said = dgt::readFile(errors);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("warning: the hidden attribute (user.DOSATTRIB) cannot be set"), std::string::npos) << said;
+}
+
 TEST_F(HostTest, FreeSpaceIsBoundedByDgFree) {
   struct Case {
     const char* cap;
