@@ -12,6 +12,7 @@
 #include "front/version.h"
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/trail.h"
 
 CpyRec CPY{};
 
@@ -288,6 +289,9 @@ int dgxfer_main(int argc, char* argv[]) {
   if (CPY.fdrivn[0] == '\0' || CPY.tdrivn[0] == '\0' || (by == 'D' && CPY.pnfnm[0] == '\0')) {
     printUsage(handle, CPY.flg2);
     return done(CpyExit::kUsage);
+  }
+  if (!trailBegin("dgxfer", argc, argv, CPY.usrid, CPY.tdrivn, CPY.tgrpnm, CPY.tusrnm)) {
+    return done(CpyExit::kBusy);
   }
   // No other run changes the destination group while this one copies into
   // it; the source is only read and takes no lock.

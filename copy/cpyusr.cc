@@ -18,6 +18,7 @@
 #include "store/records.h"
 #include "store/registry.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   if (st != FilcpyStatus::kCopied) return kCpyFail;
   if (found == SrhidxResult::kFound) {
     if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr) != FixResult::kDone) return kCpyFail;
+    trailDrawing(TrailAct::kReplaced, name, exdos, tusr);
   } else {
     IxEntry ent{};
     ilen = indexPathAtHand(idx);
@@ -116,6 +118,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }
+    trailDrawing(TrailAct::kAdded, name, ent.idxdos, tusr);
   }
   // Counted once the drawing is in place under its name.
   ++CPY.cpycnt;

@@ -9,6 +9,7 @@
 #include "store/drawing.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
   if (!flushAndClose(hdl)) return FixResult::kCloseFailed;
   // One rename puts the new data in place of the old: at every moment the
   // drawing has either its old or its new data file.
+  trailNoteOld(dosnm);
   dmurnm(old, tmp, st);
   return st != 0 ? FixResult::kRenameFailed : FixResult::kDone;
 }

@@ -2,9 +2,10 @@
 #include "copy/copy.h"
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/trail.h"
 
 int main(int argc, char* argv[]) {
   host::openClosedStandardStreams();
   initTraceSwitch();
-  return dgxfer_main(argc, argv);
+  return trailEnd(dgxfer_main(argc, argv));
 }

@@ -16,6 +16,7 @@
 #include "store/listing.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 int16_t cunidx(const char* path, const char* name, int16_t& recno, const char* dosnm) {
   // The scan puts its NUL behind the path: it works on a copy.
@@ -95,9 +96,11 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     if (preview != nullptr) {
       st = static_cast<int16_t>(preview->removable(dat, why));
     } else {
+      trailNoteOld(dos);
       dmufdl(dat, datlen, st);
     }
     if (st != 0) return stop(DelResult::kRemoveFailed, why.c_str());
+    trailDrawing(TrailAct::kDeleted, name, dos, usrnm);
     bool last = false;
     if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
       return stop(r, "its entry cannot be freed");

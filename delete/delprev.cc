@@ -15,6 +15,7 @@
 #include "store/listing.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ int previewPurge(const char* program, int argc, char* argv[]) {
   }
   DEL.flnm[0] = '\0';  // the preview writes no message file
   DEL.flg2 = kOutScreen;
+  trailLooks(program, argc, argv, DEL.usrid, DEL.drivn, DEL.grpnm, DEL.usrnm);
   for (char* c = DEL.pnfnm; *c != '\0'; ++c) {
     if (*c == DEL.option2[0]) *c = ' ';
   }

@@ -15,6 +15,7 @@
 #include "store/listing.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -84,9 +85,11 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     if (preview != nullptr) {
       st = static_cast<int16_t>(preview->removable(dat, why));
     } else {
+      trailNoteOld(dos);
       deldwg(dat, st);
     }
     if (st != 0) return stop(DelResult::kRemoveFailed, why.c_str(), false);
+    trailDrawing(TrailAct::kDeleted, name, dos, usrnm);
     reportDeleted(name, handle, mode);
     int16_t recno = 0;
     if (sekno(drivn, grpnm, usrnm, dos, recno) != kScanDone) {

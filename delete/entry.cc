@@ -14,6 +14,7 @@
 #include "front/version.h"
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/trail.h"
 
 DelRec DEL{};
 
@@ -195,6 +196,10 @@ int dgpurge_main(int argc, char* argv[]) {
     if (*c == DEL.option2[0]) *c = ' ';
   }
 
+  if (!trailBegin("dgpurge", argc, argv, DEL.usrid, DEL.drivn, DEL.grpnm, DEL.usrnm)) {
+    closeMsg(handle);
+    return DelExit::kBusy;
+  }
   // No other run changes the group while this one deletes from it.
   const GroupLock lock(DEL.drivn, DEL.grpnm, handle, DEL.flg2);
   if (lock.busy()) {

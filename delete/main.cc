@@ -2,9 +2,10 @@
 #include "delete/delcmd.h"
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/trail.h"
 
 int main(int argc, char* argv[]) {
   host::openClosedStandardStreams();
   initTraceSwitch();
-  return dgpurge_main(argc, argv);
+  return trailEnd(dgpurge_main(argc, argv));
 }

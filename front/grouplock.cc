@@ -8,6 +8,7 @@
 #include "front/msgtab.h"
 #include "front/report.h"
 #include "host/host.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -53,9 +54,11 @@ bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t m
   switch (host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); })) {
     case kLockViolation:
       say(kInUse);
+      trailStopped(TrailStop::kLockNotTaken);
       return false;
     case kAccessDenied:
       say(kNoLock);
+      trailStopped(TrailStop::kLockNotTaken);
       return false;
     default:
       return true;

@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "store/dosfile.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ char askNewDrive(int16_t handle, int16_t dest) {
     char answer[kAnswer];
     std::memset(answer, ' ', sizeof answer);
     const host::WordRead got = host::current().readWord(answer, sizeof answer);
+    if (got == host::WordRead::kEnd || (got == host::WordRead::kOk && answer[0] == '9')) {
+      trailStopped(TrailStop::kPromptEnded);
+    }
     if (got == host::WordRead::kEnd) return 0;
     if (got == host::WordRead::kOk && answer[0] == '9') return 0;
     if (got != host::WordRead::kOk || std::strlen(answer) != 1) {

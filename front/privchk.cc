@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "store/dosfile.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ int16_t getdrv(char* drv) {
   return 0;
 }
 
-int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm) {
+namespace {
+
+// The check of prpchk, without the trail's record of a refusal.
+int16_t checkPrivilege(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm) {
   char path[1 + sizeof kPrvPath];
   getdrv(path);
   std::memcpy(path + 1, kPrvPath, sizeof kPrvPath);
@@ -127,4 +131,12 @@ int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrn
     const Scan s = scan(hdl, level, grpnm, usrnm);
     if (s != Scan::kNone) return scanned(s);
   }
+}
+
+}  // namespace
+
+int16_t prpchk(int16_t level, char* usrid, char* paswad, char* grpnm, char* usrnm) {
+  const int16_t r = checkPrivilege(level, usrid, paswad, grpnm, usrnm);
+  if (r != kPrvOk) trailRefused(r == kPrvNoFile ? "no privilege file" : "privilege refused", grpnm, usrnm);
+  return r;
 }

@@ -80,6 +80,8 @@ const DrivesConf* fixedDriveMap() {
 
 }  // namespace
 
+const DrivesConf* installationConf() { return fixedDriveMap(); }
+
 const char* envNonEmpty(const char* name) {
   const char* v = std::getenv(name);
   return (v && *v) ? v : nullptr;

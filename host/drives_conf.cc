@@ -72,6 +72,20 @@ const Setting kSettings[] = {
        c.freeCap[d] = n;
        return nullptr;
      }},
+    {"audit",
+     [](DrivesConf& c, int, const std::string& v) -> const char* {
+       if (v.empty() || v[0] != '/') return "the audit file must be an absolute path";
+       c.audit = v;
+       return nullptr;
+     }},
+    {"audit.required",
+     [](DrivesConf& c, int, const std::string& v) -> const char* {
+       std::string w;
+       for (char ch : v) w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+       if (w != "yes" && w != "no") return "audit.required must be yes or no";
+       c.auditRequired = w == "yes";
+       return nullptr;
+     }},
 };
 
 // True when key matches the setting's key; drive receives its letter.

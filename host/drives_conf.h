@@ -9,6 +9,10 @@
 //   default=L    the default drive (without this line: C, never the drive
 //                that holds the current directory)
 //   free.L=n     at most n bytes of free space reported for drive L
+//   audit=/path  the audit trail's file of JSON Lines (an absolute path),
+//                which every run that changes the store appends to
+//   audit.required=yes|no   with yes, a run that cannot write its first
+//                record to that file changes nothing
 // Letters in either case; blanks around the "=" and at the line ends, blank
 // lines and comments are passed over: a comment runs from a "#" at the
 // start of a line or after a blank to the line's end, so a directory whose
@@ -23,6 +27,8 @@ struct DrivesConf {
   std::string dir[27];         // host directory of drive 1..26 (1 = A), "" = none
   int defaultDrive = 0;        // 1..26, 0 = not given
   long long freeCap[27] = {};  // byte cap of drive 1..26, -1 = none
+  std::string audit;           // the audit trail's file, "" = none
+  bool auditRequired = false;  // no run changes the store unless it can write there
   DrivesConf() {
     for (long long& c : freeCap) c = -1;
   }

@@ -2,9 +2,10 @@
 #include "restore/restore.h"
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/trail.h"
 
 int main(int argc, char* argv[]) {
   host::openClosedStandardStreams();
   initTraceSwitch();
-  return dgload_main(argc, argv);
+  return trailEnd(dgload_main(argc, argv));
 }

@@ -19,6 +19,7 @@
 #include "store/records.h"
 #include "store/registry.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kRenameFailed;
   }
+  trailDrawing(TrailAct::kAdded, name, ent.idxdos, usrnm);
   return RstdosResult::kDone;
 }
 
@@ -192,11 +194,13 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   }
   // A read-only data file is not replaced: the rename fails as on DOS,
   // where its name stays taken.
+  trailNoteOld(existing);
   dmurnm(dat, tmppath, st);
   if (st != 0) {
     dmufdl(tmppath, tlen, st);
     return RstrepResult::kRenameFailed;
   }
+  trailDrawing(TrailAct::kReplaced, ent.idxpfn, existing, usrnm);
   // The entry takes the restored drawing's flags only once its data is in
   // place: a replacement that fails leaves the drawing as it was, flags
   // included. What this step says does not undo the replacement.

@@ -14,6 +14,7 @@
 #include "restore/restore.h"
 #include "store/dosfile.h"
 #include "store/records.h"
+#include "store/trail.h"
 
 RstRec RST;
 
@@ -132,9 +133,11 @@ int dgload_main(int argc, char* argv[]) {
     return RstExit::kOption;
   }
 
+  // A run whose trail is required and cannot be written changes nothing.
+  const bool recorded = trailBegin("dgload", argc, argv, RST.usrid, RST.drivn, RST.grpnm, RST.usrnm);
   // No other run changes the group while this one restores into it.
-  const GroupLock lock(RST.drivn, RST.grpnm, handle, RST.flg2);
-  if (lock.busy()) {
+  const GroupLock lock(recorded ? RST.drivn : "", RST.grpnm, handle, RST.flg2);
+  if (!recorded || lock.busy()) {
     if (RST.flg2 != kOutScreen) {
       int16_t st = 0;
       dmufic(handle, st);

@@ -8,6 +8,7 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -304,7 +305,9 @@ int16_t registerUser(char* path, int16_t len, const char* name, int16_t n) {
 
   // The index appears whole or not at all, and never over one that exists.
   IxHeader ix = newIndexHeader(usno);
-  return latchOr(createWhole(path, len, &ix, sizeof ix) != 0 ? kGcFailed : 0);
+  if (createWhole(path, len, &ix, sizeof ix) != 0) return latchOr(kGcFailed);
+  trailUser(TrailAct::kAdded, path, len, up, n);
+  return latchOr(0);
 }
 
 // One step of drmsdl, without its latch test and trace line.
@@ -326,6 +329,7 @@ int16_t removeUser(int16_t glen, char* gdir, int16_t usno, char* ctl, const char
   if (r == 0) r = writeAt(h, 0, &hd, sizeof hd);
   if (r != 0) return failWhileOpen(h, r);
   if (int16_t c = closeAsLastStep(h)) return c;
+  trailUser(TrailAct::kDeleted, gdir, glen, up, n);
 
   // The last user gone: the file, then the group directory.
   int16_t st;
@@ -334,6 +338,7 @@ int16_t removeUser(int16_t glen, char* gdir, int16_t usno, char* ctl, const char
   dmufdl(ctl, clen, st);
   if (latchSet() || st != 0) return latchOr(0);
   dmurmd(gdir, glen, st);
+  if (st == 0 && !latchSet()) trailGroup(TrailAct::kDeleted, gdir, glen);
   return latchOr(0);
 }
 
@@ -390,6 +395,7 @@ int16_t makeGroup(char* note) {
   if (st != 0 && !isMissingFile(st)) return kFguDosFailed;
   if (st != 0) {
     if (int16_t r = createControlFile(DRMCM.drmwka, len); r != 0) return r;
+    trailGroup(TrailAct::kAdded, DRMCM.drmwka, len);
   }
   // Back to the directory the drive had before; only a drive-level failure
   // of that counts.

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "store/check.h"
 #include "store/dosfile.h"
+#include "store/trail.h"
 #include "tools/cli.h"
 
 namespace {
@@ -162,8 +163,15 @@ int main(int argc, char** argv) {
     getdrv(d);
     o.drive = d[0];
   }
+  const char drive[2] = {o.drive, '\0'};
+  if (o.repair && !trailBegin("dgcheck", argc, argv, "", drive, o.group.c_str(), o.user.c_str())) {
+    return trailEnd(8);
+  }
   const ChkRun r = checkStore(o.drive, o.group, o.user, o.repair);
   const int status = checkExitStatus(r);
+  for (const ChkProblem& p : r.problems) {
+    if (p.repaired) trailRepair(p.file, p.record, problemName(p.kind), p.text);
+  }
   if (o.json) {
     printJson(r, o.drive, status);
   } else if (r.ran) {
@@ -171,5 +179,6 @@ int main(int argc, char** argv) {
   }
   if (!r.ran) std::cerr << "dgcheck: " << r.why << "\n";
   std::cout.flush();
-  return status;
+  // All repaired is a repair that succeeded.
+  return trailEnd(status, status <= 1);
 }

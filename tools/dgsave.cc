@@ -21,6 +21,7 @@
 #include "store/dosfile.h"
 #include "store/records.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 #include "tools/cli.h"
 
 namespace {
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
   if (dosnm[0] == '\0') return cli::usageError("dgsave", "DOS= is missing");
   DEL.flnm[0] = '\0';
   DEL.flg2 = kOutScreen;
+  trailLooks("dgsave", argc, argv, DEL.usrid, DEL.drivn, DEL.grpnm, DEL.usrnm);
 
   int16_t attr = 0, st = 0;
   dmuchm(dosnm, pathLen(dosnm), 0, attr, st);
