@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drives_conf.h"
 #include "host/host.h"
 
 namespace host::linuxhost {
@@ -121,6 +122,10 @@ constexpr int kNotRegular = -2;
 int openRegular(const std::string& hostPath, int flags, struct stat* seen = nullptr);
 // The same of name in the directory dirfd (AT_FDCWD: name is a host path).
 int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen = nullptr);
+
+// The installation's drives.conf as read once per process (drives_conf.h),
+// nullptr when there is none that counts.
+const DrivesConf* installationConf();
 
 // Host directory configured for drive d (1 = A), "" when none.
 std::string driveDir(int d);
