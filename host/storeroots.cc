@@ -26,10 +26,16 @@ struct KnownRoot {
   bool found = false;
   DirId id;
 };
-KnownRoot roots[27];
+KnownRoot known[27];
 
-// Per drive: 0 not known yet, 1 inside another drive's store, 2 not.
-int insideVerdict[27];
+// Per drive: whether its directory lies in another drive's store, for the
+// drive's directory it was found for.
+struct InsideVerdict {
+  std::string driveDirectory;
+  bool known = false;
+  bool inside = false;
+};
+InsideVerdict verdicts[27];
 
 bool sameDir(const struct stat& st, const DirId& id) { return st.st_dev == id.dev && st.st_ino == id.ino; }
 
@@ -87,21 +93,29 @@ bool listingNames(int fd, ino_t ino, bool groups) {
   return named;
 }
 
-// True when the directory st is the store root of a mapped drive other
-// than except (0: any drive).
-bool isStoreRoot(const struct stat& st, int except) {
-  for (int d = 1; d <= 26; ++d) {
-    DirId id;
-    if (d != except && storeRootId(d, id) && sameDir(st, id)) return true;
+// The store roots of the mapped drives other than except (0: none left
+// out), looked up once for a walk up a directory chain.
+struct RootSet {
+  DirId ids[26];
+  int n = 0;
+  explicit RootSet(int except) {
+    for (int d = 1; d <= 26; ++d) {
+      if (d != except && storeRootId(d, ids[n])) ++n;
+    }
   }
-  return false;
-}
+  bool holds(const struct stat& st) const {
+    for (int i = 0; i < n; ++i) {
+      if (sameDir(st, ids[i])) return true;
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
 bool storeRootId(int d, DirId& out) {
   if (d < 1 || d > 26) return false;
-  KnownRoot& k = roots[d];
+  KnownRoot& k = known[d];
   const char* dir = driveDirText(d);
   if (*dir == '\0') return false;
   if (!k.found || k.driveDirectory != dir) {
@@ -115,11 +129,12 @@ bool storeRootId(int d, DirId& out) {
 int dirInAStore(int dirfd, int except) {
   int cur = retry([&] { return ::openat(dirfd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
   if (cur < 0) return -1;
+  const RootSet roots(except);
   int verdict = -1;
   for (int depth = 0; depth < kDepthMax; ++depth) {
     struct stat st, up;
     if (fstat(cur, &st) != 0) break;
-    if (isStoreRoot(st, except)) {
+    if (roots.holds(st)) {
       verdict = 1;
       break;
     }
@@ -157,22 +172,23 @@ bool inodeNamedInAStore(dev_t dev, ino_t ino) {
 
 bool driveInsideAStore(int d) {
   if (d < 1 || d > 26) return false;
-  if (insideVerdict[d] != 0) return insideVerdict[d] == 1;
+  InsideVerdict& v = verdicts[d];
   const char* dir = driveDirText(d);
   if (*dir == '\0') return false;
+  if (v.known && v.driveDirectory == dir) return v.inside;
   const int fd = retry([&] { return ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return false;  // no directory there: the drive does not exist anyway
-  const int v = dirInAStore(fd, d);
+  const int in = dirInAStore(fd, d);
   ::close(fd);
   // Known for the run once the directory is there: it can come to lie in
   // a store only by another program's renames.
-  insideVerdict[d] = v == 1 ? 1 : 2;
-  return v == 1;
+  v = {dir, true, in == 1};
+  return v.inside;
 }
 
 void forgetStoreRoots() {
-  for (KnownRoot& k : roots) k = KnownRoot{};
-  for (int& v : insideVerdict) v = 0;
+  for (KnownRoot& k : known) k = KnownRoot{};
+  for (InsideVerdict& v : verdicts) v = InsideVerdict{};
 }
 
 }  // namespace host::linuxhost
