@@ -17,12 +17,7 @@ void copyField(char* f, size_t n, const char* s) {
   std::memset(f + len, 0, n - len);
 }
 
-bool namesExistingDrive(const char* drv) {
-  if (std::strlen(drv) != 1 || letterDrive(drv[0]) == 0) return false;
-  int16_t spc = 0, avail = 0, bps = 0, total = 0;
-  dmugds(letterDrive(drv[0]), spc, avail, bps, total);
-  return spc != kNoSuchDrive;
-}
+bool namesExistingDrive(const char* drv) { return std::strlen(drv) == 1 && dosDriveExists(letterDrive(drv[0])); }
 
 int checkCopyPrivileges(int16_t level, char* usrid, char* paswad, const char* fusr,
                         const char* tusr, int16_t handle, int16_t dest) {

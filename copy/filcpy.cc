@@ -104,10 +104,8 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
 
   // A read-only data file cannot be deleted on DOS, so the rename that
   // follows would find its name taken: the old drawing stays, and so here.
-  int16_t attr = 0;
+  if (dosReadOnlyFile(old, n)) return FixResult::kReadOnly;
   int16_t st = 0;
-  dmuchm(old, static_cast<int16_t>(n), kAttrGet, attr, st);
-  if (st == 0 && (attr & 0x01) != 0) return FixResult::kReadOnly;
 
   int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
   dmufio(tmp, hdl, st);

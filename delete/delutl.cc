@@ -38,11 +38,7 @@ int16_t takeDeleteDrive(char* drivn, int16_t handle, int16_t mode) {
   DRMCM.drivno[0] = drivn[0];
   DRMCM.drivno[1] = ' ';
   // Only a letter names a drive; drive number 0 would be the default drive.
-  int16_t spc = -1, avail = 0, bps = 0, total = 0;
-  if (drivn[0] >= 'A' && drivn[0] <= 'Z') {
-    dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
-  }
-  if (spc == kNoSuchDrive) {
+  if (!dosDriveExists(letterDrive(drivn[0]))) {
     delmsg(handle, mode, DelMsg::kDriveError);
     return DelResult::kNoDrive;
   }

@@ -8,6 +8,7 @@
 #include "front/msgtab.h"
 #include "front/report.h"
 #include "host/host.h"
+#include "store/storepath.h"
 #include "store/trail.h"
 
 namespace {
@@ -34,14 +35,13 @@ constexpr int kAccessDenied = 5;
 }  // namespace
 
 bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t mode) {
-  const unsigned char l = static_cast<unsigned char>(drivn[0]);
-  const bool letter = (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z');
+  const int16_t number = letterDrive(drivn[0]);
   // Without a drive letter or a group there is nothing to lock: the command
   // refuses such a run by itself.
-  if (!letter || grpnm[0] == '\0' || grpnm[0] == ' ') return true;
+  if (number == 0 || grpnm[0] == '\0' || grpnm[0] == ' ') return true;
   char group[5] = {};
   for (int i = 0; i < 4 && grpnm[i] != '\0' && grpnm[i] != ' '; ++i) group[i] = grpnm[i];
-  const char drive = static_cast<char>(l >= 'a' ? l - 32 : l);
+  const char drive = driveLetter(number);
   auto say = [&](const MsgText& t) {
     char buf[kMsgBuf + 20];
     std::snprintf(buf, sizeof buf, msgpick(t), drive, group);
@@ -51,7 +51,7 @@ bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t m
   // open the lock file at all: the command stops, changing nothing. Any
   // other failure to lock (a drive or store that is not there) is met
   // again, and reported, by the command's own first step.
-  switch (host::current().lockGroup(drive - 'A' + 1, group, [&] { say(kWaiting); })) {
+  switch (host::current().lockGroup(number, group, [&] { say(kWaiting); })) {
     case kLockViolation:
       say(kInUse);
       trailStopped(TrailStop::kLockNotTaken);

@@ -23,12 +23,6 @@ int64_t freeBytes(int16_t drive, const char* dir) {
          static_cast<uint16_t>(bps);
 }
 
-bool driveExists(int16_t drive) {
-  int16_t spc = kNoSuchDrive, avail = 0, bps = 0, total = 0;
-  dmugds(drive, spc, avail, bps, total);
-  return spc != kNoSuchDrive;
-}
-
 }  // namespace
 
 bool drawingFits(const StoreGroup& dest, uint16_t a, uint16_t b) {
@@ -59,7 +53,7 @@ char askNewDrive(int16_t handle, int16_t dest) {
     // Only a letter names a drive; any other character would put a
     // character that is no drive into the store's paths.
     const int16_t drive = letterDrive(answer[0]);
-    if (drive == 0 || !driveExists(drive)) {
+    if (!dosDriveExists(drive)) {
       oprmsg(handle, dest, OprMsg::kPromptInvalidDrive);
       continue;
     }

@@ -103,7 +103,7 @@ uint32_t dosAttrBitsFd(int fd) {
 }
 
 bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow) {
-  return !(mode & S_IWUSR) || (dosAttrBits(hostPath, follow) & kAttrReadOnly);
+  return readOnlyAsDos(mode, [&] { return dosAttrBits(hostPath, follow); });
 }
 
 bool dosHidden(const std::string& hostPath) { return dosAttrBits(hostPath) & kAttrHidden; }
@@ -157,7 +157,7 @@ int LinuxHost::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
   if (int e = statResolved(r, st)) return dosError(e);
   attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
   const uint32_t bits = dosAttrBits(r.host);
-  if (!(st.st_mode & S_IWUSR) || (bits & kAttrReadOnly)) attr |= kAttrReadOnly;
+  if (readOnlyAsDos(st.st_mode, [&] { return bits; })) attr |= kAttrReadOnly;
   if (bits & kAttrHidden) attr |= kAttrHidden;
   size = st.st_size;
   return 0;

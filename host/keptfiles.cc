@@ -85,7 +85,7 @@ int take(const std::string& path, int flags, const struct stat& now, bool forWri
   attrChecked = k.attrChecked && sameTime(k.id.ctime, cur.ctime);
   outsideStores = k.outsideStores && sameTime(k.id.ctime, cur.ctime);
   if (forWrite) {
-    if (!(now.st_mode & S_IWUSR) || (!attrChecked && (dosAttrBitsFd(k.fd) & kAttrReadOnly))) {
+    if (readOnlyAsDos(now.st_mode, [&] { return attrChecked ? 0u : dosAttrBitsFd(k.fd); })) {
       ::close(k.fd);
       return 5;
     }

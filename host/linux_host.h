@@ -144,10 +144,16 @@ bool parseDosAttrib(const unsigned char* value, size_t n, uint32_t& attrib);
 uint32_t dosAttrBits(const std::string& hostPath, bool follow = true);
 // The same of an open file.
 uint32_t dosAttrBitsFd(int fd);
-// Read-only as DOS sees it: the owner-write bit of mode is clear, or the
-// read-only bit of the file's user.DOSATTRIB is set (as a Windows client
-// sets it through a Samba share). Checked by the host itself, so root is
-// refused too.
+// Read-only as DOS sees it, the one rule: the owner-write bit of mode is
+// clear, or the read-only bit of the file's user.DOSATTRIB is set (as a
+// Windows client sets it through a Samba share). dosBits() gives the
+// attribute's DOS bits and is asked only where the mode leaves it open.
+// Checked by the host itself, so root is refused too.
+template <class Bits>
+bool readOnlyAsDos(mode_t mode, Bits dosBits) {
+  return !(mode & S_IWUSR) || (dosBits() & kAttrReadOnly) != 0;
+}
+// The same of a host file whose mode is known.
 bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow = true);
 // The hidden bit of user.DOSATTRIB: read from a host path, written on an
 // open descriptor or a host path. Where it cannot be set (a file system

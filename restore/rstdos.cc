@@ -239,9 +239,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   std::memcpy(DRMCM.usernm, usrnm, std::min(ulen, sizeof DRMCM.usernm));
   std::memcpy(DRMCM.expnm, "XXX", 3);
 
-  int16_t spc = -1, avail = 0, bps = 0, total = 0;
-  if (drivn[0] >= 'A' && drivn[0] <= 'Z') dmugds(driveNumber(drivn[0]), spc, avail, bps, total);
-  if (spc == kNoSuchDrive) {
+  if (!dosDriveExists(letterDrive(drivn[0]))) {
     oprmsg(handle, RST.flg2, OprMsg::kDriveError);
     return RstdosResult::kNoDrive;
   }

@@ -238,6 +238,13 @@ void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& statu
   if (tracing()) screenPrintf("\ndmuchm cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
 }
 
+bool dosReadOnlyFile(char* path, int16_t len) {
+  int16_t attr = 0;
+  int16_t st = 0;
+  dmuchm(path, len, kAttrGet, attr, st);
+  return st == 0 && (static_cast<uint16_t>(attr) & host::kAttrReadOnly) != 0;
+}
+
 void dmusta(int16_t drive, char* buf64, int16_t& status) {
   underLatch(status, [&] { status = outcome(host::current().getCwd(drive, buf64)); });
   if (tracing()) screenPrintf("\ndmusta cflag--> %6x ax--> %6x", hex16(carry), hex16(status));
@@ -263,6 +270,13 @@ void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& 
     screenPrintf("\ndmugds ax<dec>->%6dbx<dec>->%6dcx<dec>->%6ddx<dec>->%6d", spc, avail, bps,
                  total);
   }
+}
+
+bool dosDriveExists(int16_t drive) {
+  if (drive == 0) return false;
+  int16_t spc = kNoSuchDrive, avail = 0, bps = 0, total = 0;
+  dmugds(drive, spc, avail, bps, total);
+  return spc != kNoSuchDrive;
 }
 
 int16_t dmu44f(int16_t drive) {

@@ -84,6 +84,10 @@ inline constexpr int16_t kAttrGet = 0;  // get the attributes into attr
 inline constexpr int16_t kAttrSet = 1;  // set them from attr
 // File attributes: kAttrGet gets them into attr, kAttrSet sets them.
 void dmuchm(char* path, int16_t len, int16_t mode, int16_t& attr, int16_t& status);
+// True when the file path[0..len) is there and read-only as the host tells
+// it (the attributes service, kAttrGet): the one question for whether a
+// store file may be replaced or deleted.
+bool dosReadOnlyFile(char* path, int16_t len);
 // Current directory of a drive (0 = current drive) into a 64-byte buffer.
 void dmusta(int16_t drive, char* buf64, int16_t& status);
 // Free space of a drive. No status: spc = -1 for an invalid drive (others
@@ -92,6 +96,10 @@ void dmusta(int16_t drive, char* buf64, int16_t& status);
 // in: the figures are those of the file system that will hold it.
 void dmugds(int16_t drive, int16_t& spc, int16_t& avail, int16_t& bps, int16_t& total,
             const char* dir = nullptr);
+// True when drive number drive (1 = A) exists: the free-space service
+// answers for it, as every command asks. 0 (a character that is no drive
+// letter) names no drive and asks nothing.
+bool dosDriveExists(int16_t drive);
 // Set the logical drive map: 0 on success or "not supported", else -1000 - e.
 int16_t dmu44f(int16_t drive);
 // Push a handle's written data to the disk (used before a replacing rename).
