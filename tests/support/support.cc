@@ -79,6 +79,9 @@ void Drives::useInProcess(char defaultDrive) const {
     }
   }
   for (const auto& n : drop) unsetenv(n.c_str());
+  // A suite run through sudo: the host would judge the tests' own files as
+  // an operator's under sudo.
+  unsetenv("SUDO_UID");
   for (char c : letters_) setenv(("DG_DRIVE_" + std::string(1, c)).c_str(), dir(c).c_str(), 1);
   if (defaultDrive) setenv("DG_DEFAULT_DRIVE", std::string(1, defaultDrive).c_str(), 1);
   resetRecords();

@@ -60,9 +60,9 @@ class Drives {
   // Host path of rel (a DOS path below the drive's root, "\" or "/"
   // separated, e.g. "ZORVEN\\AB\\JOE00.XXX") on drive L.
   std::string path(char letter, const std::string& rel) const;
-  // Points this process at the drives: removes every DG_* variable, sets
-  // DG_DRIVE_<L> for each drive and DG_DEFAULT_DRIVE (0 = leave unset),
-  // then resets the records (resetRecords) and the Linux host
+  // Points this process at the drives: removes every DG_* variable and
+  // SUDO_UID, sets DG_DRIVE_<L> for each drive and DG_DEFAULT_DRIVE (0 =
+  // leave unset), then resets the records (resetRecords) and the Linux host
   // (host::resetLinux). The Linux host reads the environment at every call.
   void useInProcess(char defaultDrive = 'C') const;
 
