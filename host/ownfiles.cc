@@ -127,8 +127,11 @@ int judgeOpened(LinuxHost& h, int fd, const char* dos, bool writing) {
   if (S_ISREG(st.st_mode) && st.st_nlink > 1 && (writing || inodeNamedInAStore(st.st_dev, st.st_ino))) {
     return Host::kInStore;
   }
+  // Under sudo: owned by the operator, or made in a directory of theirs (a
+  // file of one name there: another's file linked in is not theirs).
   const long op = invokingOperator();
-  if (op >= 0 && st.st_uid != static_cast<uid_t>(op) && at.dir.st_uid != static_cast<uid_t>(op)) {
+  if (op >= 0 && st.st_uid != static_cast<uid_t>(op) &&
+      (at.dir.st_uid != static_cast<uid_t>(op) || st.st_nlink > 1)) {
     return Host::kNotTheOperators;
   }
   return 0;

@@ -325,7 +325,7 @@ TEST_F(OwnFiles, ABindMountOfAStoreIsTheStore) {
 
 // Under sudo an operator's own file must be hers: owned by the invoking
 // user (SUDO_UID), or lying in a directory she owns (as a file that the
-// store account made there). Another operator's file is refused as a file
+// store account made there, not another's file linked in). Another operator's file is refused as a file
 // that cannot be opened, and nothing is made in another's directory.
 TEST_F(OwnFiles, UnderSudoOnlyTheInvokingOperatorsFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
@@ -343,6 +343,7 @@ TEST_F(OwnFiles, UnderSudoOnlyTheInvokingOperatorsFiles) {
   dgt::writeFile(d_.path('D', "SHARED/ANN.TXT"), "ann's");
   ASSERT_EQ(::chown(d_.path('D', "SHARED/ANN.TXT").c_str(), kAnn, kAnn), 0);
   dgt::writeFile(d_.path('D', "SHARED/ROOT.TXT"), "root's");
+  std::filesystem::create_hard_link(d_.path('D', "BOB/BOX.DAT"), d_.path('D', "ANN/BOBS.DAT"));
   const std::string refusedMsg = refusedMessageFile();
   env_["SUDO_UID"] = std::to_string(kAnn);
   const auto before = dgt::snapshot(d_.dir('C'));
@@ -361,6 +362,7 @@ TEST_F(OwnFiles, UnderSudoOnlyTheInvokingOperatorsFiles) {
       {"DOS=D:\\ANN\\BOX.DAT", true},
       {"DOS=D:\\BOB\\BOX.DAT", false},
       {"DOS=D:\\SHARED\\ROOT.TXT", false},
+      {"DOS=D:\\ANN\\BOBS.DAT", false},
       {"PARM=D:\\ANN\\LOAD.PRM", true},
       {"PARM=D:\\BOB\\LOAD.PRM", false},
   };
