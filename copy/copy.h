@@ -183,7 +183,8 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
 // writes owner and DOS name into its header, pushes it to the disk and
 // renames it over the old data file in one step, so that the drawing always
 // has its old or its new data. A read-only old data file is kept and the
-// replacement fails. Result FixResult.
+// replacement fails. Result FixResult. In a preview (front/addprev.h) only
+// the read-only test is made, tmp is not used, and nothing is written.
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
            const char* usrnm);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "copy/copy.h"
+#include "front/addprev.h"
 #include "front/grouplock.h"
 #include "front/msgtab.h"
 #include "front/params.h"
@@ -216,8 +217,13 @@ int dgxfer_main(int argc, char* argv[]) {
   if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
     if (ask == GnuAsk::kVersion) return printVersion("dgxfer");
     printUsage(handle, kOutScreen);
+    // The preview is no DOS keyword: --help alone names it.
+    chrprt(kDryRunUsage, handle, kOutScreen);
     return 0;
   }
+  // The preview: the run's own routines, with nothing written.
+  const bool dry = takeDryRunOption(argc, argv);
+  if (dry) setScreenLineEnds(kScreenLf);
   if (takeArguments(argc, argv, slots, nslot) != 0) {
     printUsage(handle, kOutScreen);
     return CpyExit::kUsage;
@@ -246,6 +252,9 @@ int dgxfer_main(int argc, char* argv[]) {
       printUsage(handle, kOutScreen);
       return CpyExit::kUsage;
     }
+  }
+  if (CPY.flnm[0] != '\0' && !dry) {
+    // A preview makes no message file: its lines go to the screen.
     char name[sizeof CPY.flnm + 1];
     std::memcpy(name, CPY.flnm, sizeof CPY.flnm);
     int16_t len = static_cast<int16_t>(std::strlen(CPY.flnm));
@@ -290,13 +299,16 @@ int dgxfer_main(int argc, char* argv[]) {
     printUsage(handle, CPY.flg2);
     return done(CpyExit::kUsage);
   }
-  if (!trailBegin("dgxfer", argc, argv, CPY.usrid, CPY.tdrivn, CPY.tgrpnm, CPY.tusrnm)) {
+  // A preview only reads: its trail records a refusal alone.
+  if (dry) {
+    trailLooks("dgxfer", argc, argv, CPY.usrid, CPY.tdrivn, CPY.tgrpnm, CPY.tusrnm);
+  } else if (!trailBegin("dgxfer", argc, argv, CPY.usrid, CPY.tdrivn, CPY.tgrpnm, CPY.tusrnm)) {
     return done(CpyExit::kBusy);
   }
   // No other run changes the destination group while this one copies into
-  // it; the source is only read and takes no lock.
-  const GroupLock lock(CPY.tdrivn, CPY.tgrpnm, handle, CPY.flg2);
-  if (lock.busy()) return done(CpyExit::kBusy);
+  // it; the source is only read and takes no lock, and so does a preview.
+  LockOrPreview held(dry, "dgxfer", CPY.tdrivn, CPY.tgrpnm, handle, CPY.flg2);
+  if (held.busy()) return done(CpyExit::kBusy);
   int out = kCpyFail;
   if (by == 'G') {
     out = cpygrp(CPY.usrid, CPY.paswad, handle);
@@ -309,7 +321,10 @@ int dgxfer_main(int argc, char* argv[]) {
     std::memcpy(tusr, CPY.tusrnm, sizeof tusr);
     out = cpyusr(fusr, tusr, by == 'D' ? CPY.pnfnm : nullptr, CPY.usrid, CPY.paswad, handle);
   }
-  if (out == kCpyOk) {
+  if (dry) {
+    if (out == kCpySame) cpymsg(handle, CPY.flg2, CpyMsg::kSameLocation);
+    held.preview()->close();
+  } else if (out == kCpyOk) {
     char line[100];
     std::snprintf(line, sizeof line, msgpick(kCntLine), CPY.cpycnt);
     chrprt(line, handle, CPY.flg2);

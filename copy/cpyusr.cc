@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/addprev.h"
 #include "front/msgtab.h"
 #include "front/privchk.h"
 #include "front/report.h"
@@ -22,8 +23,20 @@
 
 namespace {
 
-// Reports a drawing: its name, then the result text.
-void reportDrawing(int16_t handle, const char* name, int16_t result) {
+// Reports a drawing: its name, then the result text; in a preview its
+// verdict (found: the destination has a drawing of its name).
+void reportDrawing(int16_t handle, const char* name, int16_t result, bool found) {
+  if (AddPreview* p = addPreview()) {
+    p->verdict(name,
+               result == CpyresResult::kSameName    ? AddVerdict::kKeep
+               : result == CpyresResult::kProtected ? AddVerdict::kRefuse
+               : found                              ? AddVerdict::kReplace
+                                                    : AddVerdict::kNew,
+               result == CpyresResult::kSameName    ? "the destination has it, OPT=1"
+               : result == CpyresResult::kProtected ? "the destination's drawing is protected, OPT=2"
+                                                    : "");
+    return;
+  }
   char work[80];
   pnfnset(work, handle, copyReportMode(), name);
   cpyres(handle, copyReportMode(), result);
@@ -44,6 +57,7 @@ constexpr int kNext = -1;
 // the outcome that ends the walk.
 int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t handle) {
   host::current().beginStep();
+  AddPreview* const preview = addPreview();
   char src[kStorePathMax];
   const int16_t slen = dataFilePath(groupNamed(CPY.fdrivn, CPY.fgrpnm), dosflg, src);
   if (slen < 0) return kCpyFail;
@@ -54,54 +68,92 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   int16_t hdl = 0;
   int16_t st = 0;
   bool checked = false;
+  bool noFile = false;  // a user only the preview made: no index file
   for (;;) {
+    noFile = false;
     ilen = indexPathAtHand(idx);
     hdl = ilen;
     dmufio(idx, hdl, st);
     // An index that is there but cannot be opened is never made anew.
-    if (st != 0 && !isMissingFile(st)) return kCpyFail;
-    if (st != 0) {
+    if (st != 0 && !isMissingFile(st)) {
+      if (preview != nullptr) preview->because("the destination's index cannot be opened");
+      return kCpyFail;
+    }
+    // A preview's own new user has no index to open.
+    if (st != 0 && preview != nullptr && preview->madeIndex(idx)) noFile = true;
+    if (st != 0 && !noFile) {
       // No index yet: check the space, then create group and user.
       const int r = chkspc(src, handle);
       if (r == ChkspcResult::kNewDrive) continue;
       if (r == ChkspcResult::kStopped) return kCpyStop;
       if (r != ChkspcResult::kEnough) return kCpyFail;
       checked = true;
-      drmfgu(st);
-      if (st != 0) return kCpyFail;
-      ilen = indexPathAtHand(idx);
-      drmfiu(idx, ilen, tusr, static_cast<int16_t>(std::strlen(tusr)), st);
-      if (st != 0) return kCpyFail;
-      ilen = indexPathAtHand(idx);
-      hdl = ilen;
-      dmufio(idx, hdl, st);
-      if (st != 0) return kCpyFail;
+      if (preview != nullptr) {
+        // What drmfgu and drmfiu would make, noted instead.
+        if (preview->makeUser(idx, tusr) != 0) return kCpyFail;
+        noFile = true;
+      } else {
+        drmfgu(st);
+        if (st != 0) return kCpyFail;
+        ilen = indexPathAtHand(idx);
+        drmfiu(idx, ilen, tusr, static_cast<int16_t>(std::strlen(tusr)), st);
+        if (st != 0) return kCpyFail;
+        ilen = indexPathAtHand(idx);
+        hdl = ilen;
+        dmufio(idx, hdl, st);
+        if (st != 0) return kCpyFail;
+      }
     }
     tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
     const int r = chkspc(src, handle);
     if (r == ChkspcResult::kEnough) break;
-    closeIndex(hdl);
+    if (!noFile) closeIndex(hdl);
     if (r == ChkspcResult::kStopped) return kCpyStop;
     if (r != ChkspcResult::kNewDrive) return kCpyFail;
   }
 
-  char exent[32];
-  char exdos[8];
-  const int found = srhidx(hdl, name, exent, exdos);
-  closeIndex(hdl);
-  if (found == SrhidxResult::kFailed) return kCpyFail;
+  char exent[32] = {};
+  char exdos[8] = {};
+  int found = noFile ? SrhidxResult::kNotFound : srhidx(hdl, name, exent, exdos);
+  if (!noFile) closeIndex(hdl);
+  if (found == SrhidxResult::kFailed) {
+    if (preview != nullptr) preview->because("the destination's index cannot be searched");
+    return kCpyFail;
+  }
+  // A preview sees the destination as the run would have left it by now.
+  bool previewed = false;
+  if (preview != nullptr) {
+    bool there = found == SrhidxResult::kFound;
+    preview->lookUp(idx, name, there, exdos + 6, previewed);
+    if (there) found = SrhidxResult::kFound;
+  }
   if (found == SrhidxResult::kFound) {
     if (CPY.option2[0] == '1') {
-      reportDrawing(handle, name, CpyresResult::kSameName);
+      reportDrawing(handle, name, CpyresResult::kSameName, true);
       return kNext;
     }
     if (CPY.option2[0] == '2' && isProtected(exdos + 6)) {
-      reportDrawing(handle, name, CpyresResult::kProtected);
+      reportDrawing(handle, name, CpyresResult::kProtected, true);
       return kNext;
     }
   }
 
+  if (preview != nullptr) {
+    // The source opened for the space check; the copy's writes are not
+    // made. What would make them fail is asked instead.
+    if (found == SrhidxResult::kFound) {
+      if (!previewed && fixrep(nullptr, exent, exdos, DRMCM.igrpln, tusr) != FixResult::kDone) {
+        return kCpyFail;
+      }
+    } else {
+      if (!preview->roomFor(idx)) return kCpyFail;
+      preview->added(idx, name, dosflg + 6);
+    }
+    ++CPY.cpycnt;
+    reportDrawing(handle, name, CpyresResult::kCopied, found == SrhidxResult::kFound);
+    return kNext;
+  }
   filcpy(src, slen, tmp, tlen, st, handle);
   if (st != FilcpyStatus::kCopied) return kCpyFail;
   if (found == SrhidxResult::kFound) {
@@ -122,7 +174,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   }
   // Counted once the drawing is in place under its name.
   ++CPY.cpycnt;
-  reportDrawing(handle, name, CpyresResult::kCopied);
+  reportDrawing(handle, name, CpyresResult::kCopied, found == SrhidxResult::kFound);
   return kNext;
 }
 
@@ -236,6 +288,8 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
     if (pattern == nullptr || wilchk(name, image, pnl, fnl) == kWilMatch) {
       matched = true;
       const int r1 = copyOneDrawing(name, dosflg, tuser, handle);
+      // In a preview, the drawing at which the run fails gets its verdict.
+      if (r1 == kCpyFail && addPreview() != nullptr) addPreview()->verdict(name, AddVerdict::kFail, "");
       if (r1 != kNext) {
         out = r1;
         break;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/addprev.h"
 #include "front/oprmsg.h"
 #include "store/dosfile.h"
 #include "store/drawing.h"
@@ -104,7 +105,14 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
 
   // A read-only data file cannot be deleted on DOS, so the rename that
   // follows would find its name taken: the old drawing stays, and so here.
-  if (dosReadOnlyFile(old, n)) return FixResult::kReadOnly;
+  AddPreview* const preview = addPreview();
+  if (dosReadOnlyFile(old, n)) {
+    if (preview != nullptr) preview->because("the destination's data file is read-only");
+    return FixResult::kReadOnly;
+  }
+  // A preview writes nothing: the rest cannot fail but where a file
+  // service fails.
+  if (preview != nullptr) return FixResult::kDone;
   int16_t st = 0;
 
   int16_t hdl = static_cast<int16_t>(std::strlen(tmp));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "front/addprev.h"
 #include "front/oprmsg.h"
 #include "host/host.h"
 #include "store/dosfile.h"
@@ -29,10 +30,16 @@ bool drawingFits(const StoreGroup& dest, uint16_t a, uint16_t b) {
   const int64_t need = 256 + 4 * (int64_t{a} + b);
   char dir[kStorePathMax];
   const int64_t avail = freeBytes(driveNumber(dest.drive), groupDirPath(dest, dir) >= 0 ? dir : nullptr);
+  if (AddPreview* p = addPreview()) p->space(dest.drive, need, avail);
   return avail >= kDriveReserve && avail - kDriveReserve >= need;
 }
 
 char askNewDrive(int16_t handle, int16_t dest) {
+  // A preview asks nobody: it says where the run would ask and ends there.
+  if (AddPreview* p = addPreview()) {
+    p->askedForDrive();
+    return 0;
+  }
   oprmsg(handle, dest, OprMsg::kNoSpace);
   oprmsg(handle, dest, OprMsg::kNewDrivePrompt);
   for (;;) {

@@ -134,7 +134,8 @@ struct RstextResult {
 // bodyln receives the body length less 8, name the upper-case PN,FN (21
 // bytes with the terminator), flags the two index flag characters ("BD" for
 // a drawing marked "B"). Result RstextResult. The temporary file is removed
-// after a failed extraction.
+// after a failed extraction. In a preview (front/addprev.h) the record is
+// read and judged the same way and nothing is written or removed.
 int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
            int32_t offset, char* name, char* flags, int16_t handle);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/addprev.h"
 #include "front/oprmsg.h"
 #include "front/privchk.h"
 #include "front/report.h"
@@ -141,19 +142,34 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
            const char* flags, int16_t recno, const char* usrnm, int16_t handle) {
   int16_t st = 0;
   int16_t tlen = int16_t(std::strlen(tmppath));
+  // A preview has extracted nothing, so it removes nothing either.
+  AddPreview* const preview = addPreview();
+  const auto dropTemp = [&] {
+    if (preview == nullptr) dmufdl(tmppath, tlen, st);
+  };
   if (option[0] == '1') {
-    dmufdl(tmppath, tlen, st);
+    dropTemp();
     return RstrepResult::kExists;
   }
   if (option[0] == '2' && isProtected(existing + 6)) {
-    dmufdl(tmppath, tlen, st);
+    dropTemp();
     return RstrepResult::kProtected;
   }
   // The old data file is not deleted first: the finished temporary file
   // takes its name in one rename, so the drawing never lacks its data.
   char dat[kStorePathMax];
-  if (dataFilePath(groupAtHand(), existing, dat) < 0) {
-    dmufdl(tmppath, tlen, st);
+  const int16_t dlen = dataFilePath(groupAtHand(), existing, dat);
+  if (preview != nullptr) {
+    // The rename onto a read-only data file fails; nothing else is asked.
+    // A drawing only the preview added has no DOS name yet, and no file.
+    if (dlen >= 0 && dosReadOnlyFile(dat, dlen)) {
+      preview->because("the destination's data file is read-only");
+      return RstrepResult::kRenameFailed;
+    }
+    return RstrepResult::kReplaced;
+  }
+  if (dlen < 0) {
+    dropTemp();
     return RstrepResult::kRenameFailed;
   }
 
@@ -256,9 +272,11 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   int16_t count = 0;
   int16_t st = 0;
   chrprt("\r\n", handle, RST.flg2);
+  AddPreview* const preview = addPreview();
   for (;;) {
     host::current().beginStep();
     bool tested = false;
+    bool noFile = false;  // a user only the preview made: no index file
     RST.bflag = 0;
     char tmp[kStorePathMax];
     int16_t tlen = tempFilePath(groupAtHand(), tmp);
@@ -268,8 +286,12 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     // An index that is there but cannot be opened (read-only, or no file)
     // is no missing user and is never made anew: the run ends as when the
     // user's index cannot be made.
-    if (st != 0 && !isMissingFile(st)) return RstdosResult::kNoUser;
-    if (st != 0) {
+    if (st != 0 && !isMissingFile(st)) {
+      if (preview != nullptr) preview->because("the user's index cannot be opened");
+      return RstdosResult::kNoUser;
+    }
+    if (st != 0 && preview != nullptr && preview->madeIndex(idx)) noFile = true;
+    if (st != 0 && !noFile) {
       // The group or the user does not exist yet on this drive: made once
       // there is room for the first drawing.
       int r = rstspc(dosnm, offset, handle, count);
@@ -278,22 +300,33 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
       if (r == RstspcResult::kEnd) return RstdosResult::kDone;
       if (r != RstspcResult::kFits) return RstdosResult::kSpaceFailed;
       tested = true;
-      drmfgu(st);
-      if (st != 0) return RstdosResult::kNoGroup;
-      ilen = indexPathAtHand(idx);
-      drmfiu(idx, ilen, usrnm, int16_t(ulen), st);
-      if (st != 0) return RstdosResult::kNoUser;
-      ilen = indexPathAtHand(idx);
-      drmgop(idx, ilen, st);
-      if (st != 0) {
-        oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
-        return RstdosResult::kNoIndex;
+      if (preview != nullptr) {
+        // What drmfgu and drmfiu would make, noted instead.
+        if (preview->makeUser(idx, usrnm) != 0) return RstdosResult::kNoUser;
+        noFile = true;
+      } else {
+        drmfgu(st);
+        if (st != 0) return RstdosResult::kNoGroup;
+        ilen = indexPathAtHand(idx);
+        drmfiu(idx, ilen, usrnm, int16_t(ulen), st);
+        if (st != 0) return RstdosResult::kNoUser;
+        ilen = indexPathAtHand(idx);
+        drmgop(idx, ilen, st);
+        if (st != 0) {
+          oprmsg(handle, RST.flg2, OprMsg::kUserNotFound);
+          return RstdosResult::kNoIndex;
+        }
       }
     }
+    // The listing index, when one is open.
+    const auto closeListing = [&] {
+      st = 0;
+      if (!noFile) drmgcl(st);
+    };
     if (!tested) {
       int r = rstspc(dosnm, offset, handle, count);
       if (r != RstspcResult::kFits) {
-        drmgcl(st);
+        closeListing();
         if (r == RstspcResult::kNewDrive) continue;
         if (r == RstspcResult::kStopped) return RstdosResult::kStopped;
         return r == RstspcResult::kEnd ? RstdosResult::kDone : RstdosResult::kSpaceFailed;
@@ -302,43 +335,81 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
 
     int32_t bodyln = 0;
     char name[21];
+    std::memset(name, ' ', 20);
+    name[20] = '\0';
     char flags[2];
     int r = rstext(dosnm, int16_t(std::strlen(dosnm)), tmp, tlen, bodyln, offset, name, flags,
                    handle);
+    // In a preview, the drawing at which the run fails gets its verdict.
+    const auto fail = [&](int result) {
+      if (preview != nullptr) preview->verdict(name, AddVerdict::kFail, "");
+      return result;
+    };
     if (r != RstextResult::kDone) {
-      drmgcl(st);
-      return st != 0 ? RstdosResult::kCloseFailed : RstdosResult::kNotExtracted;
+      closeListing();
+      if (preview != nullptr) {
+        char why[120];
+        std::snprintf(why, sizeof why, "the container's record at byte %ld is damaged or cut short",
+                      static_cast<long>(offset));
+        preview->because(why);
+      }
+      return fail(st != 0 ? RstdosResult::kCloseFailed : RstdosResult::kNotExtracted);
     }
     offset += bodyln + 264;
     if (count == 0) chrprt("\nDrawings being restored:\n", handle, RST.flg2);
-    chrprt("\r\n", handle, RST.flg2);
+    // A preview's lines end themselves.
+    if (count == 0 || preview == nullptr) chrprt("\r\n", handle, RST.flg2);
 
     IxEntry ent{};
-    char exist[9];
+    char exist[9] = {};
     int16_t recno = 0;
-    drmpsr(ent, name, exist, recno, st);
+    st = kPsrNotFound;
+    if (!noFile) drmpsr(ent, name, exist, recno, st);
     if (st != 0 && st != kPsrNotFound) {
       drmgcl(st);
-      return RstdosResult::kSearchFailed;
+      if (preview != nullptr) preview->because("the user's index cannot be searched");
+      return fail(RstdosResult::kSearchFailed);
     }
     bool found = st == 0;
-    drmgcl(st);
-    if (st != 0) return RstdosResult::kCloseFailed;
+    closeListing();
+    if (st != 0) return fail(RstdosResult::kCloseFailed);
+    // A preview sees the user's index as the run would have left it by now.
+    if (preview != nullptr) {
+      bool previewed = false;
+      preview->lookUp(idx, name, found, exist + 6, previewed);
+    }
     int rr = 0;
     if (!found) {
-      rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle);
-      if (rr != RstdosResult::kDone) return rr;
+      if (preview != nullptr) {
+        // The entry a new drawing would take: a "B" drawing's own flags.
+        if (!preview->roomFor(idx)) return fail(RstdosResult::kNoEntry);
+        preview->added(idx, name, RST.bflag == 1 ? RST.bflgs : flags);
+      } else {
+        rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle);
+        if (rr != RstdosResult::kDone) return rr;
+      }
     } else {
-      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm,
-                  handle);
+      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm, handle);
       if (rr != RstrepResult::kReplaced && rr != RstrepResult::kExists &&
           rr != RstrepResult::kProtected) {
-        return RstdosResult::kReplaceFailed;
+        return fail(RstdosResult::kReplaceFailed);
       }
+      if (preview != nullptr && rr == RstrepResult::kReplaced) preview->replaced(idx, name, flags);
+    }
+    ++count;
+    if (preview != nullptr) {
+      preview->verdict(name,
+                       !found                           ? AddVerdict::kNew
+                       : rr == RstrepResult::kExists    ? AddVerdict::kKeep
+                       : rr == RstrepResult::kProtected ? AddVerdict::kRefuse
+                                                        : AddVerdict::kReplace,
+                       rr == RstrepResult::kExists      ? "the user has it, OPT=1"
+                       : rr == RstrepResult::kProtected ? "the user's drawing is protected, OPT=2"
+                                                        : "");
+      continue;
     }
     char buf[80];
     pnfnset(buf, handle, RST.flg2, name);
-    ++count;
     if (rr == RstrepResult::kExists) oprmsg(handle, RST.flg2, OprMsg::kExists);
     if (rr == RstrepResult::kProtected) oprmsg(handle, RST.flg2, OprMsg::kProtected);
   }

@@ -1,9 +1,11 @@
 // rstext: one drawing record of the container into the temporary drawing
 // file of the target group.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "front/addprev.h"
 #include "front/oprmsg.h"
 #include "restore/restore.h"
 #include "store/dosfile.h"
@@ -18,8 +20,21 @@ int failExtraction(int result, int16_t dosh, int16_t tmph, char* tmppath, int16_
   int16_t st = 0;
   if (dosh != 0) dmufic(dosh, st);
   if (tmph != 0) dmufic(tmph, st);
-  dmufdl(tmppath, tlen, st);
+  // A preview made no temporary file: one that is there is not its own.
+  if (addPreview() == nullptr) dmufdl(tmppath, tlen, st);
   return result;
+}
+
+// A preview's step in place of the body's copy: moves the container's
+// position past the body as the copy would read it; got receives the bytes
+// the container holds of it.
+void skipBody(int16_t dosh, uint32_t bodyln, uint32_t& got) {
+  int32_t here = -1, end = -1, pos = -1;
+  int16_t st = 0;
+  dmulsk(dosh, kSeekCurrent, 0, here, st);
+  dmulsk(dosh, kSeekEnd, 0, end, st);
+  got = here < 0 || end < here ? 0 : std::min<uint32_t>(bodyln, static_cast<uint32_t>(end - here));
+  dmulsk(dosh, kSeekStart, here + static_cast<int32_t>(got), pos, st);
 }
 
 }  // namespace
@@ -40,8 +55,14 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     return failExtraction(RstextResult::kSeekFailed, dosh, 0, tmppath, tlen);
   }
 
+  // A preview writes no temporary file; what it would write is skipped.
+  AddPreview* const preview = addPreview();
   int16_t tmph = tlen;
-  dmufih(tmppath, tmph, st);
+  if (preview != nullptr) {
+    tmph = 0;
+  } else {
+    dmufih(tmppath, tmph, st);
+  }
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kCannotCreate);
     dmufic(dosh, st);
@@ -74,7 +95,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   drmupp(hdr.idxpfn, sizeof hdr.idxpfn, name, st);
   name[sizeof hdr.idxpfn] = '\0';
 
-  dmufiw(tmph, &hdr, kHeaderSize, st);
+  if (preview == nullptr) dmufiw(tmph, &hdr, kHeaderSize, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
     return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
@@ -88,7 +109,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
-  dmufiw(tmph, lead, sizeof lead, st);
+  if (preview == nullptr) dmufiw(tmph, lead, sizeof lead, st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
@@ -106,7 +127,12 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   // can, else in blocks of at least 64 KiB); a body shorter than its counts
   // say fails as a read error.
   uint32_t got = 0, put = 0;
-  copyData(dosh, tmph, static_cast<uint32_t>(bodyln), got, put, st);
+  if (preview != nullptr) {
+    skipBody(dosh, static_cast<uint32_t>(bodyln), got);
+    put = got;
+  } else {
+    copyData(dosh, tmph, static_cast<uint32_t>(bodyln), got, put, st);
+  }
   if (st != 0 && put < got) {
     drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
     return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
@@ -118,7 +144,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
 
   dmufic(dosh, st);
   if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, tmph, tmppath, tlen);
-  dmufic(tmph, st);
+  if (tmph != 0) dmufic(tmph, st);
   if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, 0, tmppath, tlen);
   return RstextResult::kDone;
 }

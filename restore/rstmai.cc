@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "front/addprev.h"
 #include "front/grouplock.h"
 #include "front/msgtab.h"
 #include "front/oprmsg.h"
@@ -90,12 +91,17 @@ int dgload_main(int argc, char* argv[]) {
   if (const GnuAsk ask = gnuOptionAsked(argc, argv); ask != GnuAsk::kNone) {
     if (ask == GnuAsk::kVersion) return printVersion("dgload");
     printUsage(handle);
+    // The preview is no DOS keyword: --help alone names it.
+    chrprt(kDryRunUsage, handle, kOutScreen);
     return 0;
   }
 
   // More arguments than slots, or an argument longer than a slot: refused
   // before anything is parsed.
   int16_t nslot = 0;
+  // The preview: the run's own routines, with nothing written.
+  const bool dry = takeDryRunOption(argc, argv);
+  if (dry) setScreenLineEnds(kScreenLf);
   if (takeArguments(argc, argv, slots, nslot) != 0) return printUsage(handle);
   int16_t count = 0;
   int res = rstsub(count, nslot, slots);
@@ -114,6 +120,10 @@ int dgload_main(int argc, char* argv[]) {
     char opt = RST.msopt[0];
     if (opt >= 'a' && opt <= 'z') opt = char(opt - 32);
     if (opt != 'N' && opt != 'F') return printUsage(handle);
+  }
+  if (RST.flnm[0] != '\0' && !dry) {
+    // A preview makes no message file: its lines go to the screen.
+    const char opt = RST.msopt[0] == 'f' || RST.msopt[0] == 'F' ? 'F' : 'N';
     RST.flg2 = opt == 'F' ? kOutFile : kOutBoth;
     int16_t st = 0;
     int16_t h = int16_t(std::strlen(RST.flnm));
@@ -133,11 +143,18 @@ int dgload_main(int argc, char* argv[]) {
     return RstExit::kOption;
   }
 
-  // A run whose trail is required and cannot be written changes nothing.
-  const bool recorded = trailBegin("dgload", argc, argv, RST.usrid, RST.drivn, RST.grpnm, RST.usrnm);
-  // No other run changes the group while this one restores into it.
-  const GroupLock lock(recorded ? RST.drivn : "", RST.grpnm, handle, RST.flg2);
-  if (!recorded || lock.busy()) {
+  // A run whose trail is required and cannot be written changes nothing; a
+  // preview only reads, and its trail records a refusal alone.
+  bool recorded = true;
+  if (dry) {
+    trailLooks("dgload", argc, argv, RST.usrid, RST.drivn, RST.grpnm, RST.usrnm);
+  } else {
+    recorded = trailBegin("dgload", argc, argv, RST.usrid, RST.drivn, RST.grpnm, RST.usrnm);
+  }
+  // No other run changes the group while this one restores into it; a
+  // preview takes no lock.
+  LockOrPreview held(dry, "dgload", recorded ? RST.drivn : "", RST.grpnm, handle, RST.flg2);
+  if (!recorded || held.busy()) {
     if (RST.flg2 != kOutScreen) {
       int16_t st = 0;
       dmufic(handle, st);
@@ -146,6 +163,10 @@ int dgload_main(int argc, char* argv[]) {
   }
   res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
                handle);
+  if (dry) {
+    held.preview()->close();
+    return RstExit::kRan;
+  }
   oprmsg(handle, RST.flg2,
          res == RstdosResult::kStopped ? OprMsg::kConvertStopped
          : res == RstdosResult::kDone  ? OprMsg::kConverted
