@@ -137,7 +137,10 @@ int previewPurge(const char* program, int argc, char* argv[]) {
   setScreenLineEnds(kScreenLf);
   static char slots[kPrmSlots][kPrmSlotLen];
   int16_t nslot = 0;
-  if (takeArguments(argc, argv, slots, nslot) != 0) return usage(program, "too many arguments, or one too long");
+  if (const int t = takeArguments(argc, argv, slots, nslot); t != 0) {
+    return usage(program, t == kArgNoCp932 ? "an argument has a character that code page 932 lacks"
+                                           : "too many arguments, or one too long");
+  }
   std::memset(&DEL, 0, sizeof DEL);
   DEL.option[0] = 'D';
   DEL.msopt[0] = 'N';

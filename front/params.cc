@@ -1,5 +1,6 @@
 #include "front/params.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,14 @@ constexpr MsgText kNoFileLine = {
     "\n\x83p\x83\x89\x83\x81\x81[\x83^ \x83t\x83@\x83"
     "C\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc"
     "\x82\xb9\x82\xf1\xa1\n"};
+
+// takeArguments' message for an argument typed with a character that code
+// page 932 lacks; %d is the argument's number.
+constexpr MsgText kNoCp932Line = {
+    "\r\nARGUMENT %d HAS A CHARACTER THAT IS NOT IN CODE PAGE 932\r\n",
+    // "\r\n引数 %d にコードページ 932 にない文字があります\r\n"
+    "\r\n\x88\xf8\x90\x94 %d \x82\xc9\x83R\x81[\x83h\x83y\x81[\x83W 932 \x82\xc9\x82\xc8\x82\xa2"
+    "\x95\xb6\x8e\x9a\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\r\n"};
 
 // Upper-cases a slot in place, whole.
 void upcaseSlot(char* s) {
@@ -152,6 +161,14 @@ void hidePassword(char* a) {
 int takeArguments(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot) {
   std::memset(slots, 0, sizeof(char[kPrmSlots][kPrmSlotLen]));
   nslot = 1;
+  // What the terminal typed, as code page 932 before anything reads it.
+  if (const int bad = host::typedArgumentsToCp932(argc, argv)) {
+    for (int i = 1; i < argc; ++i) hidePassword(argv[i]);
+    char line[160];
+    std::snprintf(line, sizeof line, msgpick(kNoCp932Line), bad);
+    screenWrite(line, static_cast<int>(std::strlen(line)), true);
+    return kArgNoCp932;
+  }
   int r = argc > kPrmSlots ? 1 : 0;
   if (r == 0 && argc >= 1 && argv[0] != nullptr) {
     std::strncpy(slots[0], argv[0], kPrmSlotLen - 1);

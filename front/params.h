@@ -63,12 +63,17 @@ struct PrmKey {
 };
 
 // Copies the program path and the arguments into the slots and sets nslot
-// to their number. Result 0; 1 (nothing usable) when there are more than 19
-// arguments or an argument is longer than 80 characters. The program path
+// to their number, each argument first read as code page 932 (in argv
+// itself: host::typedArgumentsToCp932). Result 0; 1 (nothing usable) when
+// there are more than 19 arguments or an argument is longer than 80
+// characters; kArgNoCp932 when an argument typed in the terminal's
+// character set holds a character that code page 932 lacks, after saying
+// so on the screen (in the language of ENG.msgflg). The program path
 // is cut to 80 characters: it is never a keyword. Every argument that begins
 // with "ID=" or "I=" (any case) then has its password, the characters after
 // its first ",", overwritten with NULs in argv itself, whatever the result:
 // the slots hold the only copy, and the process table shows none.
+inline constexpr int kArgNoCp932 = 2;
 int takeArguments(int argc, char* argv[], char slots[][kPrmSlotLen], int16_t& nslot);
 
 // The keyword scan over nslot filled slots with the table keys[0..nkeys),

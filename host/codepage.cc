@@ -34,9 +34,10 @@ iconv_t converter(Charset from, Charset to) {
 }
 
 // Converts in into out; lenient: a byte that cannot be converted is copied
-// as it stands and the conversion goes on after it. false when a byte could
+// as it stands (or replaced by bad) and the conversion goes on after it. false when a byte could
 // not be converted (lenient or not) or there is no converter.
-bool run(std::string_view in, Charset from, Charset to, std::string& out, bool lenient) {
+bool run(std::string_view in, Charset from, Charset to, std::string& out, bool lenient,
+         const char* bad = nullptr) {
   out.clear();
   iconv_t cd = converter(from, to);
   if (cd == noConverter()) {
@@ -57,7 +58,11 @@ bool run(std::string_view in, Charset from, Charset to, std::string& out, bool l
     // the text ends inside a character.
     whole = false;
     if (!lenient) return false;
-    out += *src;
+    if (bad != nullptr) {
+      out += bad;
+    } else {
+      out += *src;
+    }
     ++src;
     --left;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -115,10 +120,65 @@ bool convert(std::string_view in, Charset from, Charset to, std::string& out) {
   return run(in, from, to, out, false);
 }
 
-std::string shown(std::string_view cp932, Charset to) {
+namespace {
+
+// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool validUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t more = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + more >= s.size()) return false;
+    for (size_t k = 1; k <= more; ++k) {
+      const unsigned char b = static_cast<unsigned char>(s[i + k]);
+      if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+// True when the UTF-8 text u holds a C1 control character (U+0080 to
+// U+009F), which no typed text holds: EUC-JP decoders pass the bytes 0x80
+// to 0x9F as such, and they are lead bytes of code page 932.
+bool holdsC1(std::string_view u) {
+  for (size_t i = 0; i + 1 < u.size(); ++i) {
+    if (static_cast<unsigned char>(u[i]) == 0xC2 && static_cast<unsigned char>(u[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
+bool valid(std::string_view s, Charset cs) {
+  if (!beyondAscii(s)) return true;
+  if (cs == Charset::kUtf8) return validUtf8(s) && !holdsC1(s);
+  std::string out;
+  return run(s, cs, Charset::kUtf8, out, false) && !holdsC1(out);
+}
+
+std::string shown(std::string_view cp932, Charset to, const char* bad) {
   std::string out;
   if (to == Charset::kCp932 || !beyondAscii(cp932)) return std::string(cp932);
-  run(cp932, Charset::kCp932, to, out, true);
+  run(cp932, Charset::kCp932, to, out, true, bad);
   return out;
 }
 

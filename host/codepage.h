@@ -37,9 +37,15 @@ enum class Charset { kCp932, kUtf8, kEucJp };
 // character of it has no form in to. A text of ASCII alone is copied.
 bool convert(std::string_view in, Charset from, Charset to, std::string& out);
 
+// True when the whole of s is text of the character set cs (no C1 control
+// character counts as text).
+bool valid(std::string_view s, Charset cs);
+
 // A code page 932 text shown in another character set: a byte that is no
 // code page 932 character (or has no form there) goes out as it stands, so
-// nothing is lost from a text that is not what it claims to be.
-std::string shown(std::string_view cp932, Charset to);
+// nothing is lost from a text that is not what it claims to be, or as bad
+// where that is given (a replacement character, for output that must be
+// valid text).
+std::string shown(std::string_view cp932, Charset to, const char* bad = nullptr);
 
 }  // namespace host::codepage

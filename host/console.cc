@@ -1,7 +1,7 @@
 // The country, the screen (the process's standard output, code page 932
 // shown in the locale's character set where that is UTF-8 or EUC-JP), the
-// keyboard (standard input) and the trace switch.
-#include <iconv.h>
+// keyboard (standard input, and the command line: text typed in that
+// character set read as code page 932) and the trace switch.
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/codepage.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -55,13 +56,18 @@ std::string screenCharset() {
   return cs;
 }
 
-// The iconv name of the screen's character set when Japanese texts are to
-// be converted into it, nullptr when they go out as they are.
-const char* japaneseTarget() {
-  const std::string cs = bare(screenCharset().c_str());
-  if (cs == "UTF8") return "UTF-8";
-  if (cs == "EUCJP" || cs == "UJIS") return "EUC-JP";
-  return nullptr;
+// The terminal's character set when Japanese texts are converted between
+// it and code page 932 (UTF-8 or EUC-JP): false when they pass as they are.
+bool japaneseTerminal(codepage::Charset& cs) {
+  const std::string name = bare(screenCharset().c_str());
+  if (name == "UTF8") {
+    cs = codepage::Charset::kUtf8;
+  } else if (name == "EUCJP" || name == "UJIS") {
+    cs = codepage::Charset::kEucJp;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool writeAll(int fd, const char* p, size_t n) {
@@ -75,38 +81,6 @@ bool writeAll(int fd, const char* p, size_t n) {
 }
 
 
-// The code page 932 text bytes[0..n) in the character set to (an iconv
-// name). A byte that is no code page 932 character becomes bad when given,
-// else goes out as it stands; where iconv knows no code page 932 at all,
-// the text goes out as it is.
-std::string fromCp932(const char* bytes, size_t n, const char* to, const char* bad) {
-  iconv_t cd = iconv_open(to, "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, "SHIFT_JIS");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes, n);
-  std::string out;
-  char* in = const_cast<char*>(bytes);
-  size_t inLeft = n;
-  char buf[1024];
-  while (inLeft > 0) {
-    char* o = buf;
-    size_t oLeft = sizeof buf;
-    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      if (bad != nullptr) {
-        out += bad;
-      } else {
-        out += *in;
-      }
-      ++in;
-      --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
-  return out;
-}
-
 }  // namespace
 }  // namespace host::linuxhost
 
@@ -114,7 +88,7 @@ namespace host {
 
 std::string cp932ToUtf8(const char* bytes, size_t n) {
   // U+FFFD, the replacement character, for a byte that is no character.
-  return linuxhost::fromCp932(bytes, n, "UTF-8", "\xef\xbf\xbd");
+  return codepage::shown(std::string_view(bytes, n), codepage::Charset::kUtf8, "\xef\xbf\xbd");
 }
 
 }  // namespace host
@@ -133,13 +107,13 @@ int LinuxHost::country() {
 
 void LinuxHost::screen(const char* bytes, size_t n, bool sjis) {
   std::fflush(stdout);  // keep order with anything buffered in stdio
-  const char* to = sjis ? japaneseTarget() : nullptr;
-  if (to == nullptr) {
+  codepage::Charset to;
+  if (!sjis || !japaneseTerminal(to)) {
     writeAll(1, bytes, n);
     return;
   }
   // A byte that is no code page 932 character is shown as it stands.
-  const std::string out = fromCp932(bytes, n, to, nullptr);
+  const std::string out = codepage::shown(std::string_view(bytes, n), to);
   writeAll(1, out.data(), out.size());
 }
 
@@ -165,7 +139,18 @@ WordRead LinuxHost::readWord(char* buf, size_t cap) {
     if (!getc(c) || blank(c)) break;
   }
   if (cap) buf[n] = 0;
-  return tooLong ? WordRead::kTooLong : WordRead::kOk;
+  if (tooLong) return WordRead::kTooLong;
+  std::string word(buf, n);
+  switch (typedToCp932(word)) {
+    case Typed::kAsIs:
+      break;
+    case Typed::kConverted:
+      std::memcpy(buf, word.data(), word.size() + 1);  // never longer
+      break;
+    case Typed::kNoCp932:
+      return WordRead::kNoCp932;
+  }
+  return WordRead::kOk;
 }
 
 bool LinuxHost::traceOn() {
@@ -184,3 +169,33 @@ void warn(const std::string& text) {
 }
 
 }  // namespace host::linuxhost
+
+namespace host {
+
+Typed typedToCp932(std::string& text) {
+  codepage::Charset cs;
+  if (!codepage::beyondAscii(text) || !linuxhost::japaneseTerminal(cs)) return Typed::kAsIs;
+  if (!codepage::valid(text, cs)) return Typed::kAsIs;
+  std::string out;
+  if (!codepage::convert(text, cs, codepage::Charset::kCp932, out)) return Typed::kNoCp932;
+  text = std::move(out);
+  return Typed::kConverted;
+}
+
+int typedArgumentsToCp932(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    const Typed t = typedToCp932(a);
+    if (t == Typed::kNoCp932) return i;
+    if (t == Typed::kConverted) {
+      // In place, so that whatever later overwrites an argument (the
+      // password of ID=) overwrites what the process table shows.
+      const size_t was = std::strlen(argv[i]);
+      std::memcpy(argv[i], a.data(), a.size());
+      std::memset(argv[i] + a.size(), 0, was - a.size());
+    }
+  }
+  return 0;
+}
+
+}  // namespace host

@@ -33,8 +33,10 @@ struct DiskFree {
   uint16_t totalClusters;
 };
 
-// Outcome of reading one word at an operator prompt.
-enum class WordRead { kOk, kEnd, kTooLong };
+// Outcome of reading one word at an operator prompt. kNoCp932: the word
+// was typed in the terminal's character set and holds a character that
+// code page 932 lacks (see typedToCp932), an input error like kTooLong.
+enum class WordRead { kOk, kEnd, kTooLong, kNoCp932 };
 
 class Host {
  public:
@@ -157,7 +159,7 @@ class Host {
   // or EUC-JP; in any other locale they go out as they are.
   virtual void screen(const char* bytes, size_t n, bool sjis) = 0;
   // Read one blank-delimited word from the keyboard into buf (NUL-terminated,
-  // at most cap - 1 characters).
+  // at most cap - 1 characters), as code page 932 (typedToCp932).
   virtual WordRead readWord(char* buf, size_t cap) = 0;
   // True when DG_TRACE is 1; read afresh at every call.
   virtual bool traceOn() = 0;
@@ -207,6 +209,25 @@ void openClosedStandardStreams();
 // screen uses (a byte that is no code page 932 character becomes U+FFFD),
 // for output that must be UTF-8 whatever the locale (JSON).
 std::string cp932ToUtf8(const char* bytes, size_t n);
+
+// Text typed in the terminal, as the commands read it: code page 932. Where
+// the locale's character set (as the screen's) is UTF-8 or EUC-JP, a text
+// that is valid in it and holds characters beyond ASCII is converted to
+// code page 932 (kConverted), or, when one of them has no code page 932
+// form, left as it is (kNoCp932: the caller refuses it). Anything else is
+// code page 932 already and stays as it is (kAsIs): plain ASCII, any text
+// in another locale, and bytes that are not valid in the locale's set, as
+// old batch files hold them.
+enum class Typed { kAsIs, kConverted, kNoCp932 };
+Typed typedToCp932(std::string& text);
+// The same for the command-line arguments argv[1..argc), each converted in
+// place (code page 932 is never longer than UTF-8 or EUC-JP; the rest of
+// the argument's bytes become NULs). Every program calls it where its
+// arguments enter, before anything reads them: the commands' takeArguments,
+// the tools' mains for their arguments that are names or descriptions. 0,
+// or the index of the first argument that has no code page 932 form (left
+// as it is, with those after it).
+int typedArgumentsToCp932(int argc, char* argv[]);
 
 // Forwards every call to another host, so a test can override just the
 // calls it wants to fail.

@@ -849,6 +849,65 @@ TEST_F(HostTest, ReadWordTakesBlankDelimitedWords) {
   });
 }
 
+// Text typed on a UTF-8 or EUC-JP terminal is read as code page 932; bytes
+// that are no text of the terminal's set (code page 932 as old batch files
+// hold it) and every text in another locale pass as they are; a character
+// that code page 932 lacks is refused. Arguments change in place, prompt
+// answers as they are read.
+TEST_F(HostTest, TypedTextIsReadAsCodePage932) {
+  const std::string utf8 = "\xe9\x83\xa8\xe5\x93\x81-9";  // 部品-9
+  const std::string sjis = dgt::toSjis(utf8), euc = dgt::fromUtf8(utf8, "EUC-JP");
+  const std::string noForm = "\xf0\x9f\x98\x80";  // an emoji
+  ASSERT_EQ(sjis, "\x95\x94\x95\x69-9");
+  struct Case {
+    const char* lang;
+    std::string typed;
+    host::Typed result;
+    std::string read;
+  } cases[] = {
+      {"C.UTF-8", utf8, host::Typed::kConverted, sjis},
+      {"ja_JP.UTF-8", dgt::toSjis("ｱｲｳ"), host::Typed::kAsIs, dgt::toSjis("ｱｲｳ")},
+      {"C.UTF-8", sjis, host::Typed::kAsIs, sjis},
+      {"C.UTF-8", "DWG=A*", host::Typed::kAsIs, "DWG=A*"},
+      {"C.UTF-8", "A" + noForm, host::Typed::kNoCp932, "A" + noForm},
+      {"C.UTF-8", "\xc3\xa9", host::Typed::kNoCp932, "\xc3\xa9"},  // é
+      {"ja_JP.eucJP", euc, host::Typed::kConverted, sjis},
+      {"ja_JP.eucJP", sjis, host::Typed::kAsIs, sjis},
+      {"C", utf8, host::Typed::kAsIs, utf8},
+      {"ja_JP.SJIS", sjis, host::Typed::kAsIs, sjis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.typed);
+    setenv("LANG", c.lang, 1);
+    std::string t = c.typed;
+    EXPECT_EQ(host::typedToCp932(t), c.result);
+    EXPECT_EQ(t, c.read);
+  }
+
+  setenv("LANG", "C.UTF-8", 1);
+  std::string a1 = "DWG=" + utf8 + ",*", a2 = "ID=ADM,\xe3\x83\x91\xe3\x82\xb9", a3 = "BY=D";
+  std::vector<char*> argv = {nullptr, a1.data(), a2.data(), a3.data()};
+  EXPECT_EQ(host::typedArgumentsToCp932(4, argv.data()), 0);
+  EXPECT_EQ(a1, "DWG=" + sjis + ",*" + std::string(2, '\0'));
+  EXPECT_EQ(std::string(a2.c_str()), "ID=ADM," + dgt::toSjis("\xe3\x83\x91\xe3\x82\xb9"));
+  EXPECT_EQ(a3, "BY=D");
+  std::string bad = "FROM=C:" + noForm;
+  argv = {nullptr, a3.data(), bad.data()};
+  EXPECT_EQ(host::typedArgumentsToCp932(3, argv.data()), 2);
+
+  const std::string in = d.root() + "/stdin";
+  dgt::writeFile(in, "\xef\xbc\xa4 " + noForm + " " + sjis + "\n");  // Ｄ
+  withFd(0, in, O_RDONLY, [&] {
+    char buf[70];
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kOk);
+    EXPECT_EQ(std::string(buf), dgt::toSjis("\xef\xbc\xa4"));
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kNoCp932);
+    EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kOk);
+    EXPECT_EQ(std::string(buf), sjis);
+  });
+  unsetenv("LANG");
+}
+
 TEST_F(HostTest, PrivateFilesAreReplacedWholeOrNotAtAll) {
   auto mode = [](const std::string& f) {
     struct stat st;

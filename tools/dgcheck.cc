@@ -131,6 +131,9 @@ void printJson(const ChkRun& r, char drive, int status) {
 int main(int argc, char** argv) {
   host::openClosedStandardStreams();
   initTraceSwitch();
+  if (const int bad = host::typedArgumentsToCp932(argc, argv)) {
+    return usage("argument " + std::to_string(bad) + " has a character that code page 932 lacks");
+  }
   Options o;
   bool placed = false;
   bool options = true;

@@ -392,8 +392,9 @@ int main(int argc, char** argv) {
   // terminal's character set included), so DWG= reads as dgxfer reads it.
   static char slots[kPrmSlots][kPrmSlotLen];
   int16_t nslot = 0;
-  if (takeArguments(argc, argv, slots, nslot) != 0) {
-    return usage("too many arguments, or one too long");
+  if (const int t = takeArguments(argc, argv, slots, nslot); t != 0) {
+    return usage(t == kArgNoCp932 ? "an argument has a character that code page 932 lacks"
+                                  : "too many arguments, or one too long");
   }
   Options o;
   bool placed = false;

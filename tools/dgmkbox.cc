@@ -256,6 +256,13 @@ int main(int argc, char* argv[]) {
   }
   if (words.empty()) return cli::usageError(kName, "OUTPUT is missing");
   std::vector<std::string> texts(words.begin() + 1, words.end());
+  // Descriptions typed in the terminal's character set (UTF-8, EUC-JP) as
+  // code page 932, as the commands read their arguments; the paths stay
+  // Linux paths as typed.
+  auto typed = [](std::string& t) { return host::typedToCp932(t) != host::Typed::kNoCp932; };
+  for (std::string& t : texts) {
+    if (!typed(t)) return cli::usageError(kName, "a character that code page 932 lacks: " + t);
+  }
   if (descr != nullptr) {
     if (!texts.empty()) return cli::usageError(kName, "-f and DRAWING arguments exclude each other");
     std::ifstream in(descr);
@@ -265,6 +272,7 @@ int main(int argc, char* argv[]) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       size_t first = line.find_first_not_of(" \t");
       if (first == std::string::npos || line[first] == '#') continue;
+      if (!typed(line)) return cli::usageError(kName, "a character that code page 932 lacks: " + line);
       texts.push_back(line);
     }
   }

@@ -185,6 +185,10 @@ std::optional<Refusal> parse(std::istream& in, PrivText& out) {
   std::vector<int> idLine;  // line of each id statement, for messages
   while (std::getline(in, raw)) {
     ++line;
+    // Typed in the terminal's character set, or code page 932 as it stands.
+    if (host::typedToCp932(raw) == host::Typed::kNoCp932) {
+      return Refusal{line, "a character that code page 932 lacks"};
+    }
     const std::string s = trim(raw);
     if (s.empty() || s[0] == '#') continue;
     const size_t sp = s.find_first_of(" \t");

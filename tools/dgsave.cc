@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
 
   static char slots[kPrmSlots][kPrmSlotLen];
   int16_t nslot = 0;
-  if (takeArguments(int(args.size()), args.data(), slots, nslot) != 0) {
-    return cli::usageError("dgsave", "too many arguments, or one too long");
+  if (const int t = takeArguments(int(args.size()), args.data(), slots, nslot); t != 0) {
+    return cli::usageError("dgsave", t == kArgNoCp932 ? "an argument has a character that code page 932 lacks"
+                                                      : "too many arguments, or one too long");
   }
   std::memset(&DEL, 0, sizeof DEL);
   DEL.option[0] = 'D';
