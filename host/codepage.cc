@@ -175,6 +175,15 @@ bool valid(std::string_view s, Charset cs) {
   return run(s, cs, Charset::kUtf8, out, false) && !holdsC1(out);
 }
 
+std::string dosName(std::string_view hostName) {
+  std::string out;
+  if (beyondAscii(hostName) && valid(hostName, Charset::kUtf8) &&
+      run(hostName, Charset::kUtf8, Charset::kCp932, out, false)) {
+    return out;
+  }
+  return std::string(hostName);
+}
+
 std::string shown(std::string_view cp932, Charset to, const char* bad) {
   std::string out;
   if (to == Charset::kCp932 || !beyondAscii(cp932)) return std::string(cp932);

@@ -41,6 +41,12 @@ bool convert(std::string_view in, Charset from, Charset to, std::string& out);
 // character counts as text).
 bool valid(std::string_view s, Charset cs);
 
+// A host file name as the DOS side reads it: a name that is UTF-8 (valid,
+// beyond ASCII, as Samba writes names with its default unix charset) and
+// has a code page 932 form is that form; any other name is code page 932
+// bytes as it stands.
+std::string dosName(std::string_view hostName);
+
 // A code page 932 text shown in another character set: a byte that is no
 // code page 932 character (or has no form there) goes out as it stands, so
 // nothing is lost from a text that is not what it claims to be, or as bad

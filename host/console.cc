@@ -56,20 +56,6 @@ std::string screenCharset() {
   return cs;
 }
 
-// The terminal's character set when Japanese texts are converted between
-// it and code page 932 (UTF-8 or EUC-JP): false when they pass as they are.
-bool japaneseTerminal(codepage::Charset& cs) {
-  const std::string name = bare(screenCharset().c_str());
-  if (name == "UTF8") {
-    cs = codepage::Charset::kUtf8;
-  } else if (name == "EUCJP" || name == "UJIS") {
-    cs = codepage::Charset::kEucJp;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool writeAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = retry([&] { return ::write(fd, p, n); });
@@ -94,6 +80,20 @@ std::string cp932ToUtf8(const char* bytes, size_t n) {
 }  // namespace host
 
 namespace host::linuxhost {
+
+// The terminal's character set when Japanese texts are converted between
+// it and code page 932 (UTF-8 or EUC-JP): false when they pass as they are.
+bool japaneseTerminal(codepage::Charset& cs) {
+  const std::string name = bare(screenCharset().c_str());
+  if (name == "UTF8") {
+    cs = codepage::Charset::kUtf8;
+  } else if (name == "EUCJP" || name == "UJIS") {
+    cs = codepage::Charset::kEucJp;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 int LinuxHost::country() {
   if (const char* v = envNonEmpty("DG_COUNTRY")) {

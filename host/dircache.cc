@@ -17,9 +17,13 @@ namespace host::linuxhost {
 namespace dircache {
 namespace {
 
-// A name as the commands upper-case it (code page 932 trail bytes kept), so
-// that names they hold apart stay apart here.
-std::string fold(const std::string& s) { return codepage::upcased(s); }
+// The key of a name in a listing: the DOS name it stands for (a UTF-8
+// spelling and the code page 932 one of a name share it), upper-cased as
+// the commands upper-case it (code page 932 trail bytes kept), so that
+// names they hold apart stay apart here.
+std::string fold(const std::string& s) {
+  return codepage::beyondAscii(s) ? codepage::upcased(codepage::dosName(s)) : codepage::upcased(s);
+}
 
 // A directory's entries: folded name -> every spelling there (the lowest
 // first).

@@ -275,7 +275,11 @@ int LinuxHost::listDir(const char* path, std::vector<std::string>& names) {
     return dosError(e);
   }
   while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    // Each as the DOS side reads it (a UTF-8 name as its code page 932
+    // form), the name that a later call finds it by.
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      names.push_back(codepage::dosName(e->d_name));
+    }
   }
   ::closedir(dir);
   return 0;

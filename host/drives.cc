@@ -82,6 +82,11 @@ const DrivesConf* fixedDriveMap() {
 
 const DrivesConf* installationConf() { return fixedDriveMap(); }
 
+bool storeNamesInCp932() {
+  const DrivesConf* fixed = fixedDriveMap();
+  return fixed != nullptr && fixed->namesCp932;
+}
+
 const char* envNonEmpty(const char* name) {
   const char* v = std::getenv(name);
   return (v && *v) ? v : nullptr;

@@ -65,6 +65,14 @@ const Setting kSettings[] = {
        c.defaultDrive = d;
        return nullptr;
      }},
+    {"names",
+     [](DrivesConf& c, int, const std::string& v) -> const char* {
+       std::string l;
+       for (char ch : v) l += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+       if (l != "cp932" && l != "utf8" && l != "utf-8") return "names must be cp932 or utf8";
+       c.namesCp932 = l == "cp932";
+       return nullptr;
+     }},
     {"free.?",
      [](DrivesConf& c, int d, const std::string& v) -> const char* {
        const long long n = bytes(v);

@@ -13,6 +13,10 @@
 //                which every run that changes the store appends to
 //   audit.required=yes|no   with yes, a run that cannot write its first
 //                record to that file changes nothing
+//   names=cp932  new Japanese group directory and index names spelled in
+//                code page 932 bytes (a share served with unix charset =
+//                CP932, or read by DOS tools); names=utf8, the default,
+//                spells them in UTF-8 as Samba's default unix charset does
 // Letters in either case; blanks around the "=" and at the line ends, blank
 // lines and comments are passed over: a comment runs from a "#" at the
 // start of a line or after a blank to the line's end, so a directory whose
@@ -29,6 +33,7 @@ struct DrivesConf {
   long long freeCap[27] = {};  // byte cap of drive 1..26, -1 = none
   std::string audit;           // the audit trail's file, "" = none
   bool auditRequired = false;  // no run changes the store unless it can write there
+  bool namesCp932 = false;     // names=cp932: new store names in code page 932, else UTF-8
   DrivesConf() {
     for (long long& c : freeCap) c = -1;
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/drives_conf.h"
+#include "host/codepage.h"
 #include "host/host.h"
 
 namespace host::linuxhost {
@@ -42,6 +43,13 @@ auto retry(F f) {
 // A warning line on standard error, "<program>: warning: " and text (which
 // ends in a newline); the screen (standard output) is left as it is.
 void warn(const std::string& text);
+// The terminal's character set (the locale's, as the screen's) when
+// Japanese texts are converted between it and code page 932: UTF-8 or
+// EUC-JP into cs; false when they pass as they are.
+bool japaneseTerminal(codepage::Charset& cs);
+// True when drives.conf says names=cp932: new names in a store are spelled
+// in code page 932 bytes instead of UTF-8.
+bool storeNamesInCp932();
 
 // The value of an environment variable, nullptr when unset or empty.
 const char* envNonEmpty(const char* name);

@@ -37,6 +37,22 @@ bool asciiCaseEq(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The spelling on the disk of a path component (code page 932 bytes, as
+// the commands hold every name) whose bytes go beyond ASCII: below a store
+// root UTF-8, as Samba spells names with its default unix charset, or the
+// bytes as they stand where drives.conf says names=cp932; elsewhere (the
+// operator's own files) the terminal's character set, so that a name typed
+// there is found and made as typed, or the bytes as they stand in any
+// other locale. A name without a form there stays as it is. buf holds a
+// new spelling; the result is dos itself where there is none.
+const std::string& diskSpelling(const std::string& dos, bool belowStore, std::string& buf) {
+  if (!codepage::beyondAscii(dos)) return dos;
+  codepage::Charset cs = codepage::Charset::kUtf8;
+  if (belowStore ? storeNamesInCp932() : !japaneseTerminal(cs)) return dos;
+  if (!codepage::convert(dos, codepage::Charset::kCp932, cs, buf) || buf == dos) return dos;
+  return buf;
+}
+
 }  // namespace
 
 std::string joinPath(const std::string& dir, const std::string& name) {
@@ -252,22 +268,30 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
     if (last && !memoKey.empty()) {
       keepWalkedDir(WalkedDir{memoKey, dircache::generation(), cur, r.comps, r.linkOnWay});
     }
+    // A name beyond ASCII is looked up, and made, in the spelling of its
+    // place (diskSpelling); its code page 932 bytes as they stand are
+    // tried as well, and any other spelling through the listing.
+    std::string spelledBuf;
+    const std::string& name = diskSpelling(raw[i], belowStore, spelledBuf);
+    const bool respelled = &name != &raw[i];
     bool link = false;
     struct stat st;
     int f = 0;
     if (!last) {
-      f = dircache::findDir(cur, raw[i], found, link, belowStore);
+      f = dircache::findDir(cur, name, found, link, belowStore);
+      if (f == dircache::kMissing && respelled) f = dircache::findDir(cur, raw[i], found, link, belowStore);
     } else if (!r.linkOnWay && dircache::dirFd(cur) >= 0 && !dircache::dirThere(cur)) {
       // The directory held open for the last component's is not the one at
       // its path any more: the call would reach a file that the path no
       // longer names.
       f = dircache::kStale;
-    } else if (how == Last::kProbe && dircache::listingLacks(cur, raw[i])) {
+    } else if (how == Last::kProbe && dircache::listingLacks(cur, name)) {
       f = dircache::kMissing;
       r.probed = true;
       errno = ENOENT;
     } else {
-      f = dircache::findLast(cur, raw[i], found, st);
+      f = dircache::findLast(cur, name, found, st);
+      if (f == dircache::kMissing && respelled) f = dircache::findLast(cur, raw[i], found, st);
     }
     if (last && f == 0) {
       link = S_ISLNK(st.st_mode);
@@ -293,7 +317,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
       // there is one (none through a link: such a path is refused).
       const int fd = r.linkOnWay ? -1 : dircache::dirFd(cur);
       r.dirfd = fd >= 0 ? fd : AT_FDCWD;
-      r.leaf = f == 0 ? found : raw[i];
+      r.leaf = f == 0 ? found : name;
       if (fd < 0) r.leaf = joinPath(cur, r.leaf);
       r.keptGeneration = dircache::generation();
     }
@@ -304,8 +328,8 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
       if (last) r.exists = true;
     } else {
       if (!last) return 3;
-      cur = joinPath(cur, raw[i]);
-      if (onDrive) r.comps.push_back(raw[i]);
+      cur = joinPath(cur, name);
+      if (onDrive) r.comps.push_back(name);
     }
   }
   if (raw.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/dosfile.h"
 #include "store/layout.h"
 #include "store/grppath.h"
 #include "store/names.h"
@@ -198,10 +199,9 @@ void ctlpth(int16_t& len) {
 
 StoreFileKind storeFileKind(std::string_view name,
                             const std::function<bool(std::string_view user)>& registered) {
+  // Upper-cased as the commands do it (code page 932 trail bytes kept).
   std::string up(name);
-  for (char& c : up) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  upcaseText(up.data(), up.size());
   const std::string_view u(up);
   const auto endsWith = [&](std::string_view e) {
     return u.size() >= e.size() && u.substr(u.size() - e.size()) == e;

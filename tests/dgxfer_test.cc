@@ -567,7 +567,8 @@ TEST_F(Dgxfer, DoubleByteCharactersKeepTheirSecondByte) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY," + juser) + line(buhin, "AB", kDone) + count(1));
   EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, juser}}));
-  EXPECT_EQ(file('C', "XY\\" + juser + "00.XXX"), dgt::ixBuild(1, {{1, dgt::pfn(buhin, "AB")}}));
+  // The new index is spelled in UTF-8 on the disk, as Samba spells it.
+  EXPECT_EQ(file('C', "XY\\" + dgt::sjisToUtf8(juser) + "00.XXX"), dgt::ixBuild(1, {{1, dgt::pfn(buhin, "AB")}}));
   EXPECT_EQ(file('C', "XY\\QX010001.XXX"), dgt::fixPatch(src[1], juser, "010001"));
 }
 
@@ -584,7 +585,7 @@ TEST_F(Dgxfer, UsersThatDifferInASecondByteAreTwoUsers) {
   dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY," + a, "BY=U"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(file('C', "XY\\" + di + "00.XXX"), before);
-  EXPECT_EQ(file('C', "XY\\" + a + "00.XXX"), dgt::ixBuild(2, {{1, dgt::pfn("P1", "A")}}));
+  EXPECT_EQ(file('C', "XY\\" + dgt::sjisToUtf8(a) + "00.XXX"), dgt::ixBuild(2, {{1, dgt::pfn("P1", "A")}}));
   EXPECT_EQ(file('C', "XY\\GROUPCTL.XXX"), dgt::gcBuild({{1, di}, {2, a}}));
 }
 

@@ -35,7 +35,8 @@ TEST(DrivesConfText, Settings) {
       "FREE.d = 0\n"
       "  # an indented comment\n"
       "E=/srv/a#b\n"
-      "C=/srv/again # the later line\n",
+      "C=/srv/again # the later line\n"
+      "names = CP932\n",
       problems);
   EXPECT_EQ(problems, "");
   EXPECT_EQ(c.dir[3], "/srv/again");  // the later line counts
@@ -46,6 +47,10 @@ TEST(DrivesConfText, Settings) {
   EXPECT_EQ(c.freeCap[3], 100000);
   EXPECT_EQ(c.freeCap[4], 0);
   EXPECT_EQ(c.freeCap[5], -1);
+  EXPECT_TRUE(c.namesCp932);
+  EXPECT_FALSE(host::parseDrivesConf("names=utf8\n", problems).namesCp932);
+  EXPECT_FALSE(host::parseDrivesConf("C=/srv\n", problems).namesCp932);
+  EXPECT_EQ(problems, "");
 }
 
 // The example drives.conf that the README prints is read as printed.
@@ -86,6 +91,7 @@ TEST(DrivesConfText, LinesThatCannotBeUsed) {
       {"1=/x", "unknown setting"},
       {"=/x", "unknown setting"},
       {"default=C#D", "the default drive must be one letter"},
+      {"names=sjis", "names must be cp932 or utf8"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.line);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 namespace dgt {
@@ -140,6 +141,14 @@ std::string prvFile(char cls, const std::vector<PrvIdent>& idents) {
     f += b;
   }
   return f;
+}
+
+void spellInUtf8(const Drives& d, char drive, const std::string& group, const std::vector<std::string>& users) {
+  const std::string dir = storePath(d, drive, group);
+  for (const std::string& u : users) {
+    std::filesystem::rename(dir + "/" + u + "00.XXX", dir + "/" + sjisToUtf8(u) + "00.XXX");
+  }
+  std::filesystem::rename(dir, storePath(d, drive, sjisToUtf8(group)));
 }
 
 std::string storePath(const Drives& d, char drive, const std::string& group, const std::string& file) {

@@ -81,6 +81,11 @@ struct UserFix {
 // (its content names the drawing).
 void putGroup(const Drives& d, char drive, const std::string& group,
               const std::vector<UserFix>& users);
+// Respells on the disk, as Samba with its default unix charset spells
+// them, the directory of group and the index file of each of users
+// (written by putGroup or putCtl and putUser in code page 932 bytes) in
+// UTF-8; names of ASCII alone stay as they are.
+void spellInUtf8(const Drives& d, char drive, const std::string& group, const std::vector<std::string>& users);
 // The host path of ZORVEN\<group>\<file> on drive.
 std::string storePath(const Drives& d, char drive, const std::string& group,
                       const std::string& file = "");

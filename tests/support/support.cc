@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/codepage.h"
 #include "store/records.h"
 
 extern char** environ;
@@ -216,6 +217,14 @@ std::string fromUtf8(const std::string& utf8, const char* charset) {
   iconv_close(cd);
   if (r == static_cast<size_t>(-1)) throw std::runtime_error("text has no " + std::string(charset) + " form: " + utf8);
   out.resize(out.size() - oLeft);
+  return out;
+}
+
+std::string sjisToUtf8(const std::string& cp932) {
+  std::string out;
+  if (!host::codepage::convert(cp932, host::codepage::Charset::kCp932, host::codepage::Charset::kUtf8, out)) {
+    throw std::runtime_error("no code page 932 text: " + cp932);
+  }
   return out;
 }
 

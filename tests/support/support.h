@@ -129,6 +129,9 @@ void set32(std::string& b, size_t off, int32_t v);
 std::string toSjis(const std::string& utf8);
 // A UTF-8 text in another character set ("EUC-JP").
 std::string fromUtf8(const std::string& utf8, const char* charset);
+// A code page 932 text in UTF-8: the spelling on the disk of a new Japanese
+// group directory or index name (Samba's), for finding what a run made.
+std::string sjisToUtf8(const std::string& cp932);
 // A directory holding the compiled locale name (e.g. "ja_JP.eucJP" from
 // ja_JP and EUC-JP), for LOCPATH; made once per test program with
 // localedef. "" when localedef is missing or fails.
