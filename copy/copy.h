@@ -40,7 +40,8 @@ extern CpyRec CPY;
 // Outcomes of cpyusr and cpygrp.
 inline constexpr int kCpyOk = 0;      // done
 inline constexpr int kCpySame = 1;    // source and destination are one location
-inline constexpr int kCpyStop = 2;    // the operator keyed 9 at the space prompt
+inline constexpr int kCpyStop = 2;    // the operator keyed 9 at the space prompt, or the
+                                      // destination group cannot be locked
 inline constexpr int kCpyNoPrv = 3;   // no privilege file
 inline constexpr int kCpyNotReg = 4;  // refused by the privilege check
 inline constexpr int kCpyFail = 5;    // any other failure

@@ -306,9 +306,9 @@ int dgxfer_main(int argc, char* argv[]) {
     return done(CpyExit::kBusy);
   }
   // No other run changes the destination group while this one copies into
-  // it; the source is only read and takes no lock, and so does a preview.
+  // it (cpyusr takes the lock once the privilege check lets it copy); the
+  // source is only read and takes no lock, and so does a preview.
   LockOrPreview held(dry, "dgxfer", CPY.tdrivn, CPY.tgrpnm, handle, CPY.flg2);
-  if (held.busy()) return done(CpyExit::kBusy);
   int out = kCpyFail;
   if (by == 'G') {
     out = cpygrp(CPY.usrid, CPY.paswad, handle);
@@ -321,6 +321,7 @@ int dgxfer_main(int argc, char* argv[]) {
     std::memcpy(tusr, CPY.tusrnm, sizeof tusr);
     out = cpyusr(fusr, tusr, by == 'D' ? CPY.pnfnm : nullptr, CPY.usrid, CPY.paswad, handle);
   }
+  if (held.busy()) return done(CpyExit::kBusy);
   if (dry) {
     if (out == kCpySame) cpymsg(handle, CPY.flg2, CpyMsg::kSameLocation);
     held.preview()->close();

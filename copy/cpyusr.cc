@@ -5,6 +5,7 @@
 
 #include "copy/copy.h"
 #include "front/addprev.h"
+#include "front/grouplock.h"
 #include "front/msgtab.h"
 #include "front/privchk.h"
 #include "front/report.h"
@@ -243,6 +244,7 @@ int cpyusr(const char* fusr, const char* tusr, const char* pattern, char* usrid,
   txtcpy(DRMCM.usernm, sizeof DRMCM.usernm, CPY.tusrnm, ulen);
   txtcpy(DRMCM.expnm, sizeof DRMCM.expnm, "XXX", 3);
   setIndexName(CPY.tusrnm, ulen);
+  if (holdRunGroup() == GroupHold::kRefused) return kCpyStop;
 
   char image[20];
   int16_t pnl = 0;

@@ -4,6 +4,7 @@
 #include "delete/delmsg.h"
 #include "delete/delutl.h"
 #include "delete/delwork.h"
+#include "front/grouplock.h"
 #include "front/report.h"
 #include "front/privchk.h"
 #include "store/dosfile.h"
@@ -28,6 +29,12 @@ int16_t walkGroupUsers(char* drivn, char* grpnm, char* usrid, char* paswad, int1
     return r;
   }
   if (int16_t r = takeDeleteDrive(drivn, handle, mode); r != DelResult::kDone) return r;
+  const GroupHold hold = holdRunGroup();
+  if (hold == GroupHold::kRefused) return DelgrpResult::kBusy;
+  if (hold == GroupHold::kNoStore) {
+    delmsg(handle, mode, DelMsg::kGroupNotFound);
+    return DelgrpResult::kNoControlFile;
+  }
   txtcpy(DRMCM.grpnm, sizeof DRMCM.grpnm, grpnm, g);
   DRMCM.igrpln = g;
   char ctl[kStorePathMax];

@@ -7,6 +7,7 @@
 #include "delete/delmsg.h"
 #include "delete/delprev.h"
 #include "delete/delwork.h"
+#include "front/grouplock.h"
 #include "front/privchk.h"
 #include "front/report.h"
 #include "store/dosfile.h"
@@ -74,10 +75,12 @@ int16_t openUserForDeletion(char* drivn, char* grpnm, char* usrnm, char* usrid, 
     return r;
   }
   if (int16_t r = takeDeleteDrive(drivn, handle, mode); r != DelResult::kDone) return r;
+  const GroupHold hold = holdRunGroup();
+  if (hold == GroupHold::kRefused) return DelResult::kBusy;
   idxlen = indexPathAtHand(idx);
   int16_t st = 0;
-  drmgop(idx, idxlen, st);
-  if (st != 0) {
+  if (hold == GroupHold::kHeld) drmgop(idx, idxlen, st);
+  if (hold == GroupHold::kNoStore || st != 0) {
     delmsg(handle, mode, DelMsg::kUserNotFound);
     return DelResult::kNoIndex;
   }

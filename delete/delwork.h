@@ -25,6 +25,7 @@ struct DelResult {
     kSlotFailed = 10,    // removing the user from the group control file failed
     kRecordUnknown = 11, // finding an entry's record number failed (delusr)
     kNoMatch = 12,       // no drawing matched the pattern (delpnfn)
+    kBusy = 13,          // the group's lock cannot be had (see GroupLock)
   };
 };
 
@@ -40,6 +41,7 @@ struct DelgrpResult {
     kHeaderUnreadable = 5,           // its header cannot be read
     kSeekFailed = 6,
     kCloseFailed = 7,
+    kBusy = DelResult::kBusy,
   };
 };
 

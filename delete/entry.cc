@@ -200,15 +200,13 @@ int dgpurge_main(int argc, char* argv[]) {
     closeMsg(handle);
     return DelExit::kBusy;
   }
-  // No other run changes the group while this one deletes from it.
-  const GroupLock lock(DEL.drivn, DEL.grpnm, handle, DEL.flg2);
-  if (lock.busy()) {
-    closeMsg(handle);
-    return DelExit::kBusy;
-  }
+  // No other run changes the group while this one deletes from it: the
+  // routine takes the lock once the privilege check lets it delete.
+  GroupLock lock(DEL.drivn, DEL.grpnm, handle, DEL.flg2, false);
   int16_t result = 0;
-  const int how = runDeletion(handle, result);
+  int how = runDeletion(handle, result);
   if (how == DelExit::kUsage) printDeleteUsage(handle, DEL.flg2);
+  if (lock.busy()) how = DelExit::kBusy;
   closeMsg(handle);
   return how;
 }

@@ -274,6 +274,6 @@ LockOrPreview::LockOrPreview(bool dry, const char* program, const char* drivn, c
   if (dry) {
     preview_.emplace(program);
   } else {
-    lock_.emplace(drivn, grpnm, handle, mode);
+    lock_.emplace(drivn, grpnm, handle, mode, true);
   }
 }

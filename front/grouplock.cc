@@ -27,18 +27,26 @@ constexpr MsgText kNoLock = {
     "\r\nDRIVE %c GROUP %s CANNOT BE LOCKED FOR THIS RUN\r\n",
     "\r\n\x83h\x83\x89\x83" "C\x83u%c \x83O\x83\x8b\x81[\x83v%s \x82\xf0\x83\x8d\x83" "b\x83N\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"};
 
-// The DOS error codes of a lock that another run holds, and of a lock file
-// the run may not open.
+// The DOS error code of a lock that another run holds.
 constexpr int kLockViolation = 33;
-constexpr int kAccessDenied = 5;
+// The DOS error codes of a drive without a store (path not found), and of
+// a drive that is not there.
+constexpr int kNoStore = 3;
+constexpr int kNoDrive = 15;
 
-}  // namespace
+// The run's GroupLock, while there is one.
+GroupLock* runLock = nullptr;
 
-bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t mode) {
+// Takes the lock of group grpnm on the drive of drivn[0]. makesStore: a
+// drive without a store gets one first, so that the store and the group
+// are made under the lock; where it cannot be made, the run's own first
+// step meets the same failure. The lines are written through chrprt.
+GroupHold takeLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode,
+                   bool makesStore) {
   const int16_t number = letterDrive(drivn[0]);
   // Without a drive letter or a group there is nothing to lock: the command
   // refuses such a run by itself.
-  if (number == 0 || grpnm[0] == '\0' || grpnm[0] == ' ') return true;
+  if (number == 0 || grpnm[0] == '\0' || grpnm[0] == ' ') return GroupHold::kHeld;
   char group[5] = {};
   for (int i = 0; i < 4 && grpnm[i] != '\0' && grpnm[i] != ' '; ++i) group[i] = grpnm[i];
   const char drive = driveLetter(number);
@@ -47,27 +55,53 @@ bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t m
     std::snprintf(buf, sizeof buf, msgpick(t), drive, group);
     chrprt(buf, handle, mode);
   };
-  // Another run holds the group to the end of the wait, or the run may not
-  // open the lock file at all: the command stops, changing nothing. Any
-  // other failure to lock (a drive or store that is not there) is met
-  // again, and reported, by the command's own first step.
-  switch (host::current().lockGroup(number, group, [&] { say(kWaiting); })) {
+  switch (host::current().lockGroup(number, group, [&] { say(kWaiting); }, makesStore)) {
+    case 0:
+      return GroupHold::kHeld;
     case kLockViolation:
       say(kInUse);
       trailStopped(TrailStop::kLockNotTaken);
-      return false;
-    case kAccessDenied:
+      return GroupHold::kRefused;
+    case kNoStore:
+      // No store on the drive: nothing of it can be changed. A drive that
+      // is not there is met again, and reported, by the command's own step.
+      return makesStore ? GroupHold::kHeld : GroupHold::kNoStore;
+    case kNoDrive:
+      return GroupHold::kHeld;
+    default:
+      // The lock file cannot be opened or locked for writing: the run
+      // cannot hold the group and stops rather than go ahead unguarded.
       say(kNoLock);
       trailStopped(TrailStop::kLockNotTaken);
-      return false;
-    default:
-      return true;
+      return GroupHold::kRefused;
   }
 }
 
-GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode)
-    : busy_(!lockGroupOf(drivn, grpnm, handle, mode)) {}
+}  // namespace
+
+GroupLock::GroupLock(const char* drivn, const char* grpnm, int16_t handle, int16_t mode,
+                     bool makesStore)
+    : drivn_(drivn), grpnm_(grpnm), handle_(handle), mode_(mode), makesStore_(makesStore) {
+  runLock = this;
+}
 
 // Every lock of the run goes, also those that lockGroupOf took for a new
 // drive.
-GroupLock::~GroupLock() { host::current().unlockGroups(); }
+GroupLock::~GroupLock() {
+  if (runLock == this) runLock = nullptr;
+  host::current().unlockGroups();
+}
+
+GroupHold holdRunGroup() {
+  GroupLock* g = runLock;
+  if (g == nullptr || g->held_) return GroupHold::kHeld;
+  if (g->busy_) return GroupHold::kRefused;
+  const GroupHold r = takeLock(g->drivn_, g->grpnm_, g->handle_, g->mode_, g->makesStore_);
+  g->held_ = r == GroupHold::kHeld;
+  g->busy_ = r == GroupHold::kRefused;
+  return r;
+}
+
+bool lockGroupOf(const char* drivn, const char* grpnm, int16_t handle, int16_t mode) {
+  return takeLock(drivn, grpnm, handle, mode, true) != GroupHold::kRefused;
+}

@@ -79,7 +79,7 @@ class MemHost : public host::Host {
   host::WordRead readWord(char* buf, size_t cap) override;
   bool traceOn() override { return false; }
   // One run at a time: nothing to wait for.
-  int lockGroup(int, const char*, const std::function<void()>&) override { return 0; }
+  int lockGroup(int, const char*, const std::function<void()>&, bool = false) override { return 0; }
   void unlockGroups() override {}
 
  private:

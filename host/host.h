@@ -169,12 +169,19 @@ class Host {
   // blind) of the store on drive `drive` (0 = default), which every run that
   // changes the group holds while it does. When another run holds it,
   // waiting() is called once and the call waits for it up to DG_LOCK_WAIT
-  // seconds (60 when unset). 0 when taken (held until unlockGroups or the
-  // end of the process; a drive without L:\ZORVEN has nothing to lock and
-  // answers 0 too), 33 (lock violation) when the wait ran out, else a DOS
-  // error code. The lock is the kernel's, so a run that is killed leaves
-  // none behind.
-  virtual int lockGroup(int drive, const char* group, const std::function<void()>& waiting) = 0;
+  // seconds (60 when unset). 0 when taken, or already held by this run
+  // through whatever drive letter or path (held until unlockGroups or the
+  // end of the process); 3 when the drive has no L:\ZORVEN (nothing to
+  // lock), 15 for a drive that
+  // is not there, 33 (lock violation) when the wait ran out, 5 when the
+  // lock file cannot be opened for writing, else a DOS error code. The lock
+  // is the kernel's, so a run that is killed leaves none behind.
+  // makeStore: a drive without L:\ZORVEN gets it first, so that the run
+  // makes the store and the group under the lock; a store so made that
+  // holds nothing but the lock file when the run lets go is removed again,
+  // so a run that ends without a change leaves the drive as it was.
+  virtual int lockGroup(int drive, const char* group, const std::function<void()>& waiting,
+                        bool makeStore = false) = 0;
   // Lets go of every group lock this process holds.
   virtual void unlockGroups() = 0;
 
@@ -274,8 +281,8 @@ class HostWrapper : public Host {
   void screen(const char* b, size_t n, bool s) override { base_.screen(b, n, s); }
   WordRead readWord(char* b, size_t c) override { return base_.readWord(b, c); }
   bool traceOn() override { return base_.traceOn(); }
-  int lockGroup(int d, const char* g, const std::function<void()>& w) override {
-    return base_.lockGroup(d, g, w);
+  int lockGroup(int d, const char* g, const std::function<void()>& w, bool make = false) override {
+    return base_.lockGroup(d, g, w, make);
   }
   void unlockGroups() override { base_.unlockGroups(); }
   void beginStep() override { base_.beginStep(); }

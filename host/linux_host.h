@@ -236,7 +236,8 @@ class LinuxHost final : public Host {
   bool traceOn() override;
 
   // two runs at once (lock.cc)
-  int lockGroup(int drive, const char* group, const std::function<void()>& waiting) override;
+  int lockGroup(int drive, const char* group, const std::function<void()>& waiting,
+                bool makeStore = false) override;
   void unlockGroups() override;
 
   // once per drawing (paths.cc)
@@ -336,7 +337,18 @@ class LinuxHost final : public Host {
   // system call.
   int64_t& knownPos(int16_t handle);
 
-  std::vector<int> lockFds_;          // descriptors of the lock files whose locks are held
+  // A group lock the run holds: the lock file (device and inode, whatever
+  // drive letter or path reached it), the group's byte in it, and the
+  // descriptor that holds the lock; madeStore: the store directory (host
+  // path) when this run made it for the lock, else empty.
+  struct HeldLock {
+    dev_t dev;
+    ino_t ino;
+    off_t offset;
+    int fd;
+    std::string madeStore;
+  };
+  std::vector<HeldLock> heldLocks_;
   std::vector<int> fds_;              // handle - kFirstHandle -> fd, -1 free
   std::vector<int64_t> pos_;          // handle - kFirstHandle -> known position
   std::vector<OpenFile> files_;       // handle - kFirstHandle -> what it knows of its file

@@ -4,6 +4,12 @@
 // file description lock (the kernel's, gone with the run that holds it) on
 // one byte of it, at the offset that the group's name spells, so runs on
 // different groups never wait for each other.
+//
+// A run knows the locks it holds by the lock file's device and inode and
+// the group's offset, so a group reached again through another drive letter
+// or path (the new-drive prompt answered with the same store) is found held
+// and never waited for.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -13,6 +19,7 @@
 #include <cstring>
 
 #include "host/codepage.h"
+#include "host/dircache.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -21,6 +28,11 @@ namespace {
 constexpr const char* kLockFile = "DGLOCK.LCK";
 constexpr int kWaitSeconds = 60;  // when DG_LOCK_WAIT is unset
 constexpr long kPollMs = 50;      // how often a waiting run tries again
+// DOS error codes of the outcomes.
+constexpr int kNoStore = 3;        // the drive has no L:\ZORVEN
+constexpr int kAccessDenied = 5;   // the lock file cannot be opened for writing
+constexpr int kNoDrive = 15;
+constexpr int kLockViolation = 33;  // another run holds the group
 
 // The name's four bytes, upper-cased as the commands do it (code page 932
 // trail bytes kept, so that two groups stay two locks) and blank-padded,
@@ -49,77 +61,185 @@ double now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+void pause() {
+  const timespec p{0, kPollMs * 1000000L};
+  nanosleep(&p, nullptr);
+}
+
+// The mode of a lock file in a store directory of mode dirMode: read and
+// write together for each class that may write the store (the owner, who
+// made it, always), nothing for the rest, so that nobody who may not change
+// the store can open it and hold a lock on it.
+mode_t lockFileMode(mode_t dirMode) {
+  mode_t m = S_IRUSR | S_IWUSR;
+  if (dirMode & S_IWGRP) m |= S_IRGRP | S_IWGRP;
+  if (dirMode & S_IWOTH) m |= S_IROTH | S_IWOTH;
+  return m;
+}
+
+// Gives a lock file this run owns the mode that the store directory dir
+// calls for; its group becomes the directory's, or has no access where it
+// cannot.
+void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir) {
+  if (file.st_uid != geteuid()) return;
+  mode_t want = lockFileMode(dir.st_mode);
+  if (file.st_gid != dir.st_gid && fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+    want &= ~static_cast<mode_t>(S_IRGRP | S_IWGRP);
+  }
+  if ((file.st_mode & 07777) != want) (void)fchmod(fd, want);
+}
+
+// Opens (making it when missing) the lock file of the store directory
+// storeDir for reading and writing; fd, or -1 with a DOS error code in err.
+// A new file is made with no access for others and then given its mode, so
+// nobody opens it in between; a run that meets it in that moment tries
+// again for a while before it takes the refusal as final.
+int openLockFile(const std::string& storeDir, const struct stat& dir, int& err) {
+  const std::string path = storeDir + "/" + kLockFile;
+  for (int tries = 0;; ++tries) {
+    int fd = retry([&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW); });
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+      fd = retry([&] {
+        return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+      });
+      if (fd < 0 && errno == EEXIST) continue;
+      made = fd >= 0;
+    }
+    if (fd < 0) {
+      if (errno == EACCES && tries < 20) {
+        pause();
+        continue;
+      }
+      // On a read-only medium nothing can change, so there is nothing to
+      // guard. Any other failure (no write access to the lock file or the
+      // store directory, a link planted as the lock file) is access denied:
+      // the run cannot hold the lock and must not change the group.
+      err = errno == EROFS ? 0 : errno == ELOOP ? kAccessDenied : dosError(errno);
+      return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      err = kAccessDenied;
+      return -1;
+    }
+    if (made) setDosHiddenFd(fd, true);
+    fitLockFileMode(fd, st, dir);
+    return fd;
+  }
+}
+
+// True when the store directory storeDir holds nothing but its lock file.
+bool holdsOnlyLockFile(const std::string& storeDir) {
+  DIR* d = ::opendir(storeDir.c_str());
+  if (d == nullptr) return false;
+  bool only = true;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != ".." && n != kLockFile) {
+      only = false;
+      break;
+    }
+  }
+  ::closedir(d);
+  return only;
+}
+
 }  // namespace
 
-int LinuxHost::lockGroup(int drive, const char* group, const std::function<void()>& waiting) {
+int LinuxHost::lockGroup(int drive, const char* group, const std::function<void()>& waiting,
+                         bool makeStore) {
   if (drive == 0) drive = defaultDrive();
-  if (drive < 1 || drive > 26 || !driveExists(drive)) return 15;
+  if (drive < 1 || drive > 26 || !driveExists(drive)) return kNoDrive;
   char store[] = "A:\\ZORVEN";
   store[0] = static_cast<char>('A' + drive - 1);
-  // A drive without a store has no group to guard yet.
-  Resolved r;
-  struct stat dir;
-  if (resolve(store, r) != 0 || statResolved(r, dir) != 0 || !S_ISDIR(dir.st_mode)) return 0;
-  const std::string path = r.host + "/" + kLockFile;
-  const int fd = retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
-  if (fd < 0) {
-    // On a read-only medium nothing can change, so there is nothing to
-    // guard. Any other failure (no write access to the lock file or the
-    // store directory, a link planted as the lock file) is access denied:
-    // the run cannot hold the lock and must not change the group.
-    if (errno == EROFS) return 0;
-    return errno == ELOOP ? 5 : dosError(errno);
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return 5;
-  }
-  if (st.st_size == 0) setDosHiddenFd(fd, true);
-  // Whoever may write the store directory must be able to take the lock:
-  // the lock file gets the directory's read and write bits, whatever the
-  // umask of the run that made it (it holds no data).
-  if (st.st_uid == geteuid()) {
-    const mode_t want = dir.st_mode & 0666;
-    if ((st.st_mode & 0777) != want) (void)fchmod(fd, want);
-  }
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = groupOffset(group);
-  fl.l_len = 1;
-  auto take = [&] { return fcntl(fd, F_OFD_SETLK, &fl) == 0; };
-  if (!take()) {
-    if (errno != EAGAIN && errno != EACCES) {
-      const int e = dosError(errno);
-      ::close(fd);
-      return e;
+  const off_t offset = groupOffset(group);
+  bool waited = false;
+  double until = 0;
+  for (;;) {
+    Resolved r;
+    struct stat dir;
+    bool made = false;
+    auto found = [&] { return resolve(store, r) == 0 && statResolved(r, dir) == 0 && S_ISDIR(dir.st_mode); };
+    if (!found()) {
+      if (!makeStore) return kNoStore;
+      // Made here, or by another run at the same moment (its lock file
+      // then excludes the two as usual); where it cannot be made, the
+      // run's own steps meet the same failure.
+      made = mkdir(store) == 0;
+      if (!found()) return kNoStore;
     }
-    if (waiting) waiting();
-    const double until = now() + waitSeconds();
-    for (;;) {
-      if (now() >= until) {
+    int err = 0;
+    const int fd = openLockFile(r.host, dir, err);
+    if (fd < 0) return err;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      ::close(fd);
+      return kAccessDenied;
+    }
+    for (const HeldLock& h : heldLocks_) {
+      if (h.dev == st.st_dev && h.ino == st.st_ino && h.offset == offset) {
         ::close(fd);
-        return 33;
+        return 0;
       }
-      const timespec pause{0, kPollMs * 1000000L};
-      nanosleep(&pause, nullptr);
-      if (take()) break;
+    }
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = 1;
+    while (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
         const int e = dosError(errno);
         ::close(fd);
         return e;
       }
+      if (!waited) {
+        waited = true;
+        if (waiting) waiting();
+        until = now() + waitSeconds();
+      }
+      if (now() >= until) {
+        ::close(fd);
+        return kLockViolation;
+      }
+      pause();
     }
+    // The lock holds only while the file is still the store's lock file: a
+    // run that made the store and let go of it empty removes both, and the
+    // runs that waited on that file start again.
+    struct stat there;
+    const std::string path = r.host + "/" + kLockFile;
+    if (::lstat(path.c_str(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    heldLocks_.push_back(HeldLock{st.st_dev, st.st_ino, offset, fd, made ? r.host : std::string()});
+    return 0;
   }
-  lockFds_.push_back(fd);
-  return 0;
 }
 
 void LinuxHost::unlockGroups() {
-  for (int fd : lockFds_) ::close(fd);
-  lockFds_.clear();
+  for (const HeldLock& h : heldLocks_) {
+    // A store this run made and left empty goes again, while no other run
+    // holds any lock in its lock file (and none can take one meanwhile).
+    if (!h.madeStore.empty()) {
+      struct flock all;
+      std::memset(&all, 0, sizeof all);
+      all.l_type = F_WRLCK;
+      all.l_whence = SEEK_SET;
+      if (fcntl(h.fd, F_OFD_SETLK, &all) == 0 && holdsOnlyLockFile(h.madeStore)) {
+        const std::string path = h.madeStore + "/" + kLockFile;
+        if (::unlink(path.c_str()) == 0 && ::rmdir(h.madeStore.c_str()) == 0) {
+          invalidate(Change::kMovedDir, h.madeStore);
+        }
+      }
+    }
+    ::close(h.fd);
+  }
+  heldLocks_.clear();
 }
 
 }  // namespace host::linuxhost

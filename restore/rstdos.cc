@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "front/addprev.h"
+#include "front/grouplock.h"
 #include "front/oprmsg.h"
 #include "front/privchk.h"
 #include "front/report.h"
@@ -267,6 +268,7 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
   }
   DRMCM.igrpln = int16_t(glen);
   setIndexName(usrnm, int(ulen));
+  if (holdRunGroup() == GroupHold::kRefused) return RstdosResult::kStopped;
 
   int32_t offset = 0;
   int16_t count = 0;

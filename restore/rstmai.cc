@@ -151,9 +151,14 @@ int dgload_main(int argc, char* argv[]) {
   } else {
     recorded = trailBegin("dgload", argc, argv, RST.usrid, RST.drivn, RST.grpnm, RST.usrnm);
   }
-  // No other run changes the group while this one restores into it; a
-  // preview takes no lock.
+  // No other run changes the group while this one restores into it (rstdos
+  // takes the lock once the privilege check lets it restore); a preview
+  // takes no lock.
   LockOrPreview held(dry, "dgload", recorded ? RST.drivn : "", RST.grpnm, handle, RST.flg2);
+  if (recorded) {
+    res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
+                 handle);
+  }
   if (!recorded || held.busy()) {
     if (RST.flg2 != kOutScreen) {
       int16_t st = 0;
@@ -161,8 +166,6 @@ int dgload_main(int argc, char* argv[]) {
     }
     return RstExit::kBusy;
   }
-  res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
-               handle);
   if (dry) {
     held.preview()->close();
     return RstExit::kRan;

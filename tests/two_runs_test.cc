@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "copy/copy.h"
+#include "delete/delcmd.h"
+#include "restore/restore.h"
 #include "tests/support/copyfix.h"
+#include "tests/support/hostcalls.h"
 #include "tests/support/storecheck.h"
 #include "tests/support/support.h"
 
@@ -200,20 +205,176 @@ TEST(TwoRuns, ALockFileTheRunCannotOpenStopsIt) {
   }
 }
 
-// The lock file takes the store directory's read and write bits, so that
-// every operator who may change the store can take the lock, whatever the
-// umask of the run that made it.
-TEST(TwoRuns, TheLockFileIsWritableByWhoeverMayWriteTheStore) {
-  Store s;
-  const std::string store = s.d.path('C', "ZORVEN");
-  ASSERT_EQ(chmod(store.c_str(), 02775), 0);
-  const mode_t old = umask(022);
-  const dgt::RunResult r = s.run("dgxfer", kCopy);
-  umask(old);
-  ASSERT_EQ(r.status, 0) << r.out;
-  struct stat st;
-  ASSERT_EQ(stat((store + "/" + dgt::kLockFile).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0664u);
+// The lock file gives read and write together to each class that may
+// write the store and nothing to the rest, whatever the umask of the run
+// that made it, so that nobody who may not change the store can open it and
+// hold a lock on it; an older lock file of wider mode is mended.
+TEST(TwoRuns, OnlyWhoMayWriteTheStoreMayOpenTheLockFile) {
+  const struct {
+    mode_t store;
+    mode_t lock;
+    bool older;  // a lock file of mode 0644 lies there already
+  } cases[] = {
+      {02775, 0660, false}, {0750, 0600, false}, {0755, 0600, false},
+      {0777, 0666, false},  {0755, 0600, true},  {02770, 0660, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.store) + (c.older ? " over an older lock file" : ""));
+    Store s;
+    const std::string store = s.d.path('C', "ZORVEN");
+    const std::string lock = store + "/" + dgt::kLockFile;
+    if (c.older) {
+      dgt::writeFile(lock, "");
+      ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(chmod(store.c_str(), c.store), 0);
+    const mode_t old = umask(022);
+    const dgt::RunResult r = s.run("dgxfer", kCopy);
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.out;
+    struct stat st;
+    ASSERT_EQ(stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.lock);
+  }
+}
+
+// Calls probe() at every line that the run in this process writes.
+class ProbeAtEachLine : public dgt::InterceptHost {
+ public:
+  explicit ProbeAtEachLine(std::function<void()> probe) : probe_(std::move(probe)) {}
+
+ protected:
+  int onCall(const Call& c) override {
+    if (c.op == kScreen && !inProbe_) {
+      inProbe_ = true;
+      probe_();
+      inProbe_ = false;
+    }
+    return 0;
+  }
+
+ private:
+  std::function<void()> probe_;
+  bool inProbe_ = false;
+};
+
+// A run that may not change the group never holds its lock: while each
+// command refused by the privilege check (a user the identity is not
+// granted) writes any of its lines, as when it is stopped there, another
+// run changes the same group without waiting.
+TEST(TwoRuns, ARunRefusedByThePrivilegeCheckNeverHoldsTheLock) {
+  const struct {
+    const char* what;
+    int (*main)(int, char*[]);
+    std::vector<std::string> args;
+  } runs[] = {
+      {"delete", dgpurge_main, {"FROM=C:XY,BOB", "DWG=*"}},
+      {"copy", dgxfer_main, {"FROM=C:AB,JOE", "TO=C:XY,BOB", "BY=U"}},
+      {"restore", dgload_main, {"TO=C:XY,BOB", "DOS=C:\\BOX.DAT"}},
+  };
+  for (const auto& c : runs) {
+    SCOPED_TRACE(c.what);
+    Store s;
+    ASSERT_EQ(s.run("dgxfer", kCopy).status, 0);
+    int probes = 0;
+    std::string waited;
+    {
+      ProbeAtEachLine probe([&] {
+        ++probes;
+        const dgt::RunResult r = s.run("dgxfer", kCopy, "0");
+        if (r.status != 0) waited += r.out;
+      });
+      s.d.useInProcess('C');
+      std::vector<std::string> slots{"prog"};
+      slots.insert(slots.end(), c.args.begin(), c.args.end());
+      std::vector<char*> argv;
+      for (std::string& a : slots) argv.push_back(a.data());
+      c.main(static_cast<int>(argv.size()), argv.data());
+    }
+    EXPECT_GT(probes, 0);
+    EXPECT_EQ(waited, "");
+    host::resetLinux();
+  }
+}
+
+// A run never waits for a group it holds itself: the new-drive prompt
+// answered with the same drive letter (the space still short, so it is
+// asked again and the operator ends the run), or with a drive that reaches
+// the same store by another path (with "/.", through a link), goes on
+// without a word about waiting; the copy onto the other letter lands.
+TEST(TwoRuns, ARunNeverWaitsForAGroupItHolds) {
+  const struct {
+    const char* what;
+    std::string suffix;  // of drive D's directory after C's ("" no drive D)
+    const char* input;
+    size_t drawings;     // of C:XY,ANN after the run
+  } cases[] = {
+      {"the same letter", "", "C\n9\n", 0},
+      {"another path", "/.", "D\n", 3},
+      {"a link", "LINK", "D\n", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store s;
+    const std::string cdir = s.d.dir('C');
+    dgt::RunOptions o;
+    o.env["DG_DRIVE_C"] = cdir;
+    if (c.suffix == "LINK") {
+      const std::string link = s.d.root() + "/CLINK";
+      ASSERT_EQ(symlink(cdir.c_str(), link.c_str()), 0);
+      o.env["DG_DRIVE_D"] = link;
+    } else if (!c.suffix.empty()) {
+      o.env["DG_DRIVE_D"] = cdir + c.suffix;
+    }
+    o.env["DG_LOCK_WAIT"] = "1";
+    o.defaultDrive = 'C';
+    o.freeBytes = {{'C', "10"}};
+    o.input = c.input;
+    const dgt::RunResult r = dgt::run("dgxfer", kCopy, o);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, "WAITING"), 0u) << r.out;
+    EXPECT_EQ(count(r.out, "IN USE"), 0u) << r.out;
+    const std::string ix = dgt::readFile(s.d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
+    EXPECT_EQ(ix.empty() ? 0 : dgt::ixChain(ix).size(), c.drawings);
+  }
+}
+
+// A drive without a store yet is locked too: the store and the group are
+// made under the lock. Three copies into such a drive started together, and
+// a copy whose new-drive prompt is answered with such a drive while a
+// restore runs there, leave a sound store holding what one run after the
+// other would.
+TEST(TwoRuns, RunsIntoADriveWithoutAStoreExcludeEachOther) {
+  const std::vector<std::string> intoD = {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"};
+  const std::vector<std::string> restoreD = {"TO=D:XY,ANN", "DOS=C:\\BOX.DAT"};
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("three copies, try " + std::to_string(i));
+    Store s;
+    dgt::RunResult r[3];
+    std::vector<std::thread> ts;
+    for (auto& one : r) ts.emplace_back([&] { one = s.run("dgxfer", intoD, "30"); });
+    for (auto& t : ts) t.join();
+    for (const auto& one : r) EXPECT_EQ(one.status, 0) << one.out;
+    dgt::expectStoreSound(s.d, 'D');
+    EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('D', "ZORVEN\\XY\\ANN00.XXX"))).size(), 3u);
+  }
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("a prompt answered with the drive of a restore, try " + std::to_string(i));
+    Store s;
+    dgt::RunResult restore;
+    std::thread t;
+    dgt::RunOptions o;
+    o.freeBytes = {{'C', "10"}};
+    o.whileOut = "KEY IN 9 TO TERMINATE";
+    o.input = "D\n";
+    o.whileRunning = [&](int) { t = std::thread([&] { restore = s.run("dgload", restoreD, "30"); }); };
+    const dgt::RunResult copy = s.run("dgxfer", kCopy, "30", o);
+    t.join();
+    EXPECT_EQ(copy.status, 0) << copy.out;
+    EXPECT_EQ(restore.status, 0) << restore.out;
+    dgt::expectStoreSound(s.d, 'D');
+    EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('D', "ZORVEN\\XY\\ANN00.XXX"))).size(), 6u);
+  }
 }
 
 // Two runs on one user started together, many times: after both, the store

@@ -189,9 +189,9 @@ bool InterceptHost::traceOn() {
   return base_.traceOn();
 }
 
-int InterceptHost::lockGroup(int d, const char* g, const std::function<void()>& w) {
+int InterceptHost::lockGroup(int d, const char* g, const std::function<void()>& w, bool make) {
   if (int e = see(kLockGroup, g, {}, std::to_string(d))) return e;
-  return base_.lockGroup(d, g, w);
+  return base_.lockGroup(d, g, w, make);
 }
 
 void InterceptHost::unlockGroups() {

@@ -85,7 +85,7 @@ class InterceptHost : public host::HostWrapper {
   void screen(const char* b, size_t n, bool sjis) override;
   host::WordRead readWord(char* b, size_t cap) override;
   bool traceOn() override;
-  int lockGroup(int d, const char* g, const std::function<void()>& w) override;
+  int lockGroup(int d, const char* g, const std::function<void()>& w, bool make = false) override;
   void unlockGroups() override;
 
  protected:
