@@ -104,21 +104,29 @@ class DryRun : public ::testing::TestWithParam<Case> {
  protected:
   // C:AB,JOE: P1, P2 (read-only drawing, flag N3), P3, P4 (its data file
   // read-only, a larger body), and ANN with A1; C:AB,NONE has no drawings.
-  // C:CD,JOE: P1, P2 (password, N2), P3 (its data file read-only). The
+  // C:CD,JOE: P1, P2 (password, N2), P3 (its data file read-only); C:CD,FULL
+  // 1,023 drawings. The
   // containers: C:\BOX.DAT holds P1, P2 (N3), P3 and P4; C:\BAD.DAT a good
   // record and one cut short; C:\TWICE.DAT the same name twice, the first
   // protected; C:\EMPTY.DAT nothing.
   void SetUp() override {
     dgt::makeDirs(d_.path('C', "ZORVEN"));
-    dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN NONE\ngroup CD: JOE ANN BOB\ngroup NEW: JOE ANN\n");
+    dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN NONE\ngroup CD: JOE ANN BOB FULL\ngroup NEW: JOE ANN\n");
     dgt::putCtl(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "NONE"}});
     dgt::putUser(d_, 'C', "AB", "JOE", 1,
                  {{"P1"}, {"P2", "", "N3"}, {"P3"}, {"P4", "", "  ", 60, 40}});
     dgt::setReadOnly(dgt::storePath(d_, 'C', "AB", "QX010004.XXX"));
     dgt::putUser(d_, 'C', "AB", "ANN", 2, {{"A1"}});
     dgt::putUser(d_, 'C', "AB", "NONE", 3, {});
-    dgt::putCtl(d_, 'C', "CD", {{1, "JOE"}});
+    dgt::putCtl(d_, 'C', "CD", {{1, "JOE"}, {2, "FULL"}});
     dgt::putUser(d_, 'C', "CD", "JOE", 1, {{"P1"}, {"P2", "", "N2"}, {"P3"}});
+    // FULL's index holds 1,023 drawings and no free entry: no room for one more.
+    // (Laid out only for the cases that name it.)
+    bool named = false;
+    for (const std::string& a : GetParam().args) named = named || a.find("FULL") != std::string::npos;
+    std::vector<dgt::FixDwg> full;
+    for (int i = 1; named && i <= 1023; ++i) full.push_back({dgt::numbered("N", i)});
+    dgt::putUser(d_, 'C', "CD", "FULL", 2, full);
     dgt::setReadOnly(dgt::storePath(d_, 'C', "CD", "QX010003.XXX"));
     box("BOX.DAT", {"P1", "P2 flag=N3", "P3", "P4 a=60 b=40"});
     box("BAD.DAT", {"GOOD", "BAD a=100 cut=300"});
@@ -265,6 +273,9 @@ const Case kCases[] = {
      {"FROM=C:AB", "TO=C:NEW", "BY=G", "OPT=1"},
      {"P1 new", "P2 new", "P3 new", "P4 new", "A1 new"},
      {"create group C:NEW", "create user C:NEW,JOE", "create user C:NEW,ANN"}},
+    {"copy into a user whose index is full", "dgxfer",
+     {"FROM=C:AB,JOE", "TO=C:CD,FULL", "DWG=P*", "OPT=3"},
+     {"P1 fail"}, {}},
     {"copy of a source without drawings", "dgxfer",
      {"FROM=C:AB,NONE", "TO=C:CD,BOB", "BY=U"}, {}, {}},
     {"copy stops for another drive where the next drawing does not fit", "dgxfer",
@@ -299,6 +310,9 @@ const Case kCases[] = {
     {"restore of one name twice, OPT=3", "dgload",
      {"TO=C:CD,JOE", "DOS=C:\\TWICE.DAT", "OPT=3"},
      {"SAME new", "SAME replace"}, {}},
+    {"restore into a user whose index is full", "dgload",
+     {"TO=C:CD,FULL", "DOS=C:\\BOX.DAT"},
+     {"P1 fail"}, {}},
     {"restore of an empty container", "dgload",
      {"TO=C:CD,JOE", "DOS=C:\\EMPTY.DAT"}, {}, {}},
     {"restore stops for another drive", "dgload",
