@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/copy.h"
+#include "front/addprev.h"
 #include "front/grouplock.h"
 #include "front/newdrive.h"
 #include "front/oprmsg.h"
@@ -26,6 +27,7 @@ int chkspc(char* src, int16_t handle) {
   openReadOnly(src, hdl, st);
   if (st != 0) {
     oprmsg(handle, dest, OprMsg::kSourceNotFound);
+    if (AddPreview* p = addPreview()) p->because("its source data file cannot be opened");
     return ChkspcResult::kNoSource;
   }
   int32_t pos = 0;

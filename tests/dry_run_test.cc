@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -111,13 +112,17 @@ class DryRun : public ::testing::TestWithParam<Case> {
   // protected; C:\EMPTY.DAT nothing.
   void SetUp() override {
     dgt::makeDirs(d_.path('C', "ZORVEN"));
-    dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN NONE\ngroup CD: JOE ANN BOB FULL\ngroup NEW: JOE ANN\n");
+    dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN NONE\ngroup CD: JOE ANN BOB FULL\ngroup NEW: JOE ANN\ngroup SRC: LOST\n");
     dgt::putCtl(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "NONE"}});
     dgt::putUser(d_, 'C', "AB", "JOE", 1,
                  {{"P1"}, {"P2", "", "N3"}, {"P3"}, {"P4", "", "  ", 60, 40}});
     dgt::setReadOnly(dgt::storePath(d_, 'C', "AB", "QX010004.XXX"));
     dgt::putUser(d_, 'C', "AB", "ANN", 2, {{"A1"}});
     dgt::putUser(d_, 'C', "AB", "NONE", 3, {});
+    // C:SRC,LOST: L1, and L2 whose data file is gone.
+    dgt::putCtl(d_, 'C', "SRC", {{1, "LOST"}});
+    dgt::putUser(d_, 'C', "SRC", "LOST", 1, {{"L1"}, {"L2"}});
+    std::remove(dgt::storePath(d_, 'C', "SRC", "QX010002.XXX").c_str());
     dgt::putCtl(d_, 'C', "CD", {{1, "JOE"}, {2, "FULL"}});
     dgt::putUser(d_, 'C', "CD", "JOE", 1, {{"P1"}, {"P2", "", "N2"}, {"P3"}});
     // FULL's index holds 1,023 drawings and no free entry: no room for one more.
@@ -180,7 +185,14 @@ TEST_P(DryRun, PredictsEachDrawingsOutcomeAndChangesNothing) {
   EXPECT_EQ(got, c.want) << p.out;
   EXPECT_EQ(pre.creates, c.creates) << p.out;
   EXPECT_EQ(pre.stops, c.stops) << p.out;
-  for (const std::string& l : lines(p.out)) EXPECT_EQ(l.find('\r'), std::string::npos);
+  for (const std::string& l : lines(p.out)) {
+    EXPECT_EQ(l.find('\r'), std::string::npos);
+    // A failure says why before its word.
+    if (isDrawingLine(l) && l.size() > 5 && l.compare(l.size() - 5, 5, " fail") == 0) {
+      EXPECT_NE(l.find(": fail"), std::string::npos) << l;
+      EXPECT_EQ(l.find("the run fails here"), std::string::npos) << l;
+    }
+  }
 
   // The destination's drawings before the run, by name.
   const std::string group = to.substr(0, to.find(','));
@@ -276,6 +288,9 @@ const Case kCases[] = {
     {"copy into a user whose index is full", "dgxfer",
      {"FROM=C:AB,JOE", "TO=C:CD,FULL", "DWG=P*", "OPT=3"},
      {"P1 fail"}, {}},
+    {"copy of a drawing whose source data file is gone", "dgxfer",
+     {"FROM=C:SRC,LOST", "TO=C:CD,JOE", "BY=U"},
+     {"L1 new", "L2 fail"}, {}},
     {"copy of a source without drawings", "dgxfer",
      {"FROM=C:AB,NONE", "TO=C:CD,BOB", "BY=U"}, {}, {}},
     {"copy stops for another drive where the next drawing does not fit", "dgxfer",
