@@ -71,6 +71,18 @@ TEST_F(TypedInput, APatternTypedInTheTerminalSelectsWhatCodePage932Selects) {
   EXPECT_TRUE(has(3));
 }
 
+// A Linux path typed in UTF-8 reaches its file although the command holds
+// it in code page 932 (and upper case): the operator's own files are found
+// as typed.
+TEST_F(TypedInput, AnOwnFileTypedInUtf8IsFound) {
+  const std::string box = d.root() + "/" + kUtf8 + ".dat";
+  ASSERT_EQ(run("dgmkbox", {box, "R1,A"}, "C.UTF-8").status, 0);
+  const dgt::RunResult r = run("dgload", {"TO=C:AB,JOE", "DOS=" + box, "MSG=C:" + kUtf8 + ".LOG"}, "C.UTF-8");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("R1"), std::string::npos) << r.out;
+  EXPECT_NE(dgt::readFile(d.path('C', kUtf8 + ".LOG")).find("R1"), std::string::npos);
+}
+
 // An argument with a character that code page 932 lacks is refused with
 // its number, before anything of the store is touched.
 TEST_F(TypedInput, ACharacterWithoutCodePage932FormIsRefused) {
