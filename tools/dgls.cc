@@ -346,7 +346,7 @@ struct Walk {
   // Every group directory of the store, in the order the directory lists
   // them; a name that is no group name is not a group.
   void listStore() {
-    char root[8] = {drive, ':', '\\'};
+    char root[16] = {drive, ':', '\\'};  // room for the drive, ZORVEN and the NUL
     std::strcat(root, kStoreRootName);
     std::vector<std::string> names;
     const int e = host::current().listDir(root, names);
