@@ -163,6 +163,16 @@ int LinuxHost::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
   return 0;
 }
 
+int LinuxHost::fileSize(const char* path, int64_t& size) {
+  Resolved r;
+  if (int e = resolve(path, r)) return e;
+  if (r.throughLink()) return 5;
+  struct stat st;
+  if (int e = statResolved(r, st)) return dosError(e);
+  size = st.st_size;
+  return 0;
+}
+
 int LinuxHost::setAttr(const char* path, uint16_t attr) {
   Resolved r;
   if (int e = resolve(path, r)) return e;

@@ -134,6 +134,11 @@ int LinuxHost::copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t c
 
 }  // namespace linuxhost
 
+int Host::fileSize(const char* path, int64_t& size) {
+  uint16_t attr = 0;
+  return getAttrAndSize(path, attr, size);
+}
+
 int Host::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
   if (int e = getAttr(path, attr)) return e;
   size = 0;

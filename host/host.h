@@ -84,6 +84,10 @@ class Host {
   // list the store. This one asks getAttr, then opens the file for reading,
   // moves to its end and closes it; the Linux host looks once.
   virtual int getAttrAndSize(const char* path, uint16_t& attr, int64_t& size);
+  // The size alone, for the audit trail's records of the drawings a run
+  // changes: 0, or getAttrAndSize's failure. This one asks getAttrAndSize;
+  // the Linux host looks once, without the attributes.
+  virtual int fileSize(const char* path, int64_t& size);
   // drive 0 = default drive. buf (64 bytes) receives the current directory
   // without drive letter and leading backslash, NUL-terminated.
   virtual int getCwd(int drive, char* buf64) = 0;
@@ -262,6 +266,7 @@ class HostWrapper : public Host {
   int getAttrAndSize(const char* p, uint16_t& a, int64_t& n) override {
     return base_.getAttrAndSize(p, a, n);
   }
+  int fileSize(const char* p, int64_t& n) override { return base_.fileSize(p, n); }
   int getCwd(int d, char* b) override { return base_.getCwd(d, b); }
   int listDir(const char* p, std::vector<std::string>& n) override { return base_.listDir(p, n); }
   bool diskFree(int d, const char* dir, DiskFree& o) override { return base_.diskFree(d, dir, o); }

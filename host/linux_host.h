@@ -222,6 +222,7 @@ class LinuxHost final : public Host {
   int getAttr(const char* path, uint16_t& attr) override;
   int setAttr(const char* path, uint16_t attr) override;
   int getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) override;
+  int fileSize(const char* path, int64_t& size) override;
 
   // drives and free space (drives.cc)
   bool diskFree(int drive, const char* dir, DiskFree& out) override;

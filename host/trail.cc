@@ -21,11 +21,15 @@ namespace {
 
 using linuxhost::retry;
 
+// The socket that syslog(3) writes to.
+constexpr const char* kSyslogSocket = "/dev/log";
+
 // What openTrail opened: the tag that syslog keeps a pointer to, the
 // file's descriptor (-1 none), and whether a short write left the file's
 // last line without its end.
 struct Trail {
   bool open = false;
+  bool syslogHeard = false;  // a socket is there for syslog(3) to reach
   std::string tag;
   std::string file;
   int fd = -1;
@@ -107,7 +111,11 @@ bool openTrail(const char* program, bool& required, std::string& why) {
   closeTrail();
   Trail& t = trail();
   t.tag = program;
-  openlog(t.tag.c_str(), LOG_PID, LOG_USER);
+  // Where nothing listens for syslog(3), every call of it would try again
+  // to reach the socket: the run asks once.
+  struct stat log;
+  t.syslogHeard = ::stat(kSyslogSocket, &log) == 0 && S_ISSOCK(log.st_mode);
+  if (t.syslogHeard) openlog(t.tag.c_str(), LOG_PID | LOG_NDELAY, LOG_USER);
   t.open = true;
   const DrivesConf* conf = linuxhost::installationConf();
   required = conf != nullptr && conf->auditRequired;
@@ -121,7 +129,7 @@ bool writeTrail(TrailLevel level, const std::string& line, std::string& why) {
   Trail& t = trail();
   if (!t.open) return true;
   const int prio = level == TrailLevel::kWarning ? LOG_WARNING : level == TrailLevel::kNotice ? LOG_NOTICE : LOG_INFO;
-  syslog(prio, "%s", line.c_str());
+  if (t.syslogHeard) syslog(prio, "%s", line.c_str());
   if (t.file.empty()) return true;
   if (t.fd < 0) {
     why = t.file + ": not open";
@@ -147,7 +155,7 @@ bool writeTrail(TrailLevel level, const std::string& line, std::string& why) {
 void closeTrail() {
   Trail& t = trail();
   if (t.fd >= 0) close(t.fd);
-  if (t.open) closelog();
+  if (t.syslogHeard) closelog();
   t = Trail{};
 }
 

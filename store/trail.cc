@@ -274,11 +274,8 @@ void trailNoteOld(const char* dos) {
   if (!changing()) return;
   Run& r = run();
   char path[kStorePathMax];
-  uint16_t attr = 0;
   int64_t size = -1;
-  if (dataFilePath(groupAtHand(), dos, path) < 0 || host::current().getAttrAndSize(path, attr, size) != 0) {
-    size = -1;
-  }
+  if (dataFilePath(groupAtHand(), dos, path) < 0 || host::current().fileSize(path, size) != 0) size = -1;
   std::memcpy(r.oldDos, dos, sizeof r.oldDos);
   r.oldSize = size;
 }
@@ -293,9 +290,8 @@ void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* u
   std::memset(r.oldDos, 0, sizeof r.oldDos);
   if (act != TrailAct::kDeleted) {
     char path[kStorePathMax];
-    uint16_t attr = 0;
     int64_t size = -1;
-    if (dataFilePath(g, dos, path) >= 0 && host::current().getAttrAndSize(path, attr, size) == 0) newSize = size;
+    if (dataFilePath(g, dos, path) >= 0 && host::current().fileSize(path, size) == 0) newSize = size;
   }
   (act == TrailAct::kAdded ? r.added : act == TrailAct::kReplaced ? r.replaced : r.deleted) += 1;
   std::string rest;
