@@ -21,6 +21,7 @@
 #include "host/codepage.h"
 #include "host/dircache.h"
 #include "host/linux_host.h"
+#include "host/sharelock.h"
 
 namespace host::linuxhost {
 namespace {
@@ -46,26 +47,6 @@ off_t groupOffset(const char* group) {
                             (static_cast<uint32_t>(b[2]) << 8) | b[3]);
 }
 
-int waitSeconds() {
-  if (const char* v = envNonEmpty("DG_LOCK_WAIT")) {
-    char* end = nullptr;
-    const long s = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && s >= 0 && s <= 86400) return static_cast<int>(s);
-  }
-  return kWaitSeconds;
-}
-
-double now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-void pause() {
-  const timespec p{0, kPollMs * 1000000L};
-  nanosleep(&p, nullptr);
-}
-
 // The mode of a lock file in a store directory of mode dirMode: read and
 // write together for each class that may write the store (the owner, who
 // made it, always), nothing for the rest, so that nobody who may not change
@@ -77,9 +58,9 @@ mode_t lockFileMode(mode_t dirMode) {
   return m;
 }
 
-// Gives a lock file this run owns the mode that the store directory dir
-// calls for; its group becomes the directory's, or has no access where it
-// cannot.
+}  // namespace
+
+// Its group becomes the directory's, or has no access where it cannot.
 void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir) {
   if (file.st_uid != geteuid()) return;
   mode_t want = lockFileMode(dir.st_mode);
@@ -88,6 +69,8 @@ void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir) {
   }
   if ((file.st_mode & 07777) != want) (void)fchmod(fd, want);
 }
+
+namespace {
 
 // Opens (making it when missing) the lock file of the store directory
 // storeDir for reading and writing; fd, or -1 with a DOS error code in err.
@@ -108,7 +91,8 @@ int openLockFile(const std::string& storeDir, const struct stat& dir, int& err) 
     }
     if (fd < 0) {
       if (errno == EACCES && tries < 20) {
-        pause();
+        const timespec p{0, kPollMs * 1000000L};
+        nanosleep(&p, nullptr);
         continue;
       }
       // On a read-only medium nothing can change, so there is nothing to
@@ -146,7 +130,34 @@ bool holdsOnlyLockFile(const std::string& storeDir) {
   return only;
 }
 
+int waitSeconds() {
+  if (const char* v = envNonEmpty("DG_LOCK_WAIT")) {
+    char* end = nullptr;
+    const long s = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && s >= 0 && s <= 86400) return static_cast<int>(s);
+  }
+  return kWaitSeconds;
+}
+
 }  // namespace
+
+double monotonicNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+bool LockWait::again() {
+  if (!started_) {
+    started_ = true;
+    if (waiting_) waiting_();
+    until_ = monotonicNow() + waitSeconds();
+  }
+  if (monotonicNow() >= until_) return false;
+  const timespec p{0, kPollMs * 1000000L};
+  nanosleep(&p, nullptr);
+  return true;
+}
 
 int LinuxHost::lockGroup(int drive, const char* group, const std::function<void()>& waiting,
                          bool makeStore) {
@@ -155,8 +166,7 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   char store[] = "A:\\ZORVEN";
   store[0] = static_cast<char>('A' + drive - 1);
   const off_t offset = groupOffset(group);
-  bool waited = false;
-  double until = 0;
+  LockWait wait(waiting);
   for (;;) {
     Resolved r;
     struct stat dir;
@@ -196,16 +206,10 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
         ::close(fd);
         return e;
       }
-      if (!waited) {
-        waited = true;
-        if (waiting) waiting();
-        until = now() + waitSeconds();
-      }
-      if (now() >= until) {
+      if (!wait.again()) {
         ::close(fd);
         return kLockViolation;
       }
-      pause();
     }
     // The lock holds only while the file is still the store's lock file: a
     // run that made the store and let go of it empty removes both, and the
@@ -216,12 +220,26 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
       ::close(fd);
       continue;
     }
+    // Where the kernel keeps the lock on this machine alone, the share
+    // carries a lock of its own as well; without it the run changes nothing.
+    // DG_SHARE_LOCK=1 asks for it on every file system: for the runs on a
+    // file server whose store other runs change through mounts.
+    const char* wanted = envNonEmpty("DG_SHARE_LOCK");
+    if (locksStayOnClient(fd) || (wanted && std::strcmp(wanted, "1") == 0)) {
+      if (const int e = sharelock::take(r.host, static_cast<uint32_t>(offset), dir, wait)) {
+        ::close(fd);
+        return e;
+      }
+    }
     heldLocks_.push_back(HeldLock{st.st_dev, st.st_ino, offset, fd, made ? r.host : std::string()});
     return 0;
   }
 }
 
 void LinuxHost::unlockGroups() {
+  // The share's locks go first, while the kernel's still exclude the runs
+  // of this machine.
+  sharelock::releaseAll();
   for (const HeldLock& h : heldLocks_) {
     // A store this run made and left empty goes again, while no other run
     // holds any lock in its lock file (and none can take one meanwhile).

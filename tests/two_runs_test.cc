@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -374,6 +377,130 @@ TEST(TwoRuns, RunsIntoADriveWithoutAStoreExcludeEachOther) {
     EXPECT_EQ(restore.status, 0) << restore.out;
     dgt::expectStoreSound(s.d, 'D');
     EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('D', "ZORVEN\\XY\\ANN00.XXX"))).size(), 6u);
+  }
+}
+
+// The commands built to take every store for one on a network file system.
+std::string onShare(const char* prog) { return std::string(DG_NETFS_DIR) + "/" + prog; }
+
+// The share's own lock file of group XY (its key: "XY  " in hex).
+const std::string kShareLock = "DG58592020.LCK";
+
+// The text of a share lock file held by process pid of machine host.
+std::string shareLockText(const std::string& host, long pid, unsigned beat) {
+  char b[200];
+  std::snprintf(b, sizeof b, "DGLOCK host=%s pid=%ld tag=00000000000000ab beat=%010u\n", host.c_str(), pid,
+                beat);
+  return b;
+}
+
+// This machine's name, as a lock file names it.
+std::string thisMachine() {
+  char n[256] = {};
+  gethostname(n, sizeof n - 1);
+  return n;
+}
+
+// A process of this machine that has ended.
+long goneProcess() {
+  const pid_t p = fork();
+  if (p == 0) _exit(0);
+  int st = 0;
+  waitpid(p, &st, 0);
+  return p;
+}
+
+// Where the store lies on a file system that keeps kernel locks on the
+// client, each command also takes a lock file that the share carries
+// itself. Held by a live run elsewhere (its beat renewed), each command
+// waits, says so once, and gives up with its busy status, changing nothing;
+// the commands on a local disk take the kernel lock alone and go ahead. A
+// file whose beat stopped for a lease, or whose holder is a process of this
+// machine that is gone, is taken over (at once for the gone process) and the
+// run goes ahead; something other than a file at its name cannot be locked.
+// A run leaves no share lock file behind.
+TEST(TwoRuns, OnAShareTheShareCarriesALockToo) {
+  const std::string kNoLock = "\r\nDRIVE C GROUP XY CANNOT BE LOCKED FOR THIS RUN\r\n";
+  for (const auto& c : kChangingRuns) {
+    SCOPED_TRACE(std::string("held elsewhere: ") + c.prog);
+    Store s;
+    ASSERT_EQ(s.run("dgxfer", kCopy).status, 0);
+    const std::string lock = s.d.path('C', "ZORVEN\\" + kShareLock);
+    dgt::writeFile(lock, shareLockText("elsewhere", 1, 0));
+    auto before = dgt::snapshot(s.d.root());
+    std::atomic<bool> done{false};
+    std::thread beat([&] {
+      for (unsigned n = 1; !done; ++n) {
+        dgt::writeFile(lock, shareLockText("elsewhere", 1, n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    dgt::RunOptions o;
+    o.env["DG_LOCK_LEASE"] = "1";
+    const dgt::RunResult r = s.run(onShare(c.prog), c.args, "1", o);
+    done = true;
+    beat.join();
+    EXPECT_EQ(r.status, c.busy) << r.out;
+    EXPECT_EQ(count(r.out, kWaiting), 1u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - kInUse.size()), kInUse) << r.out;
+    auto after = dgt::snapshot(s.d.root());
+    before.erase("C/ZORVEN/" + kShareLock);
+    after.erase("C/ZORVEN/" + kShareLock);
+    EXPECT_EQ(after, before);
+    // On a local disk the file is no lock, unless the run is asked to take
+    // the share's lock there too (a file server whose store other runs
+    // change through mounts).
+    dgt::RunOptions server;
+    server.env["DG_SHARE_LOCK"] = "1";
+    EXPECT_EQ(s.run(c.prog, c.args, "0", server).status, c.busy);
+    const dgt::RunResult local = s.run(c.prog, c.args, "0");
+    EXPECT_EQ(local.status, 0) << local.out;
+  }
+  const struct {
+    const char* what;
+    std::function<void(const std::string& lock)> plant;
+    int status;         // of the copy
+    size_t waits;       // lines saying the run waits
+    const char* line;   // that the output ends with ("" none)
+  } cases[] = {
+      {"a beat stopped for a lease", [](const std::string& l) { dgt::writeFile(l, shareLockText("elsewhere", 1, 7)); },
+       0, 1, ""},
+      {"a holder of this machine that is gone",
+       [](const std::string& l) { dgt::writeFile(l, shareLockText(thisMachine(), goneProcess(), 7)); }, 0, 0, ""},
+      {"a directory in its place", [](const std::string& l) { dgt::makeDirs(l); }, kCopyBusy, 0, "CANNOT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store s;
+    const std::string lock = s.d.path('C', "ZORVEN\\" + kShareLock);
+    c.plant(lock);
+    dgt::RunOptions o;
+    o.env["DG_LOCK_LEASE"] = "1";
+    const dgt::RunResult r = s.run(onShare("dgxfer"), kCopy, "10", o);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(count(r.out, kWaiting), c.waits) << r.out;
+    if (c.status == 0) {
+      EXPECT_FALSE(dgt::exists(lock));
+      EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('C', "ZORVEN\\XY\\ANN00.XXX"))).size(), 3u);
+    } else {
+      EXPECT_EQ(r.out.substr(r.out.size() - kNoLock.size()), kNoLock) << r.out;
+      EXPECT_FALSE(dgt::exists(s.d.path('C', "ZORVEN\\XY")));
+    }
+  }
+  // Runs on the share started together: a sound store, no lock file left.
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("together, try " + std::to_string(i));
+    Store s;
+    dgt::RunResult a, b;
+    std::thread t1([&] { a = s.run(onShare("dgload"), kRestore, "30"); });
+    std::thread t2([&] { b = s.run(onShare("dgxfer"), kCopy, "30"); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(b.status, 0) << b.out;
+    dgt::expectStoreSound(s.d);
+    EXPECT_FALSE(dgt::exists(s.d.path('C', "ZORVEN\\" + kShareLock)));
+    EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('C', "ZORVEN\\XY\\ANN00.XXX"))).size(), 6u);
   }
 }
 
