@@ -123,6 +123,9 @@ TEST_F(TypedInput, DescriptionsAndPrivilegeSourcesAreStoredInCodePage932) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = run("dgpriv", {"show", "C:\\ZORVEN\\PRPRPRPR.PRP"}, "C");
   EXPECT_NE(r.out.find("group " + kSjis + ": JOE"), std::string::npos) << r.out;
+  // On the UTF-8 terminal show prints what write reads back.
+  r = run("dgpriv", {"show", "C:\\ZORVEN\\PRPRPRPR.PRP"}, "C.UTF-8");
+  EXPECT_NE(r.out.find("group " + kUtf8 + ": JOE"), std::string::npos) << r.out;
   dgt::writeFile(src, "class 1\ngroup " + kNoForm + ": JOE\n");
   r = run("dgpriv", {"write", src, "C:\\ZORVEN\\PRPRPRPR.PRP"}, "C.UTF-8");
   EXPECT_NE(r.status, 0);

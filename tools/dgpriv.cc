@@ -429,7 +429,14 @@ int showCommand(const std::string& path, bool passwords) {
   }
   PrivText t;
   if (auto e = decode(bytes, t)) return refuse(path + ": " + *e);
-  std::cout << toText(t, passwords);
+  const std::string text = toText(t, passwords);
+  if (host::codepage::beyondAscii(text)) {
+    // Japanese names in the terminal's character set, as the commands show
+    // them, so that what show prints, write reads back the same.
+    screenWrite(text.data(), static_cast<int>(text.size()), true);
+    return 0;
+  }
+  std::cout << text;
   std::cout.flush();
   return std::cout ? 0 : 1;
 }
