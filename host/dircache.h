@@ -83,7 +83,7 @@ namespace dircache {
 // Outcomes of the lookups beside 0 (found) and DOS error codes (> 0).
 inline constexpr int kMissing = -1;  // no such name
 inline constexpr int kNotDir = -2;   // findDir: the name is there but no directory
-inline constexpr int kStale = -3;    // findLast: dir itself has gone; forget() and walk again
+inline constexpr int kStale = -3;    // dir itself has gone or is not the one held: walk again
 
 // Starts a host call: the checks that dirThere() made count no longer;
 // after a beginStep(), only the next beginStep() starts anew (until the

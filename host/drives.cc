@@ -145,6 +145,24 @@ int LinuxHost::defaultDrive() {
   return best ? best : 3;
 }
 
+namespace {
+
+// The host path of the DOS directory dir ("L:\\A\\B") on the drive whose
+// directory is driveDirectory, spelled as dir spells it; "" for any other
+// form of path, and for one with a "." anywhere (no climbing out of the
+// drive).
+std::string exactDir(const std::string& driveDirectory, const char* dir) {
+  if (dir[0] == '\0' || dir[1] != ':' || (dir[2] != '\\' && dir[2] != '/')) return "";
+  std::string p = driveDirectory;
+  for (const char* c = dir + 2; *c != '\0'; ++c) {
+    if (*c == '.') return "";
+    p += *c == '\\' ? '/' : *c;
+  }
+  return p;
+}
+
+}  // namespace
+
 // The host directory whose file system holds a file of the DOS directory
 // dir on drive: the deepest of dir and the directories above it that
 // exists, up to the drive's own directory. "" when dir names no directory
@@ -165,14 +183,22 @@ bool LinuxHost::diskFree(int drive, const char* dir, DiskFree& out) {
   if (drive == 0) drive = defaultDrive();
   const std::string driveDirectory = driveDir(drive);
   if (driveDirectory.empty()) return false;
-  std::string at = dir != nullptr ? holdingDir(drive, dir) : std::string();
-  if (at.empty()) at = driveDirectory;
-  // One call: the file system's figures also tell that the drive's
-  // directory is there, and that it is a directory the run knows already
-  // (its walks hold it); only where they cannot be read is it looked at.
+  // One call where the directory is there as the commands spell it (the
+  // store's own names, no "." among them): its file system's figures.
+  // Else the walk finds the directory that will hold the file.
   struct statvfs vs;
+  std::string at = dir != nullptr ? exactDir(driveDirectory, dir) : std::string();
+  if (at.empty() || statvfs(at.c_str(), &vs) != 0) {
+    at = dir != nullptr ? holdingDir(drive, dir) : std::string();
+    if (at.empty()) at = driveDirectory;
+  } else {
+    at.clear();  // vs holds the figures already
+  }
+  // The file system's figures also tell that the drive's directory is
+  // there, and that it is a directory the run knows already (its walks
+  // hold it); only where they cannot be read is it looked at.
   unsigned long long freeB = 0, totalB = 0;
-  if (statvfs(at.c_str(), &vs) == 0) {
+  if (at.empty() || statvfs(at.c_str(), &vs) == 0) {
     if (!dircache::isKnownDir(driveDirectory)) return false;
     freeB = static_cast<unsigned long long>(vs.f_bavail) * vs.f_frsize;
     totalB = static_cast<unsigned long long>(vs.f_blocks) * vs.f_frsize;
