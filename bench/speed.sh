@@ -43,80 +43,12 @@ export LANG=C.UTF-8
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dgspeed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-ident=ID=OP,BENCH
-
-now() { date +%s%N; }
-# median of the numbers on standard input
-median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
-
-# The master store: drive C at $work/master, group AB, user SRC with n
-# drawings of kib KiB each (header included), a container of the same
-# drawings, and a tar of their data files.
-make_master() {
-  local n=$1 kib=$2 m=$work/master
-  rm -rf "$m" "$work/box.dat" "$work/files.tar"
-  mkdir -p "$m/ZORVEN"
-  printf 'class 2\nid OP,BENCH\n  group AB: SRC NEW\n  group CD: SRC\n' > "$work/priv.txt"
-  "$bin/dgpriv" write "$work/priv.txt" "$m/ZORVEN/PRPRPRPR.PRP" >/dev/null
-  local a=$((kib * 256 - 64))
-  awk -v n="$n" -v a="$a" 'BEGIN {for (i = 1; i <= n; i++) printf "P%06d,A a=%d b=0\n", i, a}' > "$work/box.txt"
-  "$bin/dgmkbox" "$work/box.dat" -f "$work/box.txt" >/dev/null
-  (cd "$m" && DG_DRIVE_C="$m" "$bin/dgload" TO=C:AB,SRC DOS="$work/box.dat" $ident >/dev/null)
-  local got
-  got=$(find "$m/ZORVEN/AB" -name 'QX01*.XXX' | wc -l)
-  [ "$got" -eq "$n" ] || { echo "master store: $got of $n drawings loaded" >&2; exit 1; }
-  (cd "$m/ZORVEN/AB" && tar -cf "$work/files.tar" QX01*.XXX)
-}
-
-# A fresh copy of the master store at $work/run.
-fresh() { rm -rf "$work/run"; cp -a "$work/master" "$work/run"; }
-
-# Every data file of user 1 in group $1 of the run store has the body of
-# the master's drawing (the header's owner and DOS name may differ).
-same_bodies() {
-  local group=$1 usno=$2 f base cnt=0
-  for f in "$work/master/ZORVEN/AB"/QX01*.XXX; do
-    base=${f##*/QX01}
-    cmp -s -i 256 "$f" "$work/run/ZORVEN/$group/QX$usno$base" || { echo "body differs: $group QX$usno$base" >&2; return 1; }
-    cnt=$((cnt + 1))
-  done
-  [ "$cnt" -eq "$(find "$work/run/ZORVEN/$group" -name "QX$usno*.XXX" | wc -l)" ]
-}
-
-ours_copy()    { (cd "$work/run" && DG_DRIVE_C="$work/run" "$bin/dgxfer" FROM=C:AB,SRC TO=C:CD,SRC BY=U $ident >/dev/null); }
-plain_copy()   { cp -a "$work/run/ZORVEN/AB" "$work/run/ZORVEN/CD"; }
-check_copy()   { same_bodies CD 01; }
-ours_load()    { (cd "$work/run" && DG_DRIVE_C="$work/run" "$bin/dgload" TO=C:AB,NEW DOS="$work/box.dat" $ident >/dev/null); }
-plain_load()   { mkdir "$work/run/untar" && tar -xf "$work/files.tar" -C "$work/run/untar"; }
-check_load()   { same_bodies AB 02; }
-ours_purge()   { (cd "$work/run" && DG_DRIVE_C="$work/run" "$bin/dgpurge" FROM=C:AB,SRC BY=U $ident >/dev/null); }
-plain_purge()  { rm -r "$work/run/ZORVEN/AB"; }
+run=$work/run here=$work/run cp_more=()
+settle() { sync; }
+# shellcheck source=bench/stores.sh
+. bench/stores.sh
 floor_bare()   { "$work/copy_floor" "$work/run/ZORVEN/AB" "$work/run/ZORVEN/CD" bare; }
 floor_calls()  { "$work/copy_floor" "$work/run/ZORVEN/AB" "$work/run/ZORVEN/CD" calls >/dev/null; }
-check_purge()  { [ ! -e "$work/run/ZORVEN/AB" ] || { echo "group AB still there" >&2; return 1; }; }
-
-# Runs one side once from a fresh store; prints its time in seconds.
-time_one() {
-  local fn=$1 check=${2:-} t0 t1
-  fresh; sync
-  t0=$(now); "$fn"; t1=$(now)
-  if [ -n "$check" ]; then "$check" || { echo "$fn did not do the whole work" >&2; exit 1; }; fi
-  awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.6f\n", (b - a) / 1e9}'
-}
-
-# Runs ours and the plain tool alternately reps times; prints
-# "median-ours median-plain median-ratio".
-pair() {
-  local what=$1 reps=$2 i o p
-  : > "$work/o"; : > "$work/p"; : > "$work/r"
-  for ((i = 0; i < reps; i++)); do
-    if ((i % 2)); then p=$(time_one "plain_$what"); o=$(time_one "ours_$what" "check_$what")
-    else o=$(time_one "ours_$what" "check_$what"); p=$(time_one "plain_$what"); fi
-    echo "$o" >> "$work/o"; echo "$p" >> "$work/p"
-    awk -v o="$o" -v p="$p" 'BEGIN {printf "%.4f\n", o / p}' >> "$work/r"
-  done
-  echo "$(median < "$work/o") $(median < "$work/p") $(median < "$work/r")"
-}
 
 # Peak resident memory (KiB) of a copy of one drawing of 100 MiB.
 peak_memory() {
@@ -146,12 +78,8 @@ case $mode in
     printf '%-40s %10s %10s %8s\n' work ours plain ratio
     for w in copy load purge; do
       read -r o p r < <(pair "$w" "$reps")
-      case $w in
-        copy) label="dgxfer BY=U vs cp -a" ;;
-        load) label="dgload (new user) vs tar -x" ;;
-        purge) label="dgpurge BY=U vs rm -r" ;;
-      esac
-      printf '%-40s %9.3fs %9.3fs %7.2fx\n' "$label" "$o" "$p" "$r"
+      label=label_$w
+      printf '%-40s %9.3fs %9.3fs %7.2fx\n' "${!label}" "$o" "$p" "$r"
     done
     if [ -x /usr/bin/time ]; then kb=$(peak_memory)
     else echo "peak memory: needs GNU time (/usr/bin/time)"; exit 0; fi
@@ -197,15 +125,10 @@ case $mode in
     make_master "$n" "$kib"
     for w in copy load purge; do
       fresh
-      case $w in
-        copy) cmd=("$bin/dgxfer" FROM=C:AB,SRC TO=C:CD,SRC BY=U $ident) ;;
-        load) cmd=("$bin/dgload" TO=C:AB,NEW DOS="$work/box.dat" $ident) ;;
-        purge) cmd=("$bin/dgpurge" FROM=C:AB,SRC BY=U $ident) ;;
-      esac
-      (cd "$work/run" && DG_DRIVE_C="$work/run" strace -f -c -o "$work/st" "${cmd[@]}" >/dev/null)
-      echo "--- ${cmd[0]##*/}: system calls per drawing (N = $n)"
-      awk -v n="$n" '$NF ~ /^[a-z_0-9]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" {c[$NF] = $4} $NF == "total" {t = $4}
-        END {for (k in c) if (c[k] / n >= 0.05) printf "  %-20s %8.2f\n", k, c[k] / n; printf "  %-20s %8.2f\n", "all", t / n}' "$work/st" | sort -k2 -gr
+      "ours_$w" strace -f -c -o "$work/st"
+      label=label_$w
+      echo "--- ${!label%% *}: system calls per drawing (N = $n)"
+      strace_per_drawing "$n" "$work/st" | sort -k2 -gr | awk '{printf "  %-20s %8.2f\n", $1, $2}'
     done
     ;;
 esac

@@ -34,7 +34,9 @@
 // anything at any time; the run's own changes are told through
 // invalidate() below, by the service that made them, after it made them.
 // Nothing else drops what is kept (apart from giving descriptors back when
-// the process runs out of them).
+// the process runs out of them, and closing a file's or a directory's kept
+// descriptors before it is removed, which a file server refuses while they
+// are open).
 //
 // The check every call makes before it trusts what is kept:
 //   - A held directory: every call by path (open, create, remove, rename,

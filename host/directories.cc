@@ -87,6 +87,9 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     if (r.linkOnWay) return 5;
     if (!r.exists) return dosError(r.lookupErrno);
     if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
+    // A file server refuses to remove a file that is still open (a
+    // descriptor kept after its DOS close): it is closed first.
+    keptfiles::dropPath(r.host);
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) == 0) break;
     // The directory held open may have been replaced since: once more from
     // what is on the disk now.
