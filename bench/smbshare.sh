@@ -2,10 +2,12 @@
 # A Samba share of one directory on 127.0.0.1, mounted through the FUSE
 # client smbnetfs, for measuring and testing the commands on a file share.
 #
-#   bench/smbshare.sh start DIR   serves DIR/srv as share "store" on a free
-#                                 port with smbd's profiling counters on,
-#                                 mounts it at DIR/mnt and prints the path
-#                                 through the mount that reaches DIR/srv
+#   bench/smbshare.sh start DIR [SERVED]
+#                                 serves SERVED (default DIR/srv) as share
+#                                 "store" on a free port with smbd's
+#                                 profiling counters on, mounts it at
+#                                 DIR/mnt and prints the path through the
+#                                 mount that reaches SERVED
 #   bench/smbshare.sh stop DIR    unmounts and stops that smbd
 #   bench/smbshare.sh count DIR   prints "kind count" for each SMB2 request
 #                                 kind smbd has served so far (once the
@@ -37,8 +39,9 @@ free_port() {
 }
 
 start() {
-  local d=$1 port i
-  mkdir -p "$d/srv" "$d/mnt" "$d/run/ncalrpc" "$d/home/.smb"
+  local d=$1 served=${2:-} port i
+  [ -n "$served" ] || served=$d/srv
+  mkdir -p "$served" "$d/mnt" "$d/run/ncalrpc" "$d/home/.smb"
   port=$(free_port)
   cat > "$(conf "$d")" <<EOF
 [global]
@@ -60,7 +63,7 @@ start() {
   smbd profiling level = on
   log level = ${DG_SMB_LOG_LEVEL:-0}
 [store]
-  path = $d/srv
+  path = $served
   read only = no
   guest ok = yes
   force user = root
@@ -105,7 +108,7 @@ count() {
 }
 
 case "${1:-}" in
-  start) start "$2" ;;
+  start) start "$2" "${3:-}" ;;
   stop) stop "$2" ;;
   count) count "$2" ;;
   usable) usable ;;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -75,6 +76,20 @@ int renameNoReplace(const Resolved& o, const Resolved& n) {
   return retry([&] { return ::renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
 }
 
+// unlinkat of a file this process has just closed. Through a FUSE mount
+// of a file share the close reaches the server after close() returns, and
+// until it has the server refuses the removal (EBUSY): asked again for a
+// short while.
+int unlinkClosed(int dirfd, const char* name) {
+  constexpr int kTries = 50;  // 50 times 10 ms at most
+  for (int i = 0;; ++i) {
+    if (retry([&] { return ::unlinkat(dirfd, name, 0); }) == 0) return 0;
+    if (errno != EBUSY || i == kTries) return -1;
+    const timespec pause{0, 10 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 }  // namespace
 
 void forgetRenameSupport() { noReplaceMissing.clear(); }
@@ -90,7 +105,7 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     // A file server refuses to remove a file that is still open (a
     // descriptor kept after its DOS close): it is closed first.
     keptfiles::dropPath(r.host);
-    if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), 0); }) == 0) break;
+    if (unlinkClosed(r.dirfd, r.leaf.c_str()) == 0) break;
     // The directory held open may have been replaced since: once more from
     // what is on the disk now.
     if (again || !walkAgain(r, errno)) return dosError(errno);

@@ -1,0 +1,98 @@
+// The commands on a store that lies on an SMB share, reached through the
+// FUSE client smbnetfs (bench/smbshare.sh serves a drive's directory with
+// smbd on 127.0.0.1 and mounts it): a copy, a restore and a purge give the
+// same screens, statuses and store bytes as on a local disk, and leave a
+// store that the checker finds sound. Skipped where smbd, smbnetfs or FUSE
+// are missing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/copyfix.h"
+#include "tests/support/storecheck.h"
+#include "tests/support/support.h"
+
+namespace {
+
+const std::string kShareScript = std::string(DG_SOURCE_DIR) + "/bench/smbshare.sh";
+
+dgt::RunResult share(const std::vector<std::string>& args) {
+  std::vector<std::string> a{kShareScript};
+  a.insert(a.end(), args.begin(), args.end());
+  dgt::RunOptions o;
+  o.timeoutSeconds = 30;
+  return dgt::run("/bin/bash", a, o);
+}
+
+// Drive C served by smbd and mounted for the length of the test; at() is
+// the drive's directory as the commands reach it, through the mount.
+class Share {
+ public:
+  explicit Share(const dgt::Drives& d) : dir_(d.root() + "/smb") {
+    dgt::RunResult r = share({"start", dir_, d.dir('C')});
+    if (r.status == 0 && !r.out.empty()) at_ = r.out.substr(0, r.out.find('\n'));
+    err_ = r.err;
+  }
+  ~Share() {
+    if (!at_.empty()) share({"stop", dir_});
+  }
+  const std::string& at() const { return at_; }
+  const std::string& err() const { return err_; }
+
+ private:
+  std::string dir_, at_, err_;
+};
+
+// One store on a local drive and the same store on the share.
+void putStore(const dgt::Drives& d) {
+  dgt::makeDirs(d.path('C', "ZORVEN"));
+  dgt::putPriv(d, 'C', "class 2\nid OP,T\n  group AB: JOE NEW\n  group CD: JOE\n");
+  dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
+  dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "X"}, {"Q1"}});
+}
+
+TEST(Share, CopyRestoreAndPurgeThroughTheMountLeaveWhatALocalDiskHolds) {
+  if (share({"usable"}).status != 0) GTEST_SKIP() << "needs root, FUSE, smbd and smbnetfs";
+  dgt::Drives local("C"), onShare("C");
+  putStore(local);
+  putStore(onShare);
+  const Share s(onShare);
+  ASSERT_FALSE(s.at().empty()) << s.err();
+
+  // The container lies on the local disk, as an operator's would.
+  dgt::TempDir tmp;
+  const std::string box = tmp.path() + "/BOX.DAT";
+  ASSERT_EQ(dgt::run("dgmkbox", {box, "N1,A a=2 b=0", "N2,B a=20000 b=0"}).status, 0);
+
+  struct Step {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const std::vector<Step> steps = {
+      {"dgxfer", {"FROM=C:AB,JOE", "TO=C:CD,JOE", "BY=U", "ID=OP,T"}},
+      {"dgload", {"TO=C:AB,NEW", "DOS=" + box, "ID=OP,T"}},
+      {"dgxfer", {"FROM=C:AB,NEW", "TO=C:CD,JOE", "BY=U", "ID=OP,T"}},
+      {"dgpurge", {"FROM=C:AB,JOE", "BY=U", "ID=OP,T"}},
+      {"dgpurge", {"FROM=C:CD,JOE", "BY=U", "ID=OP,T"}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(st.what) + " " + st.args[0]);
+    dgt::RunOptions o;
+    o.drives = &local;
+    o.defaultDrive = 'C';
+    const dgt::RunResult want = dgt::run(st.what, st.args, o);
+    o.drives = nullptr;
+    o.defaultDrive = 0;
+    o.env = {{"DG_DRIVE_C", s.at()}, {"DG_DEFAULT_DRIVE", "C"}};
+    o.cwd = s.at();
+    const dgt::RunResult got = dgt::run(st.what, st.args, o);
+    EXPECT_EQ(want.status, 0) << want.out << want.err;
+    EXPECT_EQ(got.status, want.status) << got.err;
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(dgt::snapshot(onShare.dir('C')), dgt::snapshot(local.dir('C')));
+    dgt::expectStoreSound(onShare);
+  }
+}
+
+}  // namespace
