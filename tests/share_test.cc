@@ -6,6 +6,8 @@
 // are missing.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ class Share {
  private:
   std::string dir_, at_, err_;
 };
+
+// The files below a drive's directory, without the group lock files that
+// only a store on a share carries (ZORVEN\DG<group in hex>.LCK).
+std::map<std::string, std::string> withoutShareLocks(std::map<std::string, std::string> files) {
+  static const std::regex kShareLock("ZORVEN/DG[0-9A-F]{8}\\.LCK");
+  std::erase_if(files, [](const auto& f) { return std::regex_match(f.first, kShareLock); });
+  return files;
+}
 
 // One store on a local drive and the same store on the share.
 void putStore(const dgt::Drives& d) {
@@ -90,7 +100,7 @@ TEST(Share, CopyRestoreAndPurgeThroughTheMountLeaveWhatALocalDiskHolds) {
     EXPECT_EQ(want.status, 0) << want.out << want.err;
     EXPECT_EQ(got.status, want.status) << got.err;
     EXPECT_EQ(got.out, want.out);
-    EXPECT_EQ(dgt::snapshot(onShare.dir('C')), dgt::snapshot(local.dir('C')));
+    EXPECT_EQ(withoutShareLocks(dgt::snapshot(onShare.dir('C'))), dgt::snapshot(local.dir('C')));
     dgt::expectStoreSound(onShare);
   }
 }
