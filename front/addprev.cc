@@ -8,6 +8,7 @@
 #include "front/report.h"
 #include "store/dosfile.h"
 #include "store/index.h"
+#include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
 #include "store/storepath.h"
@@ -74,32 +75,31 @@ std::vector<int> freeSlots(char* ctl, int16_t len) {
   return out;
 }
 
-// The drawings an existing index still takes: its free entries and the
-// records from ixnext to 1023; -1 when it cannot be read or its free chain
-// is damaged.
-int roomOfIndex(const char* idx) {
+// What an existing index idx holds for the drawings to be added: the DOS
+// names of its free entries in the order drmfih reuses them, the user
+// number and ixnext. False when it cannot be read or its free chain is
+// damaged.
+bool readEntriesToCome(const char* idx, std::vector<std::string>& freeDos, int16_t& usno,
+                       int16_t& next) {
   char path[kStorePathMax + 1] = {};
   std::strncpy(path, idx, kStorePathMax);
   int16_t h = static_cast<int16_t>(std::strlen(path));
   int16_t st = 0;
   openReadOnly(path, h, st);
-  if (st != 0) return -1;
+  if (st != 0) return false;
   IxHeader hd{};
-  int room = -1;
-  if (readAt(h, 0, &hd, sizeof hd)) {
-    int free = 0;
-    bool sound = true;
-    for (int16_t r = hd.idhead; r != 0 && sound; ++free) {
-      IxEntry e{};
-      sound = r > 0 && r < hd.ixnext && r <= kIxMaxRec && free < kIxMaxRec &&
-              readAt(h, recordOffset(r), &e, sizeof e);
-      r = e.idxfor;
-    }
-    const int fresh = hd.ixnext >= 1 && hd.ixnext <= kIxMaxRec + 1 ? kIxMaxRec + 1 - hd.ixnext : 0;
-    if (sound) room = free + fresh;
+  bool sound = readAt(h, 0, &hd, sizeof hd);
+  for (int16_t r = sound ? hd.idhead : 0; r != 0 && sound;) {
+    IxEntry e{};
+    sound = r > 0 && r < hd.ixnext && r <= kIxMaxRec && freeDos.size() < kIxMaxRec &&
+            readAt(h, recordOffset(r), &e, sizeof e);
+    if (sound) freeDos.emplace_back(e.idxdos, sizeof e.idxdos);
+    r = e.idxfor;
   }
+  usno = hd.ixusno;
+  next = hd.ixnext;
   dmufic(h, st);
-  return room;
+  return sound;
 }
 
 }  // namespace
@@ -166,10 +166,11 @@ int16_t AddPreview::makeUser(const char* idx, const char* user) {
     because("the group control file of " + group + " has no slot left for another user");
     return kGcFailed;
   }
-  ++given;
   Index& ix = at(idx);
   ix.made = true;
-  ix.room = kIxMaxRec;
+  ix.usno = static_cast<int16_t>(slots[given]);
+  ix.next = 1;
+  ++given;
   say("   create user " + group + "," + user + " (its slot and index)\n");
   return 0;
 }
@@ -193,14 +194,34 @@ void AddPreview::lookUp(const char* idx, const char* name, bool& found, char* fl
 
 bool AddPreview::roomFor(const char* idx) {
   Index& ix = at(idx);
-  if (ix.room < 0) ix.room = roomOfIndex(idx);
-  if (ix.room < 0) {
+  if (!ix.read) {
+    ix.read = true;
+    ix.sound = ix.made || readEntriesToCome(idx, ix.freeDos, ix.usno, ix.next);
+  }
+  if (!ix.sound) {
     because("the destination's index cannot be read or its free chain is damaged");
-    ix.room = 0;
     return false;
   }
-  if (ix.room == 0) {
-    because("the destination's index holds 1023 drawings and no free entry");
+  // The entry drmfih would take: the oldest free one, else record ixnext.
+  char dos[6];
+  if (ix.adds < ix.freeDos.size()) {
+    std::memcpy(dos, ix.freeDos[ix.adds].data(), sizeof dos);
+  } else {
+    const long rec = ix.next + static_cast<long>(ix.adds - ix.freeDos.size());
+    if (ix.next < 1 || rec > kIxMaxRec) {
+      because("the destination's index holds 1023 drawings and no free entry");
+      return false;
+    }
+    newDosName(ix.usno, static_cast<int16_t>(rec), dos);
+  }
+  // Its data file name must be free: the rename never replaces a file.
+  char dat[kStorePathMax];
+  const int16_t n = isDosName(dos, 6) ? dataFilePath(groupAtHand(), dos, dat) : -1;
+  int16_t attr = 0, st = 0;
+  if (n >= 0) dmuchm(dat, n, kAttrGet, attr, st);
+  if (n < 0 || st == 0) {
+    because(n < 0 ? "the destination's index is damaged"
+                  : "the data file QX" + std::string(dos, 6) + ".XXX that its new entry names is there already");
     return false;
   }
   return true;
@@ -208,7 +229,7 @@ bool AddPreview::roomFor(const char* idx) {
 
 void AddPreview::added(const char* idx, const char* name, const char* flags) {
   Index& ix = at(idx);
-  if (ix.room > 0) --ix.room;
+  ++ix.adds;
   const std::string n(name, 20);
   ix.names[n] = std::string(flags, 2);
   ix.previewed.insert(n);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "front/grouplock.h"
 
@@ -71,9 +72,11 @@ class AddPreview {
   // characters, in/out) for drawing name of index idx. previewed receives
   // true when the entry is one the preview added (it has no data file).
   void lookUp(const char* idx, const char* name, bool& found, char* flags, bool& previewed) const;
-  // Whether the index idx has room for one more drawing (a free entry, or
-  // a record below 1024 never used), counting what the preview added; a
-  // full or unreadable index notes why and answers false.
+  // Whether drmfih and the rename after it would give index idx one more
+  // drawing: a free entry or a record below 1024 never used, counting what
+  // the preview added, whose data file name no file takes yet. A full,
+  // damaged or unreadable index, or a name taken, notes why and answers
+  // false.
   bool roomFor(const char* idx);
   // The run would add drawing name with flags to idx (kNew), or replace it
   // there, the entry then holding flags (kReplace): the index as the
@@ -102,7 +105,10 @@ class AddPreview {
  private:
   struct Index {
     bool made = false;            // made by the preview
-    int room = -1;                // drawings it still takes, -1 not yet read
+    bool read = false, sound = true;  // what is to come read (and readable)
+    std::vector<std::string> freeDos;  // DOS names of the free entries, oldest first
+    int16_t usno = 0, next = 1;   // ixusno and ixnext
+    size_t adds = 0;              // drawings the preview added
     std::map<std::string, std::string> names;  // name -> flags, as the preview left them
     std::set<std::string> previewed;           // names the preview added
   };

@@ -132,6 +132,10 @@ class DryRun : public ::testing::TestWithParam<Case> {
     std::vector<dgt::FixDwg> full;
     for (int i = 1; named && i <= 1023; ++i) full.push_back({dgt::numbered("N", i)});
     dgt::putUser(d_, 'C', "CD", "FULL", 2, full);
+    // A file left where the next new drawing of JOE (record 4) would go.
+    if (std::string(GetParam().what).find("taken") != std::string::npos) {
+      dgt::writeFile(dgt::storePath(d_, 'C', "CD", "QX010004.XXX"), "left over");
+    }
     dgt::setReadOnly(dgt::storePath(d_, 'C', "CD", "QX010003.XXX"));
     box("BOX.DAT", {"P1", "P2 flag=N3", "P3", "P4 a=60 b=40"});
     box("BAD.DAT", {"GOOD", "BAD a=100 cut=300"});
@@ -288,6 +292,12 @@ const Case kCases[] = {
     {"copy into a user whose index is full", "dgxfer",
      {"FROM=C:AB,JOE", "TO=C:CD,FULL", "DWG=P*", "OPT=3"},
      {"P1 fail"}, {}},
+    {"copy of a new drawing whose data file name is taken", "dgxfer",
+     {"FROM=C:AB,JOE", "TO=C:CD,JOE", "BY=U", "OPT=1"},
+     {"P1 keep", "P2 keep", "P3 keep", "P4 fail"}, {}},
+    {"restore of a new drawing whose data file name is taken", "dgload",
+     {"TO=C:CD,JOE", "DOS=C:\\TWICE.DAT"},
+     {"SAME fail"}, {}},
     {"copy of a drawing whose source data file is gone", "dgxfer",
      {"FROM=C:SRC,LOST", "TO=C:CD,JOE", "BY=U"},
      {"L1 new", "L2 fail"}, {}},
