@@ -1,7 +1,9 @@
 // Installing: cmake --install puts every program, the DOS names of the three
-// commands and the manual pages where they belong, all of them in the
-// install manifest; the Debian package (cpack -G DEB) holds the same files;
-// and the commands run from the installed tree.
+// commands, the manual pages, the bash completions and Debian's copyright
+// and changelog where they belong, all of them in the install manifest;
+// the Debian package (cpack -G DEB) holds the same files, says what it
+// depends on and passes lintian; and the commands run from the installed
+// tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,15 +31,20 @@ std::vector<std::string> programs() {
   return out;
 }
 
-// What an install below prefix must hold: each program and its manual page,
-// and the DOS names.
+// What an install below prefix must hold: each program, its manual page
+// (gzipped) and its bash completion; the DOS names, their pages and
+// completions; the copyright file and the changelog.
 std::set<std::string> expected(const std::string& prefix) {
   std::set<std::string> want;
-  for (const std::string& p : programs()) {
+  auto both = [&](const std::string& p) {
     want.insert(prefix + "/bin/" + p);
-    want.insert(prefix + "/share/man/man1/" + p + ".1");
-  }
-  for (const auto& n : kDosNames) want.insert(prefix + "/bin/" + n[0]);
+    want.insert(prefix + "/share/man/man1/" + p + ".1.gz");
+    want.insert(prefix + "/share/bash-completion/completions/" + p);
+  };
+  for (const std::string& p : programs()) both(p);
+  for (const auto& n : kDosNames) both(n[0]);
+  want.insert(prefix + "/share/doc/dgtools/copyright");
+  want.insert(prefix + "/share/doc/dgtools/changelog.gz");
   return want;
 }
 
@@ -110,6 +117,21 @@ TEST(Install, EveryProgramPageAndDosNameInstalledAndPackaged) {
   ASSERT_FALSE(deb.empty()) << pk.out;
   const dgt::RunResult f = dgt::run(dpkgDeb, {"-f", deb, "Package", "Version"});
   EXPECT_EQ(f.out, "Package: dgtools\nVersion: " DG_PROJECT_VERSION "\n");
+  // The libraries with their least versions, as dpkg-shlibdeps found them,
+  // and a maintainer who can be written to.
+  const dgt::RunResult dep = dgt::run(dpkgDeb, {"-f", deb, "Depends", "Maintainer"});
+  EXPECT_NE(dep.out.find("libc6 (>= 2."), std::string::npos) << dep.out;
+  EXPECT_NE(dep.out.find("libstdc++6 (>= "), std::string::npos) << dep.out;
+  EXPECT_EQ(dep.out.find("localhost"), std::string::npos) << dep.out;
+  // Debian's own judge of a package finds no error in it.
+  const std::string lintian = dgt::onPath("lintian");
+  if (!lintian.empty()) {
+    dgt::RunOptions lo;
+    lo.timeoutSeconds = 300;
+    const dgt::RunResult l = dgt::run(lintian, {"--fail-on", "error", deb}, lo);
+    EXPECT_EQ(l.status, 0) << l.out << l.err;
+    EXPECT_EQ(l.out.find("E: "), std::string::npos) << l.out;
+  }
   const std::string scratch = t.path() + "/scratch";
   ASSERT_EQ(dgt::run(dpkgDeb, {"-x", deb, scratch}).status, 0);
   EXPECT_EQ(tree(scratch), want);
