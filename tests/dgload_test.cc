@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -606,6 +607,33 @@ TEST_F(DgloadSpace, BoundaryIsNeedPlus8000) {
   EXPECT_EQ(log(), echo("C:AB,JOE", "C:\\BOX.DAT") + source("C:\\BOX.DAT", "C:AB,JOE") + kCannot +
                        kNoSpace + kStopped);
   EXPECT_FALSE(dgt::exists(d_->path('C', "ZORVEN\\AB")));
+}
+
+// The space check asks the file system that will hold the data file: where
+// the group directory is a small mount of its own on a large drive, the
+// prompt comes before the drawing that does not fit (run in a mount
+// namespace of the program's own, the group's files copied into the mount).
+TEST_F(DgloadSpace, TheGroupDirectorysOwnFileSystemIsAsked) {
+  box({"OLD,A a=30 b=6"});
+  ASSERT_EQ(load({"TO=C:AB,JOE", "DOS=C:\\BOX.DAT"}).status, 0);
+  box({"BIG,B a=16000 b=0"});  // 64,256 bytes: more than a 64 KiB mount holds beside 8,000
+  const std::string ab = d_->path('C', "ZORVEN/AB"), keep = d_->root() + "/AB.KEEP";
+  const std::string mounts = "cp -a '" + ab + "' '" + keep + "' && mount -t tmpfs -o size=64k none '" + ab +
+                             "' && cp -a '" + keep + "'/. '" + ab + "'";
+  dgt::RunOptions o;
+  o.drives = d_.get();
+  o.defaultDrive = 'C';
+  const dgt::RunResult probe = dgt::run("/usr/bin/unshare", {"-m", "sh", "-c", mounts}, o);
+  if (probe.status != 0) GTEST_SKIP() << "no mount namespace of its own for a test: " << probe.err;
+  std::filesystem::remove_all(keep);
+  const dgt::RunResult r =
+      dgt::run("/usr/bin/unshare",
+               {"-m", "sh", "-c", mounts + " && exec \"$0\" \"$@\"", std::string(DG_BIN_DIR) + "/dgload",
+                "TO=C:AB,JOE", "DOS=C:\\BOX.DAT", "MSG=LOG.TXT/F"},
+               o);
+  EXPECT_EQ(r.out, kPrompt) << r.err;
+  EXPECT_EQ(log(), echo("C:AB,JOE", "C:\\BOX.DAT") + source("C:\\BOX.DAT", "C:AB,JOE") + kCannot + kNoSpace +
+                       kStopped);
 }
 
 TEST_F(DgloadSpace, LargeFreeSpaceIsTakenWithoutSign) {
