@@ -16,13 +16,15 @@
 # side of the share (so it costs no request), and ours is checked to have
 # done the whole work.
 #
-#   bench/share.sh [N [KIB [REPS]]]     defaults 200 64 3
+#   bench/share.sh [N [KIB [REPS [WORK...]]]]   defaults 200 64 3 copy load purge
+#                                        (REPS 0: the counts alone, no timing)
 # Needs root, FUSE and the Debian packages samba and smbnetfs.
 # A benchmark, not a test: it asserts nothing about time or counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 n=${1:-200}; kib=${2:-64}; reps=${3:-3}
+works=("${@:4}"); [ ${#works[@]} -gt 0 ] || works=(copy load purge)
 
 bench/smbshare.sh usable || { echo "needs root, /dev/fuse, smbd and smbnetfs (packages samba, smbnetfs)" >&2; exit 1; }
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -66,11 +68,12 @@ kinds() { awk '$2 >= 0.05 {printf " %s %.1f", $1, $2}' "$1"; }
 
 make_master "$n" "$kib"
 rows=() details=()
-for w in copy load purge; do
+for w in "${works[@]}"; do
   label=label_$w
   requests ours "$w"; requests plain "$w"
   ro=$(total "$work/req.ours"); rp=$(total "$work/req.plain")
-  read -r o p r < <(pair "$w" "$reps")
+  o=0 p=0 r=0
+  [ "$reps" -eq 0 ] || read -r o p r < <(pair "$w" "$reps")
   rows+=("$(printf '%-30s %7.1f %7.1f %5.2fx  %7s %7s  %6.2fs %6.2fs %5.2fx' "${!label}" "$ro" "$rp" \
     "$(awk -v a="$ro" -v b="$rp" 'BEGIN {print a / b}')" "$(cat "$work/sys.ours")" "$(cat "$work/sys.plain")" "$o" "$p" "$r")")
   details+=("${!label%% vs *}:$(kinds "$work/req.ours")" "${!label#* vs }:$(kinds "$work/req.plain")")

@@ -155,9 +155,11 @@ struct FilcpyStatus {
 
 // Copies the source data file src (slen characters) byte for byte into the
 // hidden file dst (dlen characters; an existing one is replaced). status
-// FilcpyStatus.
+// FilcpyStatus. With keep, a copied dst stays open and *keep receives its
+// handle, for fixnew or fixrep to finish (they close it); on any failure it
+// is closed as without.
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle);
+            int16_t handle, int16_t* keep = nullptr);
 
 // Results of fixnew and fixrep: the step that failed.
 struct FixResult {
@@ -177,7 +179,9 @@ struct FixResult {
 // (bytes 24 to 29) into the header of the temporary file tmp and renames it
 // to newp (both NUL-terminated); a file of the name newp is never replaced.
 // Result FixResult, any but kReadOnly; kRenameFailed also when newp is taken.
-int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
+// open: tmp's handle when filcpy kept it open (closed here on every path),
+// else -1 and tmp is opened.
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open = -1);
 
 // Puts the temporary file tmp in place of the destination's existing data
 // file "drivno:\ZORVEN\grpnm\QX" dosnm ".XXX" (glen characters of grpnm):
@@ -186,8 +190,9 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp);
 // has its old or its new data. A read-only old data file is kept and the
 // replacement fails. Result FixResult. In a preview (front/addprev.h) only
 // the read-only test is made, tmp is not used, and nothing is written.
+// open as for fixnew.
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
-           const char* usrnm);
+           const char* usrnm, int16_t open = -1);
 
 // Results of chkspc.
 struct ChkspcResult {

@@ -155,19 +155,29 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     reportDrawing(handle, name, CpyresResult::kCopied, found == SrhidxResult::kFound);
     return kNext;
   }
-  filcpy(src, slen, tmp, tlen, st, handle);
+  // The temporary file stays open from the copy to its header's owner and
+  // DOS name (fixnew, fixrep close it).
+  int16_t out = -1;
+  filcpy(src, slen, tmp, tlen, st, handle, &out);
   if (st != FilcpyStatus::kCopied) return kCpyFail;
   if (found == SrhidxResult::kFound) {
-    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr) != FixResult::kDone) return kCpyFail;
+    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out) != FixResult::kDone) return kCpyFail;
     trailDrawing(TrailAct::kReplaced, name, exdos, tusr);
   } else {
     IxEntry ent{};
     ilen = indexPathAtHand(idx);
     drmfih(idx, ilen, name, dosflg + 6, ent, st);
-    if (st != 0) return kCpyFail;
+    if (st != 0) {
+      dmufic(out, st);
+      return kCpyFail;
+    }
     char newp[kStorePathMax];
-    if (dataFilePath(groupAtHand(), ent.idxdos, newp) < 0 ||
-        fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp) != FixResult::kDone) {
+    if (dataFilePath(groupAtHand(), ent.idxdos, newp) < 0) {
+      dmufic(out, st);
+      returnFreshEntry(idx, ilen, nullptr);
+      return kCpyFail;
+    }
+    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp, out) != FixResult::kDone) {
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }

@@ -20,6 +20,24 @@ constexpr int32_t kDosAt = offsetof(DrmcmRec, idxdos);    // 44, 6 bytes
 // An index entry's DOS name: bytes 24 to 29.
 constexpr int kEntDos = 24;
 
+// A step of fixnew and fixrep: the temporary file tmp open as hdl at its
+// start, the handle filcpy kept (open >= 0) or opened afresh. False when it
+// cannot be.
+bool openAtStart(char* tmp, int16_t open, int16_t& hdl) {
+  int16_t st = 0;
+  if (open >= 0) {
+    hdl = open;
+    int32_t pos = 0;
+    dmulsk(hdl, kSeekStart, 0, pos, st);
+    if (st == 0 && pos == 0) return true;
+    dmufic(hdl, st);
+    return false;
+  }
+  hdl = static_cast<int16_t>(std::strlen(tmp));
+  dmufio(tmp, hdl, st);
+  return st == 0;
+}
+
 // A step of fixnew and fixrep: writes the owner and the DOS name into the
 // header of the open file hdl: read bytes 0 to 9, write the owner over 2 to
 // 9, read 10 to 63, write 44 to 63 with the DOS name in front. FixResult:
@@ -50,7 +68,7 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
 }  // namespace
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle) {
+            int16_t handle, int16_t* keep) {
   const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
@@ -76,15 +94,19 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   if (st != 0) status = put < got ? FilcpyStatus::kWriteFailed : FilcpyStatus::kReadFailed;
   dmufic(in, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;
+  // Kept open, the header is finished without opening the file again.
+  if (keep != nullptr && status == FilcpyStatus::kCopied) {
+    *keep = out;
+    return;
+  }
   dmufic(out, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;
 }
 
-int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
-  int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open) {
+  int16_t hdl = -1;
   int16_t st = 0;
-  dmufio(tmp, hdl, st);
-  if (st != 0) return FixResult::kOpenFailed;
+  if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
   if (int r = writeOwnerAndDosName(hdl, usrnm, entry + kEntDos); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
@@ -96,28 +118,32 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp) {
 }
 
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
-           const char* usrnm) {
+           const char* usrnm, int16_t open) {
   (void)entry;  // the existing entry stays as it is
+  int16_t st = 0;
+  // Every way out before the header is written closes a kept handle.
+  const auto giveUp = [&](int r) {
+    if (open >= 0) dmufic(open, st);
+    return r;
+  };
   // The existing data file of the destination group.
   char old[kStorePathMax];
   const int16_t n = dataFilePath(StoreGroup{DRMCM.drivno[0], DRMCM.grpnm, glen}, dosnm, old);
-  if (n < 0) return FixResult::kOpenFailed;
+  if (n < 0) return giveUp(FixResult::kOpenFailed);
 
   // A read-only data file cannot be deleted on DOS, so the rename that
   // follows would find its name taken: the old drawing stays, and so here.
   AddPreview* const preview = addPreview();
   if (dosReadOnlyFile(old, n)) {
     if (preview != nullptr) preview->because("the destination's data file is read-only");
-    return FixResult::kReadOnly;
+    return giveUp(FixResult::kReadOnly);
   }
   // A preview writes nothing: the rest cannot fail but where a file
   // service fails.
   if (preview != nullptr) return FixResult::kDone;
-  int16_t st = 0;
 
-  int16_t hdl = static_cast<int16_t>(std::strlen(tmp));
-  dmufio(tmp, hdl, st);
-  if (st != 0) return FixResult::kOpenFailed;
+  int16_t hdl = -1;
+  if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
   if (int r = writeOwnerAndDosName(hdl, usrnm, dosnm); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
