@@ -111,9 +111,11 @@ struct RstrepResult {
 // its DOS name and flag), or refuses it by rule. The finished file replaces
 // the old data file in one rename, so the drawing is never without data;
 // only then does the entry take the restored drawing's flags.
-// Result RstrepResult.
+// Result RstrepResult. open: the temporary file's handle when rstext kept
+// it open (closed here on every path), else 0 and tmppath is opened.
 int rstrep(const char* option, char* tmppath, IxEntry& entry, const char* existing,
-           const char* flags, int16_t recno, const char* usrnm, int16_t handle);
+           const char* flags, int16_t recno, const char* usrnm, int16_t handle,
+           int16_t open = 0);
 
 // Results of rstext.
 struct RstextResult {
@@ -135,9 +137,12 @@ struct RstextResult {
 // bytes with the terminator), flags the two index flag characters ("BD" for
 // a drawing marked "B"). Result RstextResult. The temporary file is removed
 // after a failed extraction. In a preview (front/addprev.h) the record is
-// read and judged the same way and nothing is written or removed.
+// read and judged the same way and nothing is written or removed. With
+// keep, an extracted temporary file stays open and *keep receives its
+// handle (0 in a preview), for the header's last fields without opening
+// it again; the caller closes it.
 int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
-           int32_t offset, char* name, char* flags, int16_t handle);
+           int32_t offset, char* name, char* flags, int16_t handle, int16_t* keep = nullptr);
 
 // Results of rstspc.
 struct RstspcResult {

@@ -67,6 +67,31 @@ int rewriteHeaderPart(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, 
   return st != 0 ? kHdrWriteFailed : kHdrDone;
 }
 
+// The temporary file th at its start: the handle rstext kept open (open
+// != 0), else opened afresh. False when it cannot be (a kept handle is then
+// closed).
+bool tempAtStart(char* tmp, int16_t tlen, int16_t open, int16_t& th) {
+  int16_t st = 0;
+  if (open != 0) {
+    th = open;
+    int32_t pos = -1;
+    dmulsk(th, kSeekStart, 0, pos, st);
+    if (st == 0 && pos == 0) return true;
+    dmufic(th, st);
+    return false;
+  }
+  th = tlen;
+  dmufio(tmp, th, st);
+  return st == 0;
+}
+
+// Closes the temporary file's kept handle (0: none).
+void closeKept(int16_t& open) {
+  int16_t st = 0;
+  if (open != 0) dmufic(open, st);
+  open = 0;
+}
+
 // A new drawing that could not be given its data file: its fresh entry
 // goes back onto the free chain (only while the tail still carries the
 // drawing's name), and the temporary file is removed, so the index names no
@@ -79,24 +104,28 @@ void giveBackNewEntry(char* idx, int16_t ilen, const char* name, char* tmp, int1
 
 // One step of rstdos, a drawing not yet in the index: a new entry, the temporary file's header
 // rewritten, the file renamed to the new data file. Result kDone or
-// rstdos's failure.
+// rstdos's failure. open: the temporary file's handle that rstext kept, or
+// 0 (closed here on every path).
 int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, size_t ulen,
-                      char* tmp, int16_t tlen, int16_t handle) {
+                      char* tmp, int16_t tlen, int16_t handle, int16_t open) {
   int16_t st = 0;
   char idx[kStorePathMax];
   int16_t ilen = indexPathAtHand(idx);
   IxEntry ent{};
   drmfih(idx, ilen, name, flags, ent, st);
-  if (st != 0) return RstdosResult::kNoEntry;
+  if (st != 0) {
+    closeKept(open);
+    return RstdosResult::kNoEntry;
+  }
   char dat[kStorePathMax];
   if (dataFilePath(groupAtHand(), ent.idxdos, dat) < 0) {
+    closeKept(open);
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kRenameFailed;
   }
 
-  int16_t th = tlen;
-  dmufio(tmp, th, st);
-  if (st != 0) {
+  int16_t th = 0;
+  if (!tempAtStart(tmp, tlen, open, th)) {
     oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kNoIndex;
@@ -140,12 +169,13 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
 }  // namespace
 
 int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing,
-           const char* flags, int16_t recno, const char* usrnm, int16_t handle) {
+           const char* flags, int16_t recno, const char* usrnm, int16_t handle, int16_t open) {
   int16_t st = 0;
   int16_t tlen = int16_t(std::strlen(tmppath));
   // A preview has extracted nothing, so it removes nothing either.
   AddPreview* const preview = addPreview();
   const auto dropTemp = [&] {
+    closeKept(open);
     if (preview == nullptr) dmufdl(tmppath, tlen, st);
   };
   if (option[0] == '1') {
@@ -174,9 +204,8 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
     return RstrepResult::kRenameFailed;
   }
 
-  int16_t th = tlen;
-  dmufio(tmppath, th, st);
-  if (st != 0) {
+  int16_t th = 0;
+  if (!tempAtStart(tmppath, tlen, open, th)) {
     oprmsg(handle, RST.flg2, OprMsg::kDrawingNotFound);
     return RstrepResult::kNoTemp;
   }
@@ -340,8 +369,11 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     std::memset(name, ' ', 20);
     name[20] = '\0';
     char flags[2];
+    // The extracted temporary file stays open until its header is
+    // finished (restoreNewDrawing, rstrep close it).
+    int16_t kept = 0;
     int r = rstext(dosnm, int16_t(std::strlen(dosnm)), tmp, tlen, bodyln, offset, name, flags,
-                   handle);
+                   handle, &kept);
     // In a preview, the drawing at which the run fails gets its verdict.
     const auto fail = [&](int result) {
       if (preview != nullptr) preview->verdict(name, AddVerdict::kFail, "");
@@ -368,13 +400,17 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     st = kPsrNotFound;
     if (!noFile) drmpsr(ent, name, exist, recno, st);
     if (st != 0 && st != kPsrNotFound) {
+      closeKept(kept);
       drmgcl(st);
       if (preview != nullptr) preview->because("the user's index cannot be searched");
       return fail(RstdosResult::kSearchFailed);
     }
     bool found = st == 0;
     closeListing();
-    if (st != 0) return fail(RstdosResult::kCloseFailed);
+    if (st != 0) {
+      closeKept(kept);
+      return fail(RstdosResult::kCloseFailed);
+    }
     // A preview sees the user's index as the run would have left it by now.
     if (preview != nullptr) {
       bool previewed = false;
@@ -387,11 +423,11 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
         if (!preview->roomFor(idx)) return fail(RstdosResult::kNoEntry);
         preview->added(idx, name, RST.bflag == 1 ? RST.bflgs : flags);
       } else {
-        rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle);
+        rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle, kept);
         if (rr != RstdosResult::kDone) return rr;
       }
     } else {
-      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm, handle);
+      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm, handle, kept);
       if (rr != RstrepResult::kReplaced && rr != RstrepResult::kExists &&
           rr != RstrepResult::kProtected) {
         return fail(RstdosResult::kReplaceFailed);

@@ -40,7 +40,7 @@ void skipBody(int16_t dosh, uint32_t bodyln, uint32_t& got) {
 }  // namespace
 
 int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
-           int32_t offset, char* name, char* flags, int16_t handle) {
+           int32_t offset, char* name, char* flags, int16_t handle, int16_t* keep) {
   int16_t st = 0;
   // The container is only ever read: it may lie on a read-only medium.
   int16_t dosh = dlen;
@@ -144,6 +144,10 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
 
   dmufic(dosh, st);
   if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, tmph, tmppath, tlen);
+  if (keep != nullptr) {
+    *keep = tmph;
+    return RstextResult::kDone;
+  }
   if (tmph != 0) dmufic(tmph, st);
   if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, 0, tmppath, tlen);
   return RstextResult::kDone;
