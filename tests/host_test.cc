@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/codepage.h"
 #include "host/host.h"
 #include "host/syscalls.h"
 #include "tests/support/storefix.h"
@@ -847,6 +848,34 @@ TEST_F(HostTest, ReadWordTakesBlankDelimitedWords) {
     EXPECT_STREQ(buf, "x");
     EXPECT_EQ(H().readWord(buf, sizeof buf), host::WordRead::kEnd);
   });
+}
+
+// What counts as UTF-8 text (the standard's UTF-8 without C1 controls), and
+// a host name as the DOS side reads it: a UTF-8 name with a code page 932
+// form is that form, every other name its bytes.
+TEST(Codepage, Utf8TextAndDosNames) {
+  using host::codepage::Charset;
+  struct Case {
+    std::string bytes;
+    bool utf8;
+    std::string dos;
+  } cases[] = {
+      {"GROUPCTL.XXX", true, "GROUPCTL.XXX"},
+      {"\xe9\x83\xa8\xe5\x93\x81", true, "\x95\x94\x95\x69"},      // 部品
+      {"\xef\xbd\xb1", true, "\xb1"},                                 // halfwidth ｱ
+      {"\x95\x94\x95\x69", false, "\x95\x94\x95\x69"},              // code page 932 bytes
+      {"\xc3\xa9", true, "\xc3\xa9"},                                 // é: no code page 932 form
+      {"\xc2\x85", false, "\xc2\x85"},                                // a C1 control
+      {"\xc0\xaf", false, "\xc0\xaf"},                                // overlong "/"
+      {"\xed\xa0\x80", false, "\xed\xa0\x80"},                      // a surrogate
+      {"\xf4\x90\x80\x80", false, "\xf4\x90\x80\x80"},            // above U+10FFFF
+      {"\xe9\x83", false, "\xe9\x83"},                                // cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(host::codepage::valid(c.bytes, Charset::kUtf8), c.utf8);
+    EXPECT_EQ(host::codepage::dosName(c.bytes), c.dos);
+  }
 }
 
 // Text typed on a UTF-8 or EUC-JP terminal is read as code page 932; bytes
