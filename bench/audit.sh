@@ -12,6 +12,9 @@
 # per run.
 #
 #   bench/audit.sh [N [KIB [REPS]]]      defaults 1000 64 7
+#   bench/audit.sh --calls [N [KIB]]     system calls per drawing of each side
+#                                        (needs strace), which a loaded machine
+#                                        does not move
 #
 # Both sides read the drives.conf of the directory they run in (the
 # programs of build/localconf). The system log is whatever the machine has
@@ -21,6 +24,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+calls=0
+if [ "${1:-}" = --calls ]; then calls=1; shift; fi
 n=${1:-1000}; kib=${2:-64}; reps=${3:-7}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -75,6 +80,29 @@ time_one() {
   if [ "$dir" = "$without" ] && [ "$lines" -ne 0 ]; then echo "$what: a record without the trail" >&2; exit 1; fi
   cat "$work/cpu"
 }
+
+if [ "$calls" = 1 ]; then
+  command -v strace >/dev/null || { echo "--calls needs strace" >&2; exit 1; }
+  # The calls of one run: strace's count of every call of the process.
+  count() {
+    fresh
+    (cd "$work/run" && strace -f -c -o "$work/sc" "$@" >/dev/null)
+    awk '$NF == "total" {print $(NF-2) + 0; exit}' "$work/sc"
+  }
+  printf '%-8s %12s %12s %12s\n' work with without "per drawing"
+  for what in copy load purge; do
+    case $what in
+      copy) args=(dgxfer FROM=C:AB,SRC TO=C:CD,SRC BY=U $ident) ;;
+      load) args=(dgload TO=C:AB,NEW DOS="$work/box.dat" $ident) ;;
+      purge) args=(dgpurge FROM=C:AB,SRC BY=U $ident) ;;
+    esac
+    cw=$(count "$with/${args[0]}" "${args[@]:1}")
+    co=$(count "$without/${args[0]}" "${args[@]:1}")
+    awk -v what="$what" -v w="$cw" -v o="$co" -v n="$n" \
+      'BEGIN {printf "%-8s %12d %12d %+11.2f (%.1f%% more)\n", what, w, o, (w - o) / n, (w - o) * 100 / o}'
+  done
+  exit 0
+fi
 
 printf '%-8s %10s %10s %8s %14s %10s %10s %8s\n' work with without ratio "per drawing" "min with" without ratio
 for what in copy load purge; do
