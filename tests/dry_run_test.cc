@@ -181,6 +181,8 @@ TEST_P(DryRun, PredictsEachDrawingsOutcomeAndChangesNothing) {
   EXPECT_EQ(p.status, 0) << p.out;
   // Not a byte of the store (and no message file, no lock file) changed.
   EXPECT_EQ(dgt::snap(d_.dir('C')), before);
+  EXPECT_FALSE(dgt::exists(d_.path('C', std::string("ZORVEN\\") + dgt::kLockFile)));
+  EXPECT_FALSE(dgt::exists(d_.root() + "/LOG.TXT"));
   const Preview pre = readPreview(p.out);
   std::vector<std::string> got;
   for (const auto& [name, word] : pre.verdicts) {
@@ -216,6 +218,10 @@ TEST_P(DryRun, PredictsEachDrawingsOutcomeAndChangesNothing) {
 
   const dgt::RunResult r = run(c, false);
   EXPECT_EQ(r.status, 0);
+  // Where the preview made no message file, the run makes one.
+  if (std::find(c.args.begin(), c.args.end(), "MSG=LOG.TXT") != c.args.end()) {
+    EXPECT_TRUE(dgt::exists(d_.root() + "/LOG.TXT"));
+  }
   // What the run reported, drawing by drawing, is what the preview said;
   // a drawing the preview fails or stops at gets no report line.
   Outcomes want;
@@ -271,8 +277,8 @@ const Case kCases[] = {
     {"copy OPT=2 refuses the protected and fails at a read-only data file", "dgxfer",
      {"FROM=C:AB,JOE", "TO=C:CD,JOE", "BY=U", "OPT=2"},
      {"P1 replace", "P2 refuse", "P3 fail"}, {}},
-    {"copy OPT=3 replaces the protected too", "dgxfer",
-     {"FROM=C:AB,JOE", "TO=C:CD,JOE", "BY=U", "OPT=3"},
+    {"copy OPT=3 replaces the protected too, with a message file", "dgxfer",
+     {"FROM=C:AB,JOE", "TO=C:CD,JOE", "BY=U", "OPT=3", "MSG=LOG.TXT"},
      {"P1 replace", "P2 replace", "P3 fail"}, {}},
     {"copy BY=D of a read-only source data file", "dgxfer",
      {"FROM=C:AB,JOE", "TO=C:CD,JOE", "DWG=P4", "OPT=3"},
@@ -314,8 +320,8 @@ const Case kCases[] = {
     {"restore OPT=2 refuses the protected and fails at a read-only data file", "dgload",
      {"TO=C:CD,JOE", "DOS=C:\\BOX.DAT", "OPT=2"},
      {"P1 replace", "P2 refuse", "P3 fail"}, {}},
-    {"restore OPT=3", "dgload",
-     {"TO=C:CD,JOE", "DOS=C:\\BOX.DAT", "OPT=3"},
+    {"restore OPT=3 with a message file", "dgload",
+     {"TO=C:CD,JOE", "DOS=C:\\BOX.DAT", "OPT=3", "MSG=LOG.TXT"},
      {"P1 replace", "P2 replace", "P3 fail"}, {}},
     {"restore into a new user", "dgload",
      {"TO=C:CD,BOB", "DOS=C:\\BOX.DAT"},
