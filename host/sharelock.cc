@@ -102,6 +102,7 @@ struct Held {
   std::string head;  // the text before the beat
   dev_t dev;
   ino_t ino;
+  bool lost = false;  // another run took the file over
 };
 
 // The process's share locks and the thread that renews their beats.
@@ -125,7 +126,18 @@ void renewAll(Beats& b) {
     b.wake.wait_for(l, every);
     if (b.stop) break;
     ++b.beat;
-    for (const Held& h : b.held) {
+    for (Held& h : b.held) {
+      // A run stopped for longer than a lease (a stopped process, a stalled
+      // share) finds its file taken over: it says so once, as it can no
+      // longer keep others out.
+      struct stat there;
+      if (h.lost) continue;
+      if (::lstat(h.path.c_str(), &there) != 0 || there.st_dev != h.dev || there.st_ino != h.ino) {
+        h.lost = true;
+        warn("the share's lock file " + h.path +
+             " was taken over by another run while this run held it (it stopped for longer than the lease)\n");
+        continue;
+      }
       const std::string t = lockText(h.head, b.beat);
       // The beat must reach the share: written through and flushed.
       if (::pwrite(h.fd, t.data(), t.size(), 0) == static_cast<ssize_t>(t.size())) (void)::fdatasync(h.fd);

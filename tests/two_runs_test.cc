@@ -487,6 +487,27 @@ TEST(TwoRuns, OnAShareTheShareCarriesALockToo) {
       EXPECT_FALSE(dgt::exists(s.d.path('C', "ZORVEN\\XY")));
     }
   }
+  {
+    // A holder whose file another run took over (it was stopped for longer
+    // than a lease) says so, and leaves the other's file alone.
+    SCOPED_TRACE("taken over while held");
+    Store s;
+    const std::string lock = s.d.path('C', "ZORVEN\\" + kShareLock);
+    const std::string other = shareLockText("elsewhere", 1, 0);
+    dgt::RunOptions o;
+    o.env["DG_LOCK_LEASE"] = "1";
+    o.freeBytes = {{'C', "10"}};
+    o.whileOut = "KEY IN 9 TO TERMINATE";
+    o.input = "9\n";
+    o.whileRunning = [&](int) {
+      std::remove(lock.c_str());
+      dgt::writeFile(lock, other);
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    };
+    const dgt::RunResult r = s.run(onShare("dgxfer"), kCopy, "10", o);
+    EXPECT_EQ(count(r.err, "was taken over by another run"), 1u) << r.err;
+    EXPECT_EQ(dgt::readFile(lock), other);
+  }
   // Runs on the share started together: a sound store, no lock file left.
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE("together, try " + std::to_string(i));
