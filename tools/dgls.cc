@@ -254,6 +254,9 @@ struct Walk {
   // One user's drawings, in the order of the index's live chain.
   void listUser(const std::string& group, const std::string& user, Tally& groupTally) {
     ++users;
+    // One user's drawings are one step: the directories the host holds open
+    // are checked once for them, not once per data file.
+    host::current().beginStep();
     char drv[2] = {drive, '\0'};
     char idx[kStorePathMax];
     const int16_t len = indexFilePath(groupNamed(drv, group.c_str()), user.data(),
