@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drives_conf.h"
 #include "store/trail.h"
 #include "tests/support/copyfix.h"
 #include "tests/support/storefix.h"
@@ -398,6 +399,27 @@ TEST_F(AuditTrail, JapaneseNamesAreUtf8) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(text(t[1], "pn"), "部品-1");
   EXPECT_EQ(text(t[1], "fn"), "ア");
+}
+
+TEST(AuditText, TheSettingsOfDrivesConf) {
+  struct Case {
+    std::string lines, problems, file;
+    bool required;
+  } cases[] = {
+      {"audit=/var/log/dgtools/audit.jsonl\naudit.required=yes\n", "", "/var/log/dgtools/audit.jsonl", true},
+      {"AUDIT = /a b.jsonl  # a comment\nAudit.Required=No\n", "", "/a b.jsonl", false},
+      {"audit.required=YES\n", "", "", true},
+      {"audit=log/audit.jsonl\n", "line 1: the audit file must be an absolute path\n", "", false},
+      {"audit.required=1\n", "line 1: audit.required must be yes or no\n", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string problems;
+    const host::DrivesConf conf = host::parseDrivesConf(c.lines, problems);
+    EXPECT_EQ(problems, c.problems);
+    EXPECT_EQ(conf.audit, c.file);
+    EXPECT_EQ(conf.auditRequired, c.required);
+  }
 }
 
 TEST(AuditText, NamesCommandLinesAndJson) {
