@@ -13,6 +13,7 @@
 #   bench/speed.sh [N [KIB [REPS]]]     defaults 1000 64 5
 #   bench/speed.sh --scale [KIB]         per-drawing times at N = 100, 300, 1023
 #   bench/speed.sh --strace [N [KIB]]    system calls per drawing of each command
+#                                        (and, last, all of its plain tool's)
 #   bench/speed.sh --floor [N [KIB [REPS]]]  the copy against what the kernel must
 #                                        do for it (bench/reference/copy_floor.cc:
 #                                        cp -a's work plus the rename; then
@@ -129,6 +130,9 @@ case $mode in
       label=label_$w
       echo "--- ${!label%% *}: system calls per drawing (N = $n)"
       strace_per_drawing "$n" "$work/st" | sort -k2 -gr | awk '{printf "  %-20s %8.2f\n", $1, $2}'
+      fresh
+      "plain_$w" strace -f -c -o "$work/st"
+      printf '  %-20s %8s\n' "${!label#* vs }, all" "$(strace_per_drawing "$n" "$work/st" | sed -n 's/^all //p')"
     done
     ;;
 esac
