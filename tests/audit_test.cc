@@ -264,6 +264,10 @@ TEST_F(AuditTrail, ARunThatOnlyReadsRecordsNothingButARefusal) {
       {"dgxfer", {"FROM=C:AB,JOE", "TO=C:XY,JOE", "BY=U", "ID=JOE,SECRET"},
        {"dgxfer start", "dgxfer refused privilege refused", "dgxfer end privilege refused"}},
       {"dgdir", {"FROM=C:AB,JOE", "DWG=*", "ID=JOE,WRONG"}, {"dgdir refused privilege refused"}},
+      {"dgpurge", {"--dry-run", "FROM=C:AB,JOE", "DWG=*", "ID=JOE,WRONG"}, {"dgpurge refused privilege refused"}},
+      {"dgsave", {"FROM=C:AB,JOE", "DWG=*", "ID=JOE,WRONG", "DOS=" + d_.root() + "/b.box"},
+       {"dgsave refused privilege refused"}},
+      {"dgpurge", {"--dry-run", "FROM=C:AB,JOE", "DWG=*", "ID=JOE,SECRET"}, {}},
       {"dgdir", {"FROM=C:AB,JOE", "DWG=*", "ID=JOE,SECRET"}, {}},
       {"dgcheck", {"C:AB"}, {}},
   };
