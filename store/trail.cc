@@ -73,16 +73,32 @@ void addNumber(std::string& rec, const char* key, long long v) {
 }
 
 // Writes one record: the time, the run's common fields, the event and
-// what follows. A failure of the file is said once.
-bool emit(host::TrailLevel level, const char* event, const std::string& rest) {
+// what follows. False, with why, when the file did not take it.
+bool write(host::TrailLevel level, const char* event, const std::string& rest, std::string& why) {
+  const Run& r = run();
+  std::string rec = "{\"time\":\"" + host::utcNow() + "\"";
+  rec += r.common;
+  rec += ",\"event\":\"";
+  rec += event;
+  rec += '"';
+  rec += rest;
+  rec += '}';
+  return host::writeTrail(level, rec, why);
+}
+
+// Says text once in the run on the standard error stream.
+void complainOnce(const std::string& text) {
   Run& r = run();
-  std::string rec = "{\"time\":\"" + host::utcNow() + "\"" + r.common + ",\"event\":\"" + event + "\"" + rest + "}";
+  if (r.warned) return;
+  r.warned = true;
+  host::trailComplaint(text);
+}
+
+// Writes one record; a failure of the file is said once.
+bool emit(host::TrailLevel level, const char* event, const std::string& rest) {
   std::string why;
-  if (host::writeTrail(level, rec, why)) return true;
-  if (!r.warned) {
-    r.warned = true;
-    host::trailComplaint("warning: the audit trail cannot be written: " + why);
-  }
+  if (write(level, event, rest, why)) return true;
+  complainOnce("warning: the audit trail cannot be written: " + why);
   return false;
 }
 
@@ -215,27 +231,23 @@ bool trailBegin(const char* program, int argc, char* const* argv, const char* id
   Run& r = run();
   bool required = false;
   std::string why;
-  const bool fileOk = host::openTrail(program, required, why);
+  bool ok = host::openTrail(program, required, why);
   r.opened = true;
   std::string rest;
   add(rest, "command", r.command);
   rest += where(r.drive, r.group, r.user);
-  if (!fileOk) {
-    // The system log still hears of the run.
-    std::string ignored;
-    host::writeTrail(host::TrailLevel::kInfo,
-                     "{\"time\":\"" + host::utcNow() + "\"" + r.common + ",\"event\":\"start\"" + rest + "}", ignored);
+  // The system log hears of the run also where the file cannot.
+  std::string wrote;
+  if (!write(host::TrailLevel::kInfo, "start", rest, wrote) && ok) {
+    ok = false;
+    why = wrote;
   }
-  const bool wrote = fileOk && emit(host::TrailLevel::kInfo, "start", rest);
-  if (wrote) return true;
+  if (ok) return true;
   if (!required) {
-    if (!r.warned) host::trailComplaint("warning: the audit trail cannot be written: " + why);
-    r.warned = true;
+    complainOnce("warning: the audit trail cannot be written: " + why);
     return true;
   }
-  if (!fileOk) host::trailComplaint("the audit trail cannot be written: " + why + "; nothing was changed");
-  if (fileOk) host::trailComplaint("the audit trail cannot be written; nothing was changed");
-  r.warned = true;
+  complainOnce("the audit trail cannot be written: " + why + "; nothing was changed");
   r.reason = "audit trail not writable";
   return false;
 }
@@ -257,9 +269,8 @@ void trailRefused(const char* reason, const char* group, const char* user) {
   if (!r.opened) {
     bool required = false;
     std::string why;
-    if (!host::openTrail(r.program.c_str(), required, why) && !r.warned) {
-      r.warned = true;
-      host::trailComplaint("warning: the audit trail cannot be written: " + why);
+    if (!host::openTrail(r.program.c_str(), required, why)) {
+      complainOnce("warning: the audit trail cannot be written: " + why);
     }
     r.opened = true;
   }
