@@ -348,6 +348,9 @@ void removed(const std::string& path) {
 
 void invalidate(Change what, const std::string& path) {
   switch (what) {
+    case Change::kLetGo:
+      keptfiles::dropPath(path);
+      break;
     case Change::kMade:
       dircache::added(path);
       break;

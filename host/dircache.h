@@ -32,7 +32,8 @@
 //
 // What makes them stale, and who says so: another program may change
 // anything at any time; the run's own changes are told through
-// invalidate() below, by the service that made them, after it made them.
+// invalidate() below, by the service that made them, after it made them
+// (and kLetGo just before a file goes).
 // Nothing else drops what is kept (apart from giving descriptors back when
 // the process runs out of them, and closing a file's or a directory's kept
 // descriptors before it is removed, which a file server refuses while they
@@ -71,6 +72,10 @@ namespace host::linuxhost {
 // The run's own changes, each told once after it is made, so that every
 // cache above that depends on it follows.
 enum class Change {
+  kLetGo,     // the file at path is about to be removed or replaced: its
+              // kept descriptor is closed first, so that no descriptor
+              // outlives the file's last name (a file server refuses to
+              // remove an open file; a local disk frees it only at the close)
   kMade,      // a file or directory made at path
   kRemoved,   // the file at path removed, or renamed away from path
   kReplaced,  // the file at path replaced or its attributes changed in place

@@ -104,7 +104,7 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
     // A file server refuses to remove a file that is still open (a
     // descriptor kept after its DOS close): it is closed first.
-    keptfiles::dropPath(r.host);
+    invalidate(Change::kLetGo, r.host);
     if (unlinkClosed(r.dirfd, r.leaf.c_str()) == 0) break;
     // The directory held open may have been replaced since: once more from
     // what is on the disk now.
@@ -182,6 +182,8 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     }
     return dosError(err);
   };
+  invalidate(Change::kLetGo, o.host);
+  invalidate(Change::kLetGo, n.host);
   int rc = -1;
   bool replaced = n.exists;
   if (!n.exists) {
