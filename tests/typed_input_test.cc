@@ -114,7 +114,10 @@ TEST_F(TypedInput, DescriptionsAndPrivilegeSourcesAreStoredInCodePage932) {
     EXPECT_EQ(c.substr(24, 20), dgt::pfn(kSjis + "-2", "B"));
     EXPECT_EQ(c.substr(2, 8), kSjis + "00  ");
   }
-  dgt::RunResult r = run("dgmkbox", {box, kNoForm + ",B"}, "C.UTF-8");
+  // --show names the drawing in the terminal's character set.
+  dgt::RunResult r = run("dgmkbox", {"--show", box}, "C.UTF-8");
+  EXPECT_NE(r.out.find(kUtf8 + "-2"), std::string::npos) << r.out;
+  r = run("dgmkbox", {box, kNoForm + ",B"}, "C.UTF-8");
   EXPECT_EQ(r.status, 2);
 
   const std::string src = d.root() + "/PRIV.TXT";

@@ -203,8 +203,11 @@ int show(const char* path) {
     const unsigned char* body = reinterpret_cast<const unsigned char*>(all.data()) + off + kHeaderSize;
     unsigned a = word16(body), b = word16(body + 2);
     size_t len = size_t(kHeaderSize) + 4 * size_t(a + b);
-    screenPrintf("%-8zu %.16s,%.4s %.2s   %.8s %.6s %c    %6u %6u %8zu\n", off, h.idxpfn,
-           h.idxpfn + 16, h.idxflg, h.usernm, h.idxdos, h.drmmy2[3], a, b, len);
+    // The names are code page 932: shown in the terminal's character set.
+    char line[160];
+    const int w = std::snprintf(line, sizeof line, "%-8zu %.16s,%.4s %.2s   %.8s %.6s %c    %6u %6u %8zu\n", off,
+                                h.idxpfn, h.idxpfn + 16, h.idxflg, h.usernm, h.idxdos, h.drmmy2[3], a, b, len);
+    screenWrite(line, w < int(sizeof line) ? w : int(sizeof line) - 1, true);
     ++n;
     if (a + b < 2 || off + len > all.size()) {
       screenPrintf("%-8zu damaged: the body is cut short or shorter than 8 bytes\n", off);
