@@ -159,18 +159,23 @@ int16_t AddPreview::makeUser(const char* idx, const char* user) {
     dmuchm(ctl, clen, kAttrGet, attr, st);
     if (isMissingFile(st)) say("   create group " + group + " (its directory and group control file)\n");
   }
-  // The slots of a new user, less those this preview gave away already.
-  std::vector<int> slots = freeSlots(ctl, clen);
-  size_t& given = slotsGiven_[key(ctl)];
-  if (given >= slots.size() || slots[given] > kGcMaxUser) {
-    because("the group control file of " + group + " has no slot left for another user");
-    return kGcFailed;
+  // A user registered already (a slot without its index) keeps its slot;
+  // a new one takes the next slot this preview has not given away yet.
+  int16_t usno = 0, st = 0;
+  drmfgd(ctl, clen, user, static_cast<int16_t>(std::strlen(user)), usno, st);
+  if (st != 0 || usno == 0) {
+    std::vector<int> slots = freeSlots(ctl, clen);
+    size_t& given = slotsGiven_[key(ctl)];
+    if (given >= slots.size() || slots[given] > kGcMaxUser) {
+      because("the group control file of " + group + " has no slot left for another user");
+      return kGcFailed;
+    }
+    usno = static_cast<int16_t>(slots[given++]);
   }
   Index& ix = at(idx);
   ix.made = true;
-  ix.usno = static_cast<int16_t>(slots[given]);
+  ix.usno = usno;
   ix.next = 1;
-  ++given;
   say("   create user " + group + "," + user + " (its slot and index)\n");
   return 0;
 }

@@ -112,7 +112,7 @@ class DryRun : public ::testing::TestWithParam<Case> {
   // protected; C:\EMPTY.DAT nothing.
   void SetUp() override {
     dgt::makeDirs(d_.path('C', "ZORVEN"));
-    dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN NONE\ngroup CD: JOE ANN BOB FULL\ngroup NEW: JOE ANN\ngroup SRC: LOST\n");
+    dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN NONE\ngroup CD: JOE ANN BOB FULL GHOST\ngroup NEW: JOE ANN\ngroup SRC: LOST\n");
     dgt::putCtl(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "NONE"}});
     dgt::putUser(d_, 'C', "AB", "JOE", 1,
                  {{"P1"}, {"P2", "", "N3"}, {"P3"}, {"P4", "", "  ", 60, 40}});
@@ -123,7 +123,8 @@ class DryRun : public ::testing::TestWithParam<Case> {
     dgt::putCtl(d_, 'C', "SRC", {{1, "LOST"}});
     dgt::putUser(d_, 'C', "SRC", "LOST", 1, {{"L1"}, {"L2"}});
     std::remove(dgt::storePath(d_, 'C', "SRC", "QX010002.XXX").c_str());
-    dgt::putCtl(d_, 'C', "CD", {{1, "JOE"}, {2, "FULL"}});
+    // GHOST holds slot 3 but has no index (a user whose index went).
+    dgt::putCtl(d_, 'C', "CD", {{1, "JOE"}, {2, "FULL"}, {3, "GHOST"}});
     dgt::putUser(d_, 'C', "CD", "JOE", 1, {{"P1"}, {"P2", "", "N2"}, {"P3"}});
     // FULL's index holds 1,023 drawings and no free entry: no room for one more.
     // (Laid out only for the cases that name it.)
@@ -135,6 +136,7 @@ class DryRun : public ::testing::TestWithParam<Case> {
     // A file left where the next new drawing of JOE (record 4) would go.
     if (std::string(GetParam().what).find("taken") != std::string::npos) {
       dgt::writeFile(dgt::storePath(d_, 'C', "CD", "QX010004.XXX"), "left over");
+      dgt::writeFile(dgt::storePath(d_, 'C', "CD", "QX030001.XXX"), "left over");
     }
     dgt::setReadOnly(dgt::storePath(d_, 'C', "CD", "QX010003.XXX"));
     box("BOX.DAT", {"P1", "P2 flag=N3", "P3", "P4 a=60 b=40"});
@@ -304,6 +306,9 @@ const Case kCases[] = {
     {"restore of a new drawing whose data file name is taken", "dgload",
      {"TO=C:CD,JOE", "DOS=C:\\TWICE.DAT"},
      {"SAME fail"}, {}},
+    {"restore into a registered user without an index, its slot's data file name taken", "dgload",
+     {"TO=C:CD,GHOST", "DOS=C:\\BOX.DAT"},
+     {"P1 fail"}, {"create user C:CD,GHOST"}},
     {"copy of a drawing whose source data file is gone", "dgxfer",
      {"FROM=C:SRC,LOST", "TO=C:CD,JOE", "BY=U"},
      {"L1 new", "L2 fail"}, {}},
