@@ -6,6 +6,7 @@
 #include "front/oprmsg.h"
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/drawing.h"
 #include "store/storepath.h"
 #include "store/trail.h"
 
@@ -27,7 +28,7 @@ int64_t freeBytes(int16_t drive, const char* dir) {
 }  // namespace
 
 bool drawingFits(const StoreGroup& dest, uint16_t a, uint16_t b) {
-  const int64_t need = 256 + 4 * (int64_t{a} + b);
+  const int64_t need = drawingLength(a, b);
   char dir[kStorePathMax];
   const int64_t avail = freeBytes(driveNumber(dest.drive), groupDirPath(dest, dir) >= 0 ? dir : nullptr);
   if (AddPreview* p = addPreview()) p->space(dest.drive, need, avail);

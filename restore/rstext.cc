@@ -9,6 +9,7 @@
 #include "front/oprmsg.h"
 #include "restore/restore.h"
 #include "store/dosfile.h"
+#include "store/drawing.h"
 #include "store/records.h"
 
 namespace {
@@ -121,7 +122,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
-  bodyln = int32_t(4 * (cnta + cntb) - 8);
+  bodyln = int32_t(drawingLength(cnta, cntb) - kHeaderSize - 8);
 
   // The body in one service (the host moves it inside the kernel where it
   // can, else in blocks of at least 64 KiB); a body shorter than its counts

@@ -4,6 +4,7 @@
 
 #include "store/dosfile.h"
 #include "store/index.h"
+#include "store/records.h"
 
 void ownerField(const char* user, size_t n, char* out) {
   if (n > 6) n = 6;
@@ -51,4 +52,15 @@ void returnFreshEntry(char* path, int16_t len, const char* name) {
   IxEntry old{};
   ixochn(path, len, head.ixtail, old, st);
   if (st == 0) idichn(path, len, head.ixtail, st);
+}
+
+int64_t drawingLength(uint32_t a, uint32_t b) { return kHeaderSize + 4 * (int64_t{a} + b); }
+
+long long drawingRecordLength(const char* head, size_t n) {
+  if (n < size_t{kHeaderSize} + 4) return -1;
+  const auto count = [&](size_t off) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(head[off]) |
+                                 (static_cast<unsigned char>(head[off + 1]) << 8));
+  };
+  return drawingLength(count(kHeaderSize), count(kHeaderSize + 2));
 }

@@ -29,3 +29,13 @@ bool renameWithoutReplacing(char* tmp, char* newp);
 // taken back only when it carries that name; with nullptr whatever the tail
 // is. Nothing is reported; a failing step leaves the index as it is.
 void returnFreshEntry(char* path, int16_t len, const char* name);
+
+// The length of a drawing record (a data file, or a record of a container)
+// whose body counts are a and b: the 256-byte header, then a body of
+// 4 * (a + b) bytes whose first 8 bytes hold the counts - the length the
+// restore reads and the space a new drawing needs.
+int64_t drawingLength(uint32_t a, uint32_t b);
+// The length of the drawing record whose first n bytes are head, from the
+// counts A and B (unsigned 16-bit) that open its body; -1 when head ends
+// before them.
+long long drawingRecordLength(const char* head, size_t n);

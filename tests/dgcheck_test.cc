@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "store/check_image.h"
 
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,13 @@ std::map<std::string, std::string> listedWithData(const dgt::Tree& t) {
   return out;
 }
 
+// A data file as dataOf makes it, with user's owner field (offset 2).
+std::string ownedData(const std::string& user, const std::string& name, const std::string& dos) {
+  std::string b = dgt::dataOf(name, dos);
+  b.replace(2, 8, (user + "00        ").substr(0, 8));
+  return b;
+}
+
 std::set<ChkKind> kinds(const std::vector<ChkProblem>& ps) {
   std::set<ChkKind> k;
   for (const ChkProblem& p : ps) k.insert(p.kind);
@@ -111,7 +119,10 @@ TEST(StoreCheck, RealSizeStoreChecksClean) {
       EXPECT_NE(r.out.find("; 0 problems"), std::string::npos) << r.out;
     }
   }
-  EXPECT_EQ(dgt::snap(d.dir('C')), before);
+  // Only the lock file that every run changing a group leaves is new.
+  dgt::Tree after = dgt::snap(d.dir('C'));
+  after.erase(std::string("ZORVEN/") + dgt::kLockFile);
+  EXPECT_EQ(dgt::snapshotChanges(before, after), "");
 }
 
 struct Damage {
@@ -207,6 +218,30 @@ const Damage kDamages[] = {
     {"ForwardLinksRunInACycle",
      [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 3 * 32, 1); }); },
      {ChkKind::kChain}, true},
+    // One way wrong, the other whole: the repair relinks from the whole way
+    // and keeps every drawing, never the shorter chain.
+    {"IxheadNamesAMiddleRecord",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 0, 2); }); },
+     {ChkKind::kChain, ChkKind::kHeader}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_EQ(dgt::ixChain(dgt::readFile(at(d, "JOE00.XXX"))), (std::vector<int>{1, 2, 3}));
+     }},
+    {"ForwardLinkSkipsARecord",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 1 * 32, 3); }); },
+     {ChkKind::kChain, ChkKind::kHeader}, true,
+     [](const dgt::Drives& d) {
+       const std::string ix = dgt::readFile(at(d, "JOE00.XXX"));
+       EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 2, 3}));
+       EXPECT_EQ(dgt::ixHdr(ix).ixcont, 3);
+     }},
+    {"IxtailPastTheEnd",
+     [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 2, 40); }); },
+     {ChkKind::kChain, ChkKind::kHeader}, true,
+     [](const dgt::Drives& d) {
+       const std::string ix = dgt::readFile(at(d, "JOE00.XXX"));
+       EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 2, 3}));
+       EXPECT_EQ(dgt::ixHdr(ix).ixtail, 3);
+     }},
     {"BothWaysBroken",
      [](const dgt::Drives& d) {
        edit(d, "JOE00.XXX", [](std::string& b) {
@@ -218,9 +253,50 @@ const Damage kDamages[] = {
     {"LinkOutOfTheIndex",
      [](const dgt::Drives& d) { edit(d, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 3 * 32, 40); }); },
      {ChkKind::kChain}, true},
+    // A data file no entry names that no add could have left is moved
+    // aside, never removed, so that it blocks no later add.
     {"DataFileNoEntryNames",
      [](const dgt::Drives& d) { dgt::writeFile(at(d, "QX019999.XXX"), dgt::dataOf(dgt::pfn("Q"), "019999")); },
-     {ChkKind::kStray}, false},
+     {ChkKind::kStray}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_FALSE(dgt::exists(at(d, "QX019999.XXX")));
+       EXPECT_EQ(dgt::readFile(at(d, "QX019999.SV0")), dgt::dataOf(dgt::pfn("Q"), "019999"));
+     }},
+    // A power cut after an add's rename reached the disk and before its
+    // index write did: the data file is registered again as the drawing
+    // its header names, in the record the add took - the free entry of its
+    // DOS name, or the index's next record.
+    {"PowerCutLostTheIndexWriteOfAReusedEntry",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "QX010004.XXX"), ownedData("JOE", dgt::pfn("P4"), "010004")); },
+     {ChkKind::kStray}, true,
+     [](const dgt::Drives& d) {
+       const std::string ix = dgt::readFile(at(d, "JOE00.XXX"));
+       EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 2, 3, 4}));
+       EXPECT_EQ(dgt::ixName(ix, 4), dgt::pfn("P4"));
+       EXPECT_EQ(dgt::ixFlag(ix, 4), "  ");
+     }},
+    {"PowerCutLostTheIndexWriteOfANewRecord",
+     [](const dgt::Drives& d) {
+       std::string b = ownedData("ANN", dgt::pfn("X2", "A"), "020002");
+       b.replace(50, 2, "x3");
+       dgt::writeFile(at(d, "QX020002.XXX"), b);
+     },
+     {ChkKind::kStray}, true,
+     [](const dgt::Drives& d) {
+       const std::string ix = dgt::readFile(at(d, "ANN00.XXX"));
+       EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 2}));
+       EXPECT_EQ(dgt::ixHdr(ix).ixnext, 3);
+       EXPECT_EQ(dgt::ixName(ix, 2), dgt::pfn("X2", "A"));
+       EXPECT_EQ(dgt::ixFlag(ix, 2), "x3");
+     }},
+    // One whose drawing the user lists already is no lost add: moved aside.
+    {"StrayOfADrawingListedAlready",
+     [](const dgt::Drives& d) { dgt::writeFile(at(d, "QX010004.XXX"), ownedData("JOE", dgt::pfn("P2"), "010004")); },
+     {ChkKind::kStray}, true,
+     [](const dgt::Drives& d) {
+       EXPECT_EQ(dgt::ixChain(dgt::readFile(at(d, "JOE00.XXX"))), (std::vector<int>{1, 2, 3}));
+       EXPECT_EQ(dgt::readFile(at(d, "QX010004.SV0")), ownedData("JOE", dgt::pfn("P2"), "010004"));
+     }},
     {"IxusnoOff", [](const dgt::Drives& d) { edit(d, "ANN00.XXX", [](std::string& b) { dgt::set16(b, 12, 7); }); },
      {ChkKind::kControl}, false},
     {"HeaderNamesAnotherDosName",
@@ -287,6 +363,48 @@ TEST_P(Damaged, FoundAndRepairedAsFarAsSafe) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, Damaged, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
+// --- the relinking, on index images ---
+
+// The image of an index as a file holds it.
+IxImage imageOf(const std::string& file) {
+  std::vector<ChkFinding> found;
+  bool short_ = false;
+  return indexImage(file, found, short_);
+}
+
+// Every index that one wrong link or header field leaves (each link of the
+// five live records and the freed one, each chain end and ixcont, set to
+// 0, every record, or one past the file) has one way of each chain that is
+// whole: the relinking gives back the index as it was, every drawing in
+// its place, and finds nothing left to say about it.
+TEST(StoreCheck, OneWrongFieldIsRelinkedLosingNothing) {
+  const std::string sound =
+      dgt::ixBuild(1, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P2")}, {3, dgt::pfn("P3")}, {4, dgt::pfn("P4")},
+                       {5, dgt::pfn("P5")}}, 7);
+  std::vector<size_t> fields = {0, 2, 4, 6, 10};  // ixhead ixtail idhead idtail ixcont
+  for (size_t rec = 1; rec <= 6; ++rec) {
+    fields.push_back(rec * 32);
+    fields.push_back(rec * 32 + 2);
+  }
+  for (size_t field : fields) {
+    for (int v = 0; v <= 8; ++v) {
+      std::string damaged = sound;
+      dgt::set16(damaged, field, v == 8 ? 40 : v);
+      if (damaged == sound) continue;
+      IxImage x = imageOf(damaged);
+      applyWrites(x, planRelink(x));
+      std::vector<int> live;
+      for (int16_t n : listedWalk(x).recs) live.push_back(n);
+      const std::string at = "offset " + std::to_string(field) + " = " + std::to_string(v);
+      EXPECT_EQ(live, (std::vector<int>{1, 2, 3, 4, 5})) << at;
+      EXPECT_EQ(x.h.ixcont, 5) << at;
+      std::vector<ChkFinding> left;
+      indexFindings(x, left);
+      EXPECT_TRUE(left.empty()) << at << ": " << (left.empty() ? "" : left[0].text);
+    }
+  }
+}
 
 // --- stopped runs of the commands as the checker's cases ---
 
@@ -404,8 +522,13 @@ TEST_F(Dgcheck, WholeStoreOfTheDefaultDrive) {
   r = run({"C:"});
   EXPECT_EQ(r.status, 4) << r.out;
   EXPECT_NE(r.out.find("C:\\ZORVEN\\CD\\QX019999.XXX"), std::string::npos) << r.out;
-  EXPECT_EQ(run({"--repair"}).status, 4);  // a data file is never removed
-  EXPECT_TRUE(fs::exists(dgt::storePath(d_, 'C', "CD", "QX019999.XXX")));
+  // A data file is never removed: it is moved aside, and the report says where.
+  r = run({"--repair"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("QX019999.XXX; moved aside to C:\\ZORVEN\\CD\\QX019999.SV0 (repaired)\n"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(dgt::readFile(dgt::storePath(d_, 'C', "CD", "QX019999.SV0")),
+            dgt::dataOf(dgt::pfn("LOST"), "019999"));
 }
 
 // A repair takes the group's lock as the commands do: while another run
@@ -428,6 +551,36 @@ TEST_F(Dgcheck, RepairWaitsForTheGroupsLock) {
   r = dgt::run("dgcheck", {"--repair", "C:AB"}, o);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_EQ(r.out.find("waiting"), std::string::npos) << r.out;
+  host::resetLinux();
+}
+
+// The repair checks the group only once it holds the lock: what another
+// run wrote while the repair waited (a drawing D4 added) is what the repair
+// works from, so D4 stays listed and its data file is no stray.
+TEST_F(Dgcheck, RepairChecksOnlyUnderTheLock) {
+  baseStore(d_);
+  edit(d_, "JOE00.XXX", [](std::string& b) { dgt::set16(b, 10, 5); });
+  d_.useInProcess('C');
+  ASSERT_EQ(host::current().lockGroup(3, "AB", [] {}), 0);
+  dgt::RunOptions o;
+  o.drives = &d_;
+  o.defaultDrive = 'C';
+  o.whileOut = "waiting for another run on group AB";
+  o.whileRunning = [&](int) {
+    std::string ix = dgt::ixBuild(1, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P2")}, {3, dgt::pfn("P3")},
+                                      {4, dgt::pfn("D4")}}, 5);
+    dgt::set16(ix, 10, 6);  // the other run counted on from the wrong count
+    dgt::writeFile(at(d_, "QX010004.XXX"), dgt::dataOf(dgt::pfn("D4"), "010004"));
+    dgt::writeFile(at(d_, "JOE00.XXX"), ix);
+    host::current().unlockGroups();
+  };
+  const dgt::RunResult r = dgt::run("dgcheck", {"--repair", "C:AB"}, o);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("ixcont is 6, the live chain holds 4 entries (repaired)\n"), std::string::npos) << r.out;
+  const std::string ix = dgt::readFile(at(d_, "JOE00.XXX"));
+  EXPECT_EQ(dgt::ixChain(ix), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(dgt::ixHdr(ix).ixcont, 4);
+  EXPECT_TRUE(dgt::storeProblems(d_).empty()) << dgt::problemText(dgt::storeProblems(d_));
   host::resetLinux();
 }
 

@@ -11,6 +11,8 @@ std::string fixData(const std::string& owner, const std::string& dos, const FixD
   std::string h;
   for (int i = 0; i < 256; ++i) h += static_cast<char>((i * 7 + seed * 13 + 1) & 0xFF);
   h = fixPatch(h, owner, dos);
+  // The drawing's name, as the entry image of a real header carries it.
+  h.replace(24, 20, pfn(d.pn, d.fn));
   h.replace(50, 2, d.flag);
   set16(h, 190, d.a);
   set16(h, 192, d.b);

@@ -29,7 +29,7 @@ struct FixDwg {
 };
 
 // A data file: 256-byte header whose bytes are a pattern of seed except the
-// owner (offset 2: user + "00", blank-padded to 8), the DOS name (44), the
+// owner (offset 2: user + "00", blank-padded to 8), the name (24: pfn), the DOS name (44), the
 // flag (50) and the two counts (190, 192); then the body.
 std::string fixData(const std::string& owner, const std::string& dos, const FixDwg& d, int seed);
 

@@ -45,7 +45,11 @@ void expectStoreSound(const Drives& d, char drive) {
 StoreSize putRealSizeStore(const Drives& d) {
   const auto drawings = [](int n) {
     std::vector<FixDwg> v;
-    for (int i = 1; i <= n; ++i) v.push_back({"P" + std::to_string(i), i % 3 == 0 ? "A" : ""});
+    for (int i = 1; i <= n; ++i) {
+      std::string pn = std::to_string(i);
+      pn.insert(0, 1, 'P');
+      v.push_back({pn, i % 3 == 0 ? "A" : ""});
+    }
     return v;
   };
   putCtl(d, 'C', "AR", {{1, "A100"}, {2, "A200"}});

@@ -521,4 +521,18 @@ int FaultHost::setDriveMap(int d) {
   return e != 0 ? e : driveMapAnswer;
 }
 
+std::string snapshotChanges(const std::map<std::string, std::string>& before,
+                            const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [path, bytes] : before) {
+    auto it = after.find(path);
+    if (it == after.end()) out += "removed " + path + "\n";
+    else if (it->second != bytes) out += "changed " + path + "\n";
+  }
+  for (const auto& [path, bytes] : after) {
+    if (before.count(path) == 0) out += "added " + path + "\n";
+  }
+  return out;
+}
+
 }  // namespace dgt

@@ -91,6 +91,10 @@ std::vector<std::string> listDir(const std::string& dir);
 // path ends in "/"). Compare two of them to
 // show that a run changed, added or removed nothing.
 std::map<std::string, std::string> snapshot(const std::string& dir);
+// The paths whose entries differ between two snapshots (added, removed or
+// changed), one a line: a short failure message for large stores.
+std::string snapshotChanges(const std::map<std::string, std::string>& before,
+                            const std::map<std::string, std::string>& after);
 // Clears (ro) or sets the owner-write bit: the DOS read-only attribute.
 void setReadOnly(const std::string& path, bool ro = true);
 // Writes the extended attribute user.DOSATTRIB with value, as setfattr
