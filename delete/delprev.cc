@@ -88,6 +88,7 @@ void DelPreview::stop(const char* name, const char* why, bool deletedAnyway, int
   tell(name, DelVerdict::kStop, why, deletedAnyway);
   char rest[21] = {};
   for (int16_t st = 0;;) {
+    host::current().beginStep();  // the next drawing
     drmpnp(counter, rest, DRMCM.sgpnm, st);
     if (st != kPnpMore && st != kPnpLast) return;
     ++counter;

@@ -76,8 +76,8 @@ int16_t removeEmptiedUser(const char* dosnm, const char* usrnm, char* idx, int16
 // NUL-terminated copy that the callee may change.
 using DelGroupUserFn = std::function<void(char* drivn, char* grpnm, char* usrnm)>;
 
-// The group selection of the delete command, which delgrp and the
-// selection preview share: upper-cases grpnm and refuses a group that
+// The group selection of the delete command, which delgrp walks (and so
+// its preview): upper-cases grpnm and refuses a group that
 // cannot name a directory (kBadName, before the privilege check), checks
 // the group privilege (the user is not compared) and the drive, sets the
 // group in DRMCM, then hands every registered user of the group control

@@ -1,6 +1,6 @@
 // The defaults every host has (the removal question answered by the
-// attributes, the copy's block loop, the look at a file's attributes and
-// size) and the Linux host's copy inside the kernel.
+// attributes, no replacement service, the copy's block loop, the look at a
+// file's attributes and size) and the Linux host's copy inside the kernel.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,6 +15,10 @@ int Host::removable(const char* path) {
   if (int e = getAttr(path, attr)) return e;
   return attr & (kAttrReadOnly | kAttrDirectory) ? 5 : 0;
 }
+
+int Host::createReplacement(const char*, bool, bool, int16_t&) { return 5; }
+int Host::putReplacement(int16_t) { return 5; }
+void Host::dropReplacement(int16_t) {}
 
 int Host::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) {
   static char block[kCopyBlock];

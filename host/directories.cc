@@ -36,6 +36,8 @@ bool lacksNoReplace(dev_t dev) {
   return false;
 }
 
+}  // namespace
+
 // Renames o to n, a name that the walk did not find: never onto a file that
 // is there. 0, EEXIST when a file is there after all (nothing moved: the
 // caller checks it as a found name), or the errno of the failure. Where the
@@ -75,6 +77,8 @@ int renameNoReplace(const Resolved& o, const Resolved& n) {
   if (errno != ENOENT) return errno;
   return retry([&] { return ::renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
 }
+
+namespace {
 
 // unlinkat of a file this process has just closed. Through a FUSE mount
 // of a file share the close reaches the server after close() returns, and

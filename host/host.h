@@ -135,6 +135,28 @@ class Host {
   static constexpr int kInStore = -5;
   static constexpr int kNotTheOperators = -6;
 
+  // An operator's own file that takes its name only once it is whole (a
+  // backup container). createReplacement makes the temporary file path +
+  // ".TMP" as createOutsideStore makes a file (so it is judged to lie
+  // outside every store, with every check of the operator's own files, and
+  // a leftover of a stopped run is emptied, not removed) and holds open the
+  // directory it was made and judged in. asTyped: path is a host path taken
+  // exactly as typed, and the name it replaces is its last component as
+  // spelled; else a DOS path whose name is found without regard to case.
+  // Without replace a file of that name is refused at once (kExists, the
+  // temporary file dropped). putReplacement closes the handle and renames
+  // the temporary file onto the name through that very directory - with
+  // replace the old file goes in the same rename, with no delete of its
+  // own; without, a name taken meanwhile is never replaced (kExists).
+  // dropReplacement closes the handle and removes the temporary file from
+  // that directory where it is still the file the handle wrote. Nothing is
+  // removed or replaced by a path looked up again. 0, kInStore, kExists or
+  // a DOS error code; these defaults answer 5 (no such service).
+  static constexpr int kExists = 80;  // DOS: the file exists
+  virtual int createReplacement(const char* path, bool asTyped, bool replace, int16_t& handle);
+  virtual int putReplacement(int16_t handle);
+  virtual void dropReplacement(int16_t handle);
+
   // The C run time's remove(): 0, or the error number 2 (no such file) or
   // 13 (permission denied, also for a read-only file, a directory or a
   // read-only file system); any other failure is another nonzero number.
@@ -277,6 +299,11 @@ class HostWrapper : public Host {
   int createOutsideStore(const char* p, int a, int16_t& h) override {
     return base_.createOutsideStore(p, a, h);
   }
+  int createReplacement(const char* p, bool t, bool r, int16_t& h) override {
+    return base_.createReplacement(p, t, r, h);
+  }
+  int putReplacement(int16_t h) override { return base_.putReplacement(h); }
+  void dropReplacement(int16_t h) override { base_.dropReplacement(h); }
   int crtRemove(const char* p) override { return base_.crtRemove(p); }
   bool readTextFile(const char* p, std::string& t) override { return base_.readTextFile(p, t); }
   int writePrivate(const char* p, const void* b, size_t n, bool g) override {

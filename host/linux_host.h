@@ -250,6 +250,10 @@ class LinuxHost final : public Host {
   // The own-file services' verdict on a file opened for reading by the DOS
   // path path as descriptor fd: 0, kInStore or kNotTheOperators.
   int judgeOwnFile(int fd, const char* path);
+  // The operator's own file put in place whole (ownreplace.cc).
+  int createReplacement(const char* path, bool asTyped, bool replace, int16_t& handle) override;
+  int putReplacement(int16_t handle) override;
+  void dropReplacement(int16_t handle) override;
 
   // How a walk looks at a last component that may be missing.
   enum class Last {
@@ -359,6 +363,11 @@ class LinuxHost final : public Host {
 // Forgets which file systems were found to lack the rename that replaces
 // nothing (directories.cc), when the host starts again.
 void forgetRenameSupport();
+
+// Renames o's last component to n's, never onto a file that is there: 0,
+// EEXIST when a file is there (nothing moved), or the errno of the failure
+// (directories.cc).
+int renameNoReplace(const Resolved& o, const Resolved& n);
 
 // The drives' store roots by device and inode (storeroots.cc).
 struct DirId {

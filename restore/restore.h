@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "store/index.h"
 
@@ -89,6 +90,17 @@ struct RstdosResult {
 // group grpnm, user usrnm, under rule option. Result RstdosResult.
 int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
            char* usrid, char* paswad, int16_t handle);
+
+// The group form of the command: true when dosnm names a folder (a group
+// backup that dgsave wrote); the entry takes it so only with a "TO=" that
+// names no user.
+bool isGroupBackupFolder(const char* dosnm);
+// Restores every user of the group backup folder RST.dosnm into drive
+// RST.drivn, group RST.grpnm, each into the user the folder's list names,
+// with its closing line where closing is set; a folder without a list gets
+// a line that says so. It ends early where busy() tells that another run
+// holds the group. The last user's RstdosResult.
+int rstgrp(int16_t handle, bool closing, const std::function<bool()>& busy);
 
 // Results of rstrep.
 struct RstrepResult {

@@ -155,7 +155,12 @@ int dgload_main(int argc, char* argv[]) {
   // takes the lock once the privilege check lets it restore); a preview
   // takes no lock.
   LockOrPreview held(dry, "dgload", recorded ? RST.drivn : "", RST.grpnm, handle, RST.flg2);
-  if (recorded) {
+  // A group without a user and a folder: the group backup of dgsave, each
+  // user with its own closing line (none in the preview).
+  const bool group = RST.usrnm[0] == '\0' && isGroupBackupFolder(RST.dosnm);
+  if (recorded && group) {
+    res = rstgrp(handle, !dry, [&] { return held.busy(); });
+  } else if (recorded) {
     res = rstdos(RST.drivn, RST.grpnm, RST.usrnm, RST.dosnm, RST.option, RST.usrid, RST.paswad,
                  handle);
   }
@@ -170,10 +175,12 @@ int dgload_main(int argc, char* argv[]) {
     held.preview()->close();
     return RstExit::kRan;
   }
-  oprmsg(handle, RST.flg2,
-         res == RstdosResult::kStopped ? OprMsg::kConvertStopped
-         : res == RstdosResult::kDone  ? OprMsg::kConverted
-                                       : OprMsg::kNotConverted);
+  if (!group) {
+    oprmsg(handle, RST.flg2,
+           res == RstdosResult::kStopped ? OprMsg::kConvertStopped
+           : res == RstdosResult::kDone  ? OprMsg::kConverted
+                                         : OprMsg::kNotConverted);
+  }
   if (RST.flg2 != kOutScreen) {
     int16_t st = 0;
     dmufic(handle, st);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,7 +107,8 @@ class Dgsave : public ::testing::Test {
 TEST_F(Dgsave, SaveThenLoadIntoAnEmptyUserGivesBackEveryByte) {
   dgt::RunResult r = run("dgsave", {"FROM=C:AB,JOE", "BY=U", "DOS=" + box_});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("\r\ndgsave: 5 drawings, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ndgsave: 5 drawings, "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << "our own tool's lines end in LF";
   EXPECT_FALSE(dgt::exists(d_.path('C', "BOX.DAT.TMP")));
   r = run("dgload", {"TO=D:AB,JOE", "DOS=" + box_});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -183,7 +185,7 @@ TEST_F(Dgsave, NothingIsWrittenWhenTheSaveFails) {
       {{"FROM=C:AB,JOE", "BY=U"}, 2, "dgsave: DOS= is missing"},
       {{"FROM=C:AB,JOE", "DOS=" + box_}, 2, "dgsave: FROM= is missing, or DWG= for BY=D"},
       {{"--force", "FROM=C:AB,JOE", "DOS=" + box_}, 2, "dgsave: unrecognized option '--force'"},
-      {{"FROM=C:AB,JOE", "OPT=3", "DOS=" + box_}, 2, "dgsave: a keyword"},
+      {{"FROM=C:AB,JOE", "OPT=3", "DOS=" + box_}, 2, "dgsave: a keyword or its value is not dgpurge's or DOS=: OPT=\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -195,6 +197,122 @@ TEST_F(Dgsave, NothingIsWrittenWhenTheSaveFails) {
   }
   const dgt::RunResult r = run("dgsave", {"--version"});
   EXPECT_EQ(r.out, "dgsave (drawing store tools) " DG_PROJECT_VERSION "\n");
+  for (const char* help : {"--help", "-h"}) {
+    const dgt::RunResult h = run("dgsave", {help});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out.rfind("Usage: dgsave ", 0), 0u);
+  }
+}
+
+TEST_F(Dgsave, ALinuxPathIsUsedExactlyAsTyped) {
+  const std::string home = d_.root() + "/home";
+  dgt::makeDirs(home);
+  dgt::writeFile(home + "/Notes.box", "not mine to replace");
+  struct Case {
+    std::vector<std::string> opts;
+    std::string dos;       // as typed
+    std::string file;      // what must then be there, below the drives' root
+    int status;
+    std::string err;       // standard error
+  } cases[] = {
+      {{}, home + "/Brackets.box", "home/Brackets.box", 0, ""},
+      {{}, "./home/rel.box", "home/rel.box", 0, ""},
+      {{}, "home/plain.Box", "home/plain.Box", 0, ""},
+      // Only that exact name: Notes.box is another file.
+      {{}, home + "/notes.box", "home/notes.box", 0, ""},
+      {{}, home + "/notes.box", "home/notes.box", 1, "dgsave: " + home + "/notes.box exists; --replace replaces it\n"},
+      {{"--replace"}, home + "/notes.box", "home/notes.box", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    std::vector<std::string> args = c.opts;
+    for (const char* a : {"FROM=C:AB,ANN", "BY=U"}) args.push_back(a);
+    args.push_back("DOS=" + c.dos);
+    const dgt::RunResult r = run("dgsave", args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 0) EXPECT_NE(r.out.find(" bytes in " + c.dos + "\n"), std::string::npos) << r.out;
+    const auto ann = listing('C', "AB", "ANN");
+    EXPECT_EQ(dgt::readFile(d_.root() + "/" + c.file), ann[0].data + ann[1].data);
+  }
+  EXPECT_EQ(dgt::readFile(home + "/Notes.box"), "not mine to replace");
+  EXPECT_EQ(dgt::listDir(home),
+            (std::vector<std::string>{"Brackets.box", "Notes.box", "notes.box", "plain.Box", "rel.box"}));
+}
+
+TEST_F(Dgsave, AGroupSavedIntoAFolderComesBackWhole) {
+  // Users of real size beside JOE and ANN, with read-only data files by
+  // mode and by Samba's attribute, which stop the purge where they stand.
+  std::vector<std::pair<int, Dwg>> big;
+  for (int i = 1; i <= 200; ++i) {
+    const char* flag = i % 9 == 0 ? "x3" : "  ";
+    big.push_back({i, {dgt::numbered("B", i), "", flag, flag, 3 + i % 5}});
+  }
+  put("BIG", 3, big, 201);
+  dgt::putCtl(d_, 'C', "AB", {{1, "JOE"}, {2, "ANN"}, {3, "BIG"}});
+  dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN BIG\n");
+  dgt::setReadOnly(dgt::storePath(d_, 'C', "AB", "QX" + dgt::dosName(3, 120) + ".XXX"));
+  dgt::setDosAttrib(dgt::storePath(d_, 'C', "AB", "QX" + dgt::dosName(3, 160) + ".XXX"), dgt::kSambaReadOnlyHidden);
+  const std::map<std::string, std::vector<Listed>> before = {
+      {"JOE", listing('C', "AB", "JOE")}, {"ANN", listing('C', "AB", "ANN")}, {"BIG", listing('C', "AB", "BIG")}};
+  const std::string folder = d_.root() + "/backup";
+  dgt::makeDirs(folder);
+
+  dgt::RunResult r = run("dgsave", {"FROM=C:AB", "BY=G", "DOS=" + folder});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dgt::listDir(folder), (std::vector<std::string>{"ANN.box", "BIG.box", "DGSAVE.LST", "JOE.box"}));
+  EXPECT_NE(r.out.find("\ndgsave: 3 users, 207 drawings, "), std::string::npos) << r.out;
+  // The purge leaves what it refuses and what its stops keep; the restore
+  // (OPT=3) gives every user back, each into itself.
+  r = run("dgpurge", {"FROM=C:AB", "BY=G"});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_LT(listing('C', "AB", "BIG").size(), before.at("BIG").size());
+  dgt::setReadOnly(dgt::storePath(d_, 'C', "AB", "QX" + dgt::dosName(3, 120) + ".XXX"), false);
+  dgt::setDosAttrib(dgt::storePath(d_, 'C', "AB", "QX" + dgt::dosName(3, 160) + ".XXX"), "0x0");
+  r = run("dgload", {"TO=C:AB", "DOS=" + folder});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const auto& [user, was] : before) {
+    SCOPED_TRACE(user);
+    std::map<std::string, Listed> got;
+    for (const Listed& l : listing('C', "AB", user)) got[l.name] = l;
+    ASSERT_EQ(got.size(), was.size());
+    for (const Listed& w : was) {
+      SCOPED_TRACE(w.name);
+      ASSERT_EQ(got.count(w.name), 1u);
+      EXPECT_EQ(got[w.name].flag, w.flag);
+      EXPECT_EQ(got[w.name].data, dgt::fixPatch(w.data, user, got[w.name].dos));
+    }
+  }
+  dgt::expectStoreSound(d_, 'C');
+
+  // A group whose purge takes it whole (its directory goes with its last
+  // user) is made again by the restore.
+  dgt::putGroup(d_, 'C', "XY", {{1, "BOB", {{2, dgt::pfn("P1")}, {1, dgt::pfn("P2", "A")}}}, {2, "EVE", {{1, dgt::pfn("Q1")}}}});
+  dgt::putPriv(d_, 'C', "class 1\ngroup AB: JOE ANN BIG\ngroup XY: BOB EVE\n");
+  const std::vector<Listed> bob = listing('C', "XY", "BOB"), eve = listing('C', "XY", "EVE");
+  const std::string xy = d_.root() + "/xy/";
+  ASSERT_EQ(run("dgsave", {"FROM=C:XY", "BY=G", "DOS=" + xy}).status, 1) << "a folder that is not there";
+  dgt::makeDirs(xy);
+  ASSERT_EQ(run("dgsave", {"FROM=C:XY", "BY=G", "DOS=" + xy}).status, 0);
+  ASSERT_EQ(run("dgpurge", {"FROM=C:XY", "BY=G"}).status, 0);
+  ASSERT_FALSE(dgt::exists(dgt::storePath(d_, 'C', "XY")));
+  r = run("dgload", {"TO=C:XY", "DOS=" + xy});
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const auto& [user, was] : {std::pair{std::string("BOB"), bob}, std::pair{std::string("EVE"), eve}}) {
+    const std::vector<Listed> got = listing('C', "XY", user);
+    ASSERT_EQ(got.size(), was.size()) << user;
+    for (size_t i = 0; i < was.size(); ++i) {
+      EXPECT_EQ(got[i].name, was[i].name);
+      // The saved record carries its index flag in its header.
+      EXPECT_EQ(got[i].data, dgt::fixPatch(was[i].data, user, got[i].dos).replace(50, 2, was[i].flag));
+    }
+  }
+  dgt::expectStoreSound(d_, 'C');
+
+  // A folder without the list restores nothing and says so.
+  dgt::makeDirs(d_.root() + "/empty");
+  r = run("dgload", {"TO=C:AB", "DOS=" + d_.root() + "/empty"});
+  EXPECT_NE(r.out.find("HOLDS NO GROUP BACKUP"), std::string::npos) << r.out;
 }
 
 }  // namespace
