@@ -70,7 +70,7 @@ void dropTemporary(Replacement& r) {
   if (holds(r.dirfd, r.tmpLeaf, r.dev, r.ino)) {
     keptfiles::dropPath(joinPath(r.dirHost, r.tmpLeaf));
     ::unlinkat(r.dirfd, r.tmpLeaf.c_str(), 0);
-    dircache::removed(joinPath(r.dirHost, r.tmpLeaf));
+    invalidate(Change::kRemoved, joinPath(r.dirHost, r.tmpLeaf));
   }
   ::close(r.dirfd);
 }
@@ -161,8 +161,8 @@ int LinuxHost::putReplacement(int16_t handle) {
     dropTemporary(r);
     return e;
   }
-  dircache::removed(joinPath(r.dirHost, r.tmpLeaf));
-  if (!existed) dircache::added(target);
+  invalidate(Change::kRemoved, joinPath(r.dirHost, r.tmpLeaf));
+  invalidate(existed ? Change::kReplaced : Change::kMade, target);
   ::close(r.dirfd);
   return 0;
 }

@@ -231,7 +231,9 @@ TEST_F(Dgsave, ALinuxPathIsUsedExactlyAsTyped) {
     const dgt::RunResult r = run("dgsave", args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, c.err);
-    if (c.status == 0) EXPECT_NE(r.out.find(" bytes in " + c.dos + "\n"), std::string::npos) << r.out;
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find(" bytes in " + c.dos + "\n"), std::string::npos) << r.out;
+    }
     const auto ann = listing('C', "AB", "ANN");
     EXPECT_EQ(dgt::readFile(d_.root() + "/" + c.file), ann[0].data + ann[1].data);
   }
