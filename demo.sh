@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the programs of the session (quietly: only a failing build shows what it
-# printed), then runs the README's example session as it stands there, in
-# the new directory build/demo: with no DG_DRIVE_<L> set, drive C is the
+# Builds every program - the three commands and each tool of tools/ - into
+# build/bin (quietly: only a failing build shows what it printed), then
+# runs the README's example session as it stands there, in the new
+# directory build/demo: with no DG_DRIVE_<L> set, drive C is the
 # current directory, so the store is build/demo/ZORVEN.
 set -euo pipefail
 cd "$(dirname "$0")"
 mkdir -p build
 log=build/demo-build.log
+programs="dgpurge dgxfer dgload"
+for src in tools/*.cc; do programs+=" $(basename "$src" .cc)"; done
 if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build build -j"$(nproc)" --target dgpurge dgxfer dgload dgpriv dgmkbox dgls; } >"$log" 2>&1; then
+       cmake --build build -j"$(nproc)" --target $programs; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "demo.sh: the build failed (its output above, also in $log)" >&2
   exit 1
