@@ -34,8 +34,6 @@ int16_t pathDrive(const char* path) {
 // The hex fields of the trace lines show 16-bit registers.
 unsigned hex16(int16_t v) { return static_cast<uint16_t>(v); }
 
-bool latchSet() { return DRMDK.dkerrc != 0; }
-
 // Every service runs its DOS work under the error latch: with the latch set
 // the work is not done and status receives the latch value; a latch set
 // during the work (it may stop part-way by returning) replaces the status

@@ -75,7 +75,7 @@ class Ixfile {
 
 // The status of a failed file operation: the latch when it is set, else
 // kIxFailed.
-int16_t failed() { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : kIxFailed; }
+int16_t failed() { return latchOr(kIxFailed); }
 
 // A record that a link may name: 1 .. ixnext - 1 (and never past the last
 // record with a valid offset). A link that a routine has to follow and that
@@ -356,32 +356,32 @@ int16_t setEntryFlag(const char* path, int16_t len, int16_t recno, const char* f
 }  // namespace
 
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : appendToLiveChain(path, len, recno, entry);
+  status = latchSet() ? DRMDK.dkerrc : appendToLiveChain(path, len, recno, entry);
   trace("ixichn", status);
 }
 
 void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, true);
+  status = latchSet() ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, true);
   trace("ixochn", status);
 }
 
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : appendToFreeChain(path, len, recno);
+  status = latchSet() ? DRMDK.dkerrc : appendToFreeChain(path, len, recno);
   trace("idichn", status);
 }
 
 void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, false);
+  status = latchSet() ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, false);
   trace("idochn", status);
 }
 
 void drmfih(const char* path, int16_t len, const char* pnfn, const char* flag, IxEntry& entry,
             int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : addDrawingEntry(path, len, pnfn, flag, entry);
+  status = latchSet() ? DRMDK.dkerrc : addDrawingEntry(path, len, pnfn, flag, entry);
   trace("drmfih", status);
 }
 
 void drmfid(const char* path, int16_t len, int16_t recno, const char* flag, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : setEntryFlag(path, len, recno, flag);
+  status = latchSet() ? DRMDK.dkerrc : setEntryFlag(path, len, recno, flag);
   trace("drmfid", status);
 }

@@ -21,9 +21,6 @@ bool isLinkInUse(int16_t link, int16_t most) { return link >= 0 && link <= most;
 
 bool tracing() { return DRMDK.dkerrd == 1; }
 
-// The latch, when a service call has set it, replaces the routine's status.
-int16_t latchOr(int16_t status) { return DRMDK.dkerrc != 0 ? DRMDK.dkerrc : status; }
-
 // The step of drmgcl, drmlsk and drmred on the listing handle: status
 // kLstNotOpen when no index is open for listing, the latch value while the
 // latch is set; else work runs and sets status.
@@ -31,7 +28,7 @@ template <class Work>
 void onListingHandle(int16_t& status, Work work) {
   if (DRMDK.drmhdl == 0) {
     status = kLstNotOpen;
-  } else if (DRMDK.dkerrc != 0) {
+  } else if (latchSet()) {
     status = DRMDK.dkerrc;
   } else {
     work();
@@ -156,7 +153,7 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
 int16_t readInOneCall(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
   done = 0;
   int e = host::current().read(handle, buf, count, done);
-  if (DRMDK.dkerrc != 0) return DRMDK.dkerrc;
+  if (latchSet()) return DRMDK.dkerrc;
   return e != 0 ? kLstReadFailed : 0;
 }
 
@@ -198,7 +195,7 @@ void openForListing(char* path, int16_t len, int16_t& status,
                     void (*opener)(char*, int16_t&, int16_t&)) {
   if (DRMDK.drmhdl != 0) {
     status = kLstNotOpen;
-  } else if (DRMDK.dkerrc != 0) {
+  } else if (latchSet()) {
     status = DRMDK.dkerrc;
   } else {
     int16_t h = len;
@@ -257,19 +254,19 @@ void drmred(void* buf, int16_t count, int16_t& status) {
 }
 
 void drmpnp(int16_t& counter, char* name, char* dosname, int16_t& status) {
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : nextListedEntry(counter, name, dosname);
+  status = latchSet() ? DRMDK.dkerrc : nextListedEntry(counter, name, dosname);
   if (tracing()) screenPrintf("\ndrmpnp(*r)->%6d", status);
 }
 
 void searchOpenIndex(int16_t handle, const char* name, IxEntry& entry, int16_t& recno,
                      int16_t& status) {
   recno = 0;
-  status = DRMDK.dkerrc != 0 ? DRMDK.dkerrc : find(handle, name, entry, recno);
+  status = latchSet() ? DRMDK.dkerrc : find(handle, name, entry, recno);
   if (status != 0) recno = 0;
 }
 
 void drmpsr(IxEntry& entry, const char* name, char* dosname, int16_t& recno, int16_t& status) {
-  if (DRMDK.dkerrc != 0) {
+  if (latchSet()) {
     status = DRMDK.dkerrc;
   } else {
     recno = 0;
@@ -300,7 +297,7 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
   // Records 1 to 1023 in one read; the scan meets them in file order, as
   // far as the read brought whole records (the latch stops it at once).
   uint16_t done = 0;
-  if (DRMDK.dkerrc == 0 &&
+  if (!latchSet() &&
       host::current().read(h, indexImage + kIxRecLen, kIxMaxRec * kIxRecLen, done) == 0) {
     for (int16_t n = 1; n <= done / kIxRecLen; ++n) {
       const char* rec = indexImage + static_cast<size_t>(n) * kIxRecLen;

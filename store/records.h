@@ -131,3 +131,11 @@ static_assert(sizeof(DrmdkRec) == 8);
 extern DrmcmRec DRMCM;
 extern DrmdkRec DRMDK;
 extern EngRec ENG;
+
+// The error latch: while DRMDK.dkerrc is set, every store routine ends at
+// once with its value, before the disk and after any DOS call that leaves it
+// set.
+inline bool latchSet() { return DRMDK.dkerrc != 0; }
+
+// v, or the latch value when the latch is set.
+inline int16_t latchOr(int16_t v) { return latchSet() ? DRMDK.dkerrc : v; }

@@ -46,13 +46,6 @@ struct GcImage {
   }
 };
 
-// The error latch: while it is set, a registry routine ends at once with
-// its value, before the disk and after any DOS call that leaves it set.
-bool latchSet() { return DRMDK.dkerrc != 0; }
-
-// v, or the latch value when the latch is set.
-int16_t latchOr(int16_t v) { return latchSet() ? DRMDK.dkerrc : v; }
-
 // What a registry routine makes of the status st of the DOS call it just
 // made: the latch value when the latch is set, kGcFailed for any other failure, 0
 // to go on.
