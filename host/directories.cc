@@ -75,7 +75,7 @@ int renameNoReplace(const Resolved& o, const Resolved& n) {
   struct stat st;
   if (fstatat(n.dirfd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
-  return retry([&] { return ::renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
+  return retry([&] { return sys::calls().renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -205,7 +205,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     }
   }
   // A file to replace, checked above.
-  if (rc != 0 && retry([&] { return ::renameat(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str()); }) != 0) {
+  if (rc != 0 && retry([&] { return sys::calls().renameat(o.dirfd, o.leaf.c_str(), n.dirfd, n.leaf.c_str()); }) != 0) {
     return failed(errno);
   }
   if (S_ISDIR(o.mode) || (S_ISLNK(o.mode) && isDir(n.host))) {

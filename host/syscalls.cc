@@ -7,6 +7,10 @@
 namespace host::sys {
 namespace {
 
+int kernelRenameat(int oldDirfd, const char* oldName, int newDirfd, const char* newName) {
+  return ::renameat(oldDirfd, oldName, newDirfd, newName);
+}
+
 int kernelRenameat2(int oldDirfd, const char* oldName, int newDirfd, const char* newName, unsigned flags) {
   return ::renameat2(oldDirfd, oldName, newDirfd, newName, flags);
 }
@@ -15,7 +19,7 @@ int kernelLinkat(int oldDirfd, const char* oldName, int newDirfd, const char* ne
   return ::linkat(oldDirfd, oldName, newDirfd, newName, flags);
 }
 
-constexpr Calls kKernel{kernelRenameat2, kernelLinkat};
+constexpr Calls kKernel{kernelRenameat, kernelRenameat2, kernelLinkat};
 Calls inUse = kKernel;
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The system calls that the Linux host makes through a seam of its own, so
 // that a test can answer one as a file system that lacks it does (a FUSE
 // or network mount where renameat2's RENAME_NOREPLACE fails with EINVAL,
-// or where hard links fail). Everything else calls the kernel directly.
+// or where hard links fail), or watch it (what is open when a rename
+// replaces a file). Everything else calls the kernel directly.
 #pragma once
 
 namespace host::sys {
 
 struct Calls {
+  int (*renameat)(int oldDirfd, const char* oldName, int newDirfd, const char* newName);
   int (*renameat2)(int oldDirfd, const char* oldName, int newDirfd, const char* newName, unsigned flags);
   int (*linkat)(int oldDirfd, const char* oldName, int newDirfd, const char* newName, int flags);
 };

@@ -398,6 +398,32 @@ TEST_F(HostTest, AReopenedFileIsTheFileAsItIsNow) {
   }
 }
 
+// A file that the run replaces is let go first: no descriptor kept after
+// its close is open on it when the rename replaces it (a file server
+// refuses to remove an open file, and a local disk frees it only at the
+// close). The rename is watched through the host's system-call seam.
+std::string renameTarget;  // the host path that the watched rename replaces
+bool targetOpenAtRename = false;
+int renameWatchingTarget(int od, const char* o, int nd, const char* n) {
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == renameTarget) targetOpenAtRename = true;
+  }
+  return ::renameat(od, o, nd, n);
+}
+
+TEST_F(HostTest, NoKeptDescriptorIsOpenOnAFileTheRunReplaces) {
+  renameTarget = d.path('C', "ZORVEN/AB/KEPT.XXX");
+  dgt::writeFile(renameTarget, "kept");
+  dgt::writeFile(d.path('C', "ZORVEN/AB/NEW.XXX"), "new");
+  ASSERT_EQ(readVia("C:\\ZORVEN\\AB\\KEPT.XXX"), "kept");  // its descriptor kept now
+  host::sys::calls().renameat = renameWatchingTarget;
+  EXPECT_EQ(H().rename("C:\\ZORVEN\\AB\\NEW.XXX", "C:\\ZORVEN\\AB\\KEPT.XXX"), 0);
+  host::sys::useKernelCalls();
+  EXPECT_FALSE(targetOpenAtRename);
+  EXPECT_EQ(dgt::readFile(renameTarget), "new");
+}
+
 // The descriptors kept after a close stay few however many files a run
 // opens, and give way when the process has no descriptor left for an open.
 TEST_F(HostTest, KeptDescriptorsStayFewAndGiveWay) {
