@@ -242,31 +242,19 @@ int dgxfer_main(int argc, char* argv[]) {
   }
 
   // The message file.
-  if (CPY.flnm[0] == '\0') {
-    if (CPY.flag == 1) {
-      printUsage(handle, kOutScreen);
-      return CpyExit::kUsage;
-    }
-  } else {
-    if (CPY.msopt[0] != 'N' && CPY.msopt[0] != 'F') {
-      printUsage(handle, kOutScreen);
-      return CpyExit::kUsage;
-    }
+  const int16_t msgMode = messageFileMode(CPY.flnm, CPY.flag, CPY.msopt);
+  if (msgMode == kMsgAskUsage) {
+    printUsage(handle, kOutScreen);
+    return CpyExit::kUsage;
   }
-  if (CPY.flnm[0] != '\0' && !dry) {
+  if (msgMode != kOutScreen && !dry) {
     // A preview makes no message file: its lines go to the screen.
-    char name[sizeof CPY.flnm + 1];
-    std::memcpy(name, CPY.flnm, sizeof CPY.flnm);
-    int16_t len = static_cast<int16_t>(std::strlen(CPY.flnm));
-    int16_t st = 0;
-    createOwnFile(name, len, st);
-    if (st != 0) {
+    if (!makeMessageFile(CPY.flnm, handle)) {
       cpymsg(handle, kOutScreen, CpyMsg::kMsgFileError);
       printUsage(handle, kOutScreen);
       return CpyExit::kUsage;
     }
-    handle = len;
-    CPY.flg2 = CPY.msopt[0] == 'F' ? kOutFile : kOutBoth;
+    CPY.flg2 = msgMode;
     prmcpy(handle);
   }
   // Closes the message file (if any) and hands the status back.

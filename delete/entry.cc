@@ -166,28 +166,21 @@ int dgpurge_main(int argc, char* argv[]) {
     return DelExit::kUsage;
   }
 
-  if (DEL.flnm[0] == '\0') {
-    if (DEL.flag == 1) {
-      printDeleteUsage(handle, kOutScreen);
-      return DelExit::kUsage;
-    }
-  } else {
+  const int16_t msgMode = messageFileMode(DEL.flnm, DEL.flag, DEL.msopt);
+  if (msgMode == kMsgAskUsage) {
+    printDeleteUsage(handle, kOutScreen);
+    return DelExit::kUsage;
+  }
+  if (msgMode != kOutScreen) {
+    // The purge's echo shows the option letter upper-cased.
     if (DEL.msopt[0] >= 'a' && DEL.msopt[0] <= 'z')
       DEL.msopt[0] = static_cast<char>(DEL.msopt[0] - 'a' + 'A');
-    if (DEL.msopt[0] != 'N' && DEL.msopt[0] != 'F') {
-      printDeleteUsage(handle, kOutScreen);
-      return DelExit::kUsage;
-    }
-    int16_t len = static_cast<int16_t>(std::strlen(DEL.flnm));
-    int16_t st = 0;
-    createOwnFile(DEL.flnm, len, st);
-    if (st != 0) {
+    if (!makeMessageFile(DEL.flnm, handle)) {
       delmsg(handle, kOutScreen, DelMsg::kMsgFileError);
       printDeleteUsage(handle, kOutScreen);
       return DelExit::kUsage;
     }
-    handle = len;
-    DEL.flg2 = DEL.msopt[0] == 'F' ? kOutFile : kOutBoth;
+    DEL.flg2 = msgMode;
     prmdel(handle);
   }
 

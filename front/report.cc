@@ -102,3 +102,20 @@ void msgerr() {
 }
 
 int16_t gtcinf() { return static_cast<int16_t>(host::current().country() & 0xFF); }
+
+int16_t messageFileMode(const char* flnm, int16_t flag, const char* msopt) {
+  if (flnm[0] == '\0') return flag == 1 ? kMsgAskUsage : kOutScreen;
+  const char letter = upper(msopt[0]);
+  if (letter == 'N') return kOutBoth;
+  if (letter == 'F') return kOutFile;
+  return kMsgAskUsage;
+}
+
+bool makeMessageFile(char* flnm, int16_t& handle) {
+  int16_t len = static_cast<int16_t>(std::strlen(flnm));
+  int16_t st = 0;
+  createOwnFile(flnm, len, st);
+  if (st != 0) return false;
+  handle = len;
+  return true;
+}

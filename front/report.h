@@ -46,6 +46,20 @@ inline constexpr int16_t kMsgFile = 0;    // the name may name a message file
 // else kMsgFile.
 int16_t msgchk(const char* name);
 
+// What a command's "MSG=" asks for, before the message file is made: no
+// message file (kOutScreen) where neither a name nor "MSG=" was given; the
+// reports' output mode where a name was, kOutBoth for the option letter N
+// and kOutFile for F, the letter taken in upper case (msopt itself is left
+// as it is); kMsgAskUsage, the usage text, for "MSG=" without a name
+// (flag 1) or with any other letter.
+inline constexpr int16_t kMsgAskUsage = 1;
+int16_t messageFileMode(const char* flnm, int16_t flag, const char* msopt);
+
+// Makes the message file named flnm (an existing one is emptied; one that
+// lies in a store or is not the operator's is refused). True with its
+// handle; false, handle untouched, when it cannot be made.
+bool makeMessageFile(char* flnm, int16_t& handle);
+
 // Prints "PRIVILEGE FILE NOT FOUND" (Japanese by ENG.msgflg) to the screen,
 // whatever the output mode.
 void msgerr();

@@ -114,26 +114,15 @@ int dgload_main(int argc, char* argv[]) {
   }
   if (res != kPrmOk || count != nslot - 1) return printUsage(handle);
 
-  if (RST.flnm[0] == '\0') {
-    if (RST.flag == 1) return printUsage(handle);
-  } else {
-    char opt = RST.msopt[0];
-    if (opt >= 'a' && opt <= 'z') opt = char(opt - 32);
-    if (opt != 'N' && opt != 'F') return printUsage(handle);
-  }
-  if (RST.flnm[0] != '\0' && !dry) {
+  const int16_t msgMode = messageFileMode(RST.flnm, RST.flag, RST.msopt);
+  if (msgMode == kMsgAskUsage) return printUsage(handle);
+  if (msgMode != kOutScreen && !dry) {
     // A preview makes no message file: its lines go to the screen.
-    const char opt = RST.msopt[0] == 'f' || RST.msopt[0] == 'F' ? 'F' : 'N';
-    RST.flg2 = opt == 'F' ? kOutFile : kOutBoth;
-    int16_t st = 0;
-    int16_t h = int16_t(std::strlen(RST.flnm));
-    createOwnFile(RST.flnm, h, st);
-    if (st != 0) {
-      RST.flg2 = kOutScreen;
+    if (!makeMessageFile(RST.flnm, handle)) {
       oprmsg(handle, kOutScreen, OprMsg::kMsgFileError);
       return printUsage(handle);
     }
-    handle = h;
+    RST.flg2 = msgMode;
     prmrst(handle);
   }
   if (RST.drivn[0] == '\0') return printUsage(handle);

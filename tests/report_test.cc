@@ -131,6 +131,23 @@ TEST_F(ReportTest, ReservedDevices) {
   }
 }
 
+// What MSG= asks for: the option letter in either case, the usage text for
+// MSG= without a name or with another letter.
+TEST_F(ReportTest, MessageFileMode) {
+  struct Case {
+    const char* flnm;
+    int16_t flag;
+    const char* msopt;
+    int16_t mode;
+  };
+  for (const Case& c : {Case{"", 0, "N", kOutScreen}, Case{"", 1, "N", kMsgAskUsage},
+                        Case{"LOG", 1, "N", kOutBoth}, Case{"LOG", 1, "n", kOutBoth},
+                        Case{"LOG", 1, "F", kOutFile}, Case{"LOG", 1, "f", kOutFile},
+                        Case{"LOG", 1, "X", kMsgAskUsage}, Case{"LOG", 1, "", kMsgAskUsage}}) {
+    EXPECT_EQ(messageFileMode(c.flnm, c.flag, c.msopt), c.mode) << c.flnm << "/" << c.msopt;
+  }
+}
+
 TEST_F(ReportTest, PrivilegeFileMessage) {
   dgt::CaptureHost cap;
   msgerr();
