@@ -78,12 +78,7 @@ int renameNoReplace(const Resolved& o, const Resolved& n) {
   return retry([&] { return sys::calls().renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
 }
 
-namespace {
-
-// unlinkat of a file this process has just closed. Through a FUSE mount
-// of a file share the close reaches the server after close() returns, and
-// until it has the server refuses the removal (EBUSY): asked again for a
-// short while.
+// Asked again every 10 ms while the share still sees the file open.
 int unlinkClosed(int dirfd, const char* name) {
   constexpr int kTries = 50;  // 50 times 10 ms at most
   for (int i = 0;; ++i) {
@@ -93,8 +88,6 @@ int unlinkClosed(int dirfd, const char* name) {
     ::nanosleep(&pause, nullptr);
   }
 }
-
-}  // namespace
 
 void forgetRenameSupport() { noReplaceMissing.clear(); }
 

@@ -40,6 +40,12 @@ auto retry(F f) {
   }
 }
 
+// unlinkat of a file this process has just closed (dirfd may be AT_FDCWD).
+// Through a FUSE mount of a file share the close reaches the server after
+// close() returns, and until it has, the server refuses the removal
+// (EBUSY): asked again for a short while. 0, or -1 with errno.
+int unlinkClosed(int dirfd, const char* name);
+
 // A warning line on standard error, "<program>: warning: " and text (which
 // ends in a newline); the screen (standard output) is left as it is.
 void warn(const std::string& text);

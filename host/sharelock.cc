@@ -162,8 +162,8 @@ int makeLockFile(const std::string& path, const struct stat& dir) {
   struct stat st;
   if (::write(fd, t.data(), t.size()) != static_cast<ssize_t>(t.size()) || ::fsync(fd) != 0 || fstat(fd, &st) != 0) {
     const int e = errno != 0 ? errno : EIO;
-    ::unlink(path.c_str());
     ::close(fd);
+    unlinkClosed(AT_FDCWD, path.c_str());
     return e == EEXIST ? EIO : e;
   }
   fitLockFileMode(fd, st, dir);
@@ -221,9 +221,9 @@ int take(const std::string& storeDir, uint32_t key, const struct stat& dir, Lock
       });
       if (m >= 0) {
         std::string again;
-        if (readText(path, again) == 0 && again == text) ::unlink(path.c_str());
+        if (readText(path, again) == 0 && again == text) unlinkClosed(AT_FDCWD, path.c_str());
         ::close(m);
-        ::unlink(marker.c_str());
+        unlinkClosed(AT_FDCWD, marker.c_str());
         lock = Seen{};
         continue;
       }
@@ -233,7 +233,7 @@ int take(const std::string& storeDir, uint32_t key, const struct stat& dir, Lock
       std::string mt;
       const bool exists = readText(marker, mt) == 0;
       if (mark.unchangedForALease(exists, mt)) {
-        ::unlink(marker.c_str());
+        unlinkClosed(AT_FDCWD, marker.c_str());
         mark = Seen{};
       }
     }
@@ -252,12 +252,12 @@ void releaseAll() {
   if (b.thread.joinable()) b.thread.join();
   std::lock_guard<std::mutex> l(b.mu);
   for (const Held& h : b.held) {
-    // Removed only while it is still this run's file.
+    // Removed only while it is still this run's file, and closed first: a
+    // file share refuses to remove a file that is still open.
     struct stat there;
-    if (::lstat(h.path.c_str(), &there) == 0 && there.st_dev == h.dev && there.st_ino == h.ino) {
-      ::unlink(h.path.c_str());
-    }
+    const bool ours = ::lstat(h.path.c_str(), &there) == 0 && there.st_dev == h.dev && there.st_ino == h.ino;
     ::close(h.fd);
+    if (ours) unlinkClosed(AT_FDCWD, h.path.c_str());
   }
   b.held.clear();
   b.stop = false;
