@@ -307,11 +307,18 @@ IxWrites planRelink(const IxImage& x) {
     }
     const int16_t hd = c.order.empty() ? 0 : c.order.front();
     const int16_t tl = c.order.empty() ? 0 : c.order.back();
-    int16_t& H = lv ? w.h.ixhead : w.h.idhead;
-    int16_t& T = lv ? w.h.ixtail : w.h.idtail;
+    // The header is a packed record: its fields are read and written by
+    // value, never through a reference that may be misaligned.
+    const int16_t H = lv ? w.h.ixhead : w.h.idhead;
+    const int16_t T = lv ? w.h.ixtail : w.h.idtail;
     if (H != hd || T != tl) {
-      H = hd;
-      T = tl;
+      if (lv) {
+        w.h.ixhead = hd;
+        w.h.ixtail = tl;
+      } else {
+        w.h.idhead = hd;
+        w.h.idtail = tl;
+      }
       w.header = true;
     }
     if (lv && w.h.ixcont != static_cast<int16_t>(c.order.size())) {
