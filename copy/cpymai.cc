@@ -230,9 +230,7 @@ int dgxfer_main(int argc, char* argv[]) {
   }
   const int r = cpysub(count, nslot, slots);
   if (r == kPrmDevice) {
-    char line[200];
-    std::snprintf(line, sizeof line, msgpick(kDevLine), CPY.flnm);
-    chrprt(line, handle, kOutScreen);
+    sayNotAMessageFile(kDevLine, CPY.flnm);
     return CpyExit::kDevice;
   }
   if (r == kPrmNoFile) return CpyExit::kOption;

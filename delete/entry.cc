@@ -155,9 +155,7 @@ int dgpurge_main(int argc, char* argv[]) {
   int16_t count = 0;
   const int r = delsub(count, nslot, save);
   if (r == kPrmDevice) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf, msgpick(kDevLine), DEL.flnm);
-    chrprt(buf, handle, kOutScreen);
+    sayNotAMessageFile(kDevLine, DEL.flnm);
     return DelExit::kDevice;
   }
   if (r == kPrmNoFile) return DelExit::kOption;

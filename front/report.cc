@@ -119,3 +119,9 @@ bool makeMessageFile(char* flnm, int16_t& handle) {
   handle = len;
   return true;
 }
+
+void sayNotAMessageFile(const MsgText& text, const char* flnm) {
+  char line[200];
+  std::snprintf(line, sizeof line, msgpick(text), flnm);
+  chrprt(line, 0, kOutScreen);
+}

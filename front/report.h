@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct MsgText;
+
 // Output modes of a run.
 inline constexpr int16_t kOutScreen = 0;  // screen only
 inline constexpr int16_t kOutBoth = -1;   // screen and message file
@@ -53,6 +55,10 @@ int16_t msgchk(const char* name);
 // as it is); kMsgAskUsage, the usage text, for "MSG=" without a name
 // (flag 1) or with any other letter.
 inline constexpr int16_t kMsgAskUsage = 1;
+
+// On the screen: the command's own line (text, in the message language, its
+// %s the name) that a reserved device name cannot be a message file.
+void sayNotAMessageFile(const MsgText& text, const char* flnm);
 int16_t messageFileMode(const char* flnm, int16_t flag, const char* msopt);
 
 // Makes the message file named flnm (an existing one is emptied; one that

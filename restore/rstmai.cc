@@ -107,9 +107,7 @@ int dgload_main(int argc, char* argv[]) {
   int res = rstsub(count, nslot, slots);
   if (res == kPrmNoFile) return RstExit::kOption;
   if (res == kPrmDevice) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, msgpick(kDevLine), RST.flnm);
-    chrprt(buf, handle, kOutScreen);
+    sayNotAMessageFile(kDevLine, RST.flnm);
     return RstExit::kDevice;
   }
   if (res != kPrmOk || count != nslot - 1) return printUsage(handle);
