@@ -170,6 +170,48 @@ bool inodeNamedInAStore(dev_t dev, ino_t ino) {
   return false;
 }
 
+namespace {
+
+// True when drive d's own store root (its ZORVEN, links followed) is a
+// directory of another drive's store: a group directory or one below it,
+// reached through a link (its ".." chain meets that store root) or a bind
+// mount of a group directory (a group listing of that store names it).
+bool storeRootInAStore(int d, int zorven) {
+  struct stat own;
+  if (fstat(zorven, &own) != 0) return false;
+  const int up = retry([&] { return ::openat(zorven, "..", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (up >= 0) {
+    struct stat parent;
+    // The root of the file system tree is its own "..".
+    const bool top = fstat(up, &parent) == 0 && parent.st_dev == own.st_dev && parent.st_ino == own.st_ino;
+    const int in = top ? 0 : dirInAStore(up, 0);
+    ::close(up);
+    if (in == 1) return true;
+  }
+  for (int e = 1; e <= 26; ++e) {
+    DirId id;
+    if (e == d || !storeRootId(e, id) || id.dev != own.st_dev || sameDir(own, id)) continue;
+    const int fd = openZorven(driveDirText(e), O_RDONLY);
+    if (fd < 0) continue;
+    DIR* list = fdopendir(fd);
+    if (!list) {
+      ::close(fd);
+      continue;
+    }
+    bool named = false;
+    while (const dirent* g = readdir(list)) {
+      if (std::strcmp(g->d_name, ".") == 0 || std::strcmp(g->d_name, "..") == 0) continue;
+      if (g->d_ino == own.st_ino) named = true;
+      if (named) break;
+    }
+    closedir(list);
+    if (named) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool driveInsideAStore(int d) {
   if (d < 1 || d > 26) return false;
   InsideVerdict& v = verdicts[d];
@@ -178,12 +220,20 @@ bool driveInsideAStore(int d) {
   if (v.known && v.driveDirectory == dir) return v.inside;
   const int fd = retry([&] { return ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return false;  // no directory there: the drive does not exist anyway
-  const int in = dirInAStore(fd, d);
+  int in = dirInAStore(fd, d);
   ::close(fd);
-  // Known for the run once the directory is there: it can come to lie in
-  // a store only by another program's renames.
-  v = {dir, true, in == 1};
-  return v.inside;
+  // A drive whose own ZORVEN is a directory of another store (a link or a
+  // bind mount onto a group) would write inside that store just the same.
+  const int zorven = in == 1 ? -1 : openZorven(dir, O_PATH);
+  if (zorven >= 0) {
+    if (storeRootInAStore(d, zorven)) in = 1;
+    ::close(zorven);
+  }
+  // Known for the run once the directory and its store are there: they
+  // can come to lie in a store only by another program's renames. A drive
+  // without a store yet is looked at again, once the run has made it.
+  if (in == 1 || zorven >= 0) v = {dir, true, in == 1};
+  return in == 1;
 }
 
 void forgetStoreRoots() {

@@ -1,5 +1,6 @@
-// A drive whose directory is another drive's ZORVEN or lies below it does
-// not exist, however its directory is spelt (through a link, "..", "/./"):
+// A drive whose directory is another drive's ZORVEN or lies below it, or
+// whose own ZORVEN is a directory of another drive's store, does not
+// exist, however its directory is spelt (through a link, "..", "/./"):
 // every command answers as for a drive that is not mapped, and nothing is
 // written. A drive mapped beside the store, or to the directory that holds
 // it, is a drive like any other.
@@ -46,7 +47,14 @@ TEST_F(DriveInsideAStore, DoesNotExist) {
   const std::vector<std::string> inside = {
       c + "/ZORVEN/CD", c + "/ZORVEN", c + "/zorven/CD/SUB", c + "/ZORVEN/../ZORVEN/./CD",
       d_.root() + "/CDLINK", d_.root() + "/CDLINK/SUB",
+      // A directory beside the store whose own ZORVEN is a link to a group,
+      // or (in lower case) to a directory below one.
+      d_.root() + "/INGROUP", d_.root() + "/BELOWGROUP",
   };
+  dgt::makeDirs(d_.root() + "/INGROUP");
+  dgt::makeDirs(d_.root() + "/BELOWGROUP");
+  std::filesystem::create_directory_symlink(d_.path('C', "ZORVEN/CD"), d_.root() + "/INGROUP/ZORVEN");
+  std::filesystem::create_directory_symlink(d_.path('C', "ZORVEN/CD/SUB"), d_.root() + "/BELOWGROUP/zorven");
   const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
       {"dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}},
       {"dgxfer", {"FROM=D:AB,JOE", "TO=C:XY,ANN", "BY=U"}},
