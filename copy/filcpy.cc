@@ -113,8 +113,9 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t 
   }
   dmufic(hdl, st);
   if (st != 0) return FixResult::kCloseFailed;
-  // The data file of another drawing under the name newp stays as it is.
-  return renameWithoutReplacing(tmp, newp) ? FixResult::kDone : FixResult::kRenameFailed;
+  // The data file of another drawing under the name newp stays as it is;
+  // a file there that no other entry names is moved aside, kept whole.
+  return renameNewDataFile(tmp, newp, entry + kEntDos) ? FixResult::kDone : FixResult::kRenameFailed;
 }
 
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,

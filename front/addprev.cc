@@ -7,6 +7,7 @@
 #include "front/newdrive.h"
 #include "front/report.h"
 #include "store/dosfile.h"
+#include "store/drawing.h"
 #include "store/index.h"
 #include "store/names.h"
 #include "store/records.h"
@@ -219,12 +220,13 @@ bool AddPreview::roomFor(const char* idx) {
     }
     newDosName(ix.usno, static_cast<int16_t>(rec), dos);
   }
-  // Its data file name must be free: the rename never replaces a file.
+  // Its data file name must be free: the rename never replaces a file; a
+  // stopped run's leftover there, which no entry names, is moved aside.
   char dat[kStorePathMax];
   const int16_t n = isDosName(dos, 6) ? dataFilePath(groupAtHand(), dos, dat) : -1;
   int16_t attr = 0, st = 0;
   if (n >= 0) dmuchm(dat, n, kAttrGet, attr, st);
-  if (n < 0 || st == 0) {
+  if (n < 0 || (st == 0 && !leftoverAtNewName(dat, dos, 0))) {
     because(n < 0 ? "the destination's index is damaged"
                   : "the data file QX" + std::string(dos, 6) + ".XXX that its new entry names is there already");
     return false;

@@ -157,8 +157,9 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kCloseFailed;
   }
-  // Another drawing's data file under the name dat stays as it is.
-  if (!renameWithoutReplacing(tmp, dat)) {
+  // Another drawing's data file under the name dat stays as it is; a file
+  // there that no other entry names is moved aside, kept whole.
+  if (!renameNewDataFile(tmp, dat, ent.idxdos)) {
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
     return RstdosResult::kRenameFailed;
   }

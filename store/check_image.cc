@@ -31,7 +31,11 @@ std::string trimmed(const char* s, size_t n) {
   return t;
 }
 
-std::string shown(const char* name20) { return "\"" + trimmed(name20, 20) + "\""; }
+std::string shown(const char* name20) {
+  std::string s(1, '"');
+  s.append(trimmed(name20, 20)).push_back('"');
+  return s;
+}
 
 std::string num(long v) { return std::to_string(v); }
 

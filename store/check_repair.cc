@@ -212,21 +212,6 @@ bool registerStray(GroupState& gs, const std::string& dos, const DrmcmRec& hdr) 
   return false;
 }
 
-// Moves the file path aside, within its directory, to the first free name
-// of its base name with the extension .SV0 .. .SV9; the new DOS path, or ""
-// when none was free or the rename failed.
-std::string moveAside(const std::string& path) {
-  const std::string base = path.substr(0, path.rfind('.'));
-  for (char d = '0'; d <= '9'; ++d) {
-    const std::string aside = base + ".SV" + d;
-    if (fileThere(aside) != 1) continue;
-    int16_t st = 0;
-    dmurnm(aside.c_str(), path.c_str(), st);
-    return st == 0 ? aside : "";
-  }
-  return "";
-}
-
 void repairStrays(char drive, const std::string& g, GroupState& gs, std::vector<ChkProblem>& found) {
   // The indexes afresh: the record steps may have freed entries.
   for (Index& x : gs.ixs) {
@@ -247,10 +232,10 @@ void repairStrays(char drive, const std::string& g, GroupState& gs, std::vector<
       }
       continue;
     }
-    const std::string aside = moveAside(path);
-    if (aside.empty()) continue;
+    char aside[kStorePathMax];
+    if (path.size() >= size_t{kStorePathMax} || !moveAsideStray(path.c_str(), aside)) continue;
     for (ChkProblem& p : found) {
-      if (p.kind == ChkKind::kStray && p.file == path) p.text += "; moved aside to " + aside;
+      if (p.kind == ChkKind::kStray && p.file == path) p.text += std::string("; moved aside to ") + aside;
     }
   }
 }

@@ -1,10 +1,17 @@
 #include "store/drawing.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "host/host.h"
 #include "store/dosfile.h"
 #include "store/index.h"
 #include "store/records.h"
+#include "store/registry.h"
+#include "store/storepath.h"
 
 void ownerField(const char* user, size_t n, char* out) {
   if (n > 6) n = 6;
@@ -63,4 +70,90 @@ long long drawingRecordLength(const char* head, size_t n) {
                                  (static_cast<unsigned char>(head[off + 1]) << 8));
   };
   return drawingLength(count(kHeaderSize), count(kHeaderSize + 2));
+}
+
+bool moveAsideStray(const char* path, char* aside) {
+  const size_t n = std::strlen(path);
+  const char* dot = std::strrchr(path, '.');
+  if (dot == nullptr || n + 1 > static_cast<size_t>(kStorePathMax)) return false;
+  for (char d = '0'; d <= '9'; ++d) {
+    std::memcpy(aside, path, n + 1);
+    char* ext = aside + (dot - path);
+    if (std::strlen(ext) != 4) return false;
+    ext[1] = 'S';
+    ext[2] = 'V';
+    ext[3] = d;
+    int16_t attr = 0, st = 0;
+    dmuchm(aside, static_cast<int16_t>(n), kAttrGet, attr, st);
+    if (st == 0) continue;
+    if (!isMissingFile(st)) return false;
+    dmurnm(aside, path, st);
+    return st == 0;
+  }
+  return false;
+}
+
+namespace {
+
+// How many entries holding a drawing in the index path have the DOS name
+// dos (6 characters); -1 when the index cannot be read.
+int entriesNaming(const std::string& index, const char* dos) {
+  std::vector<char> path(index.begin(), index.end());
+  path.push_back('\0');
+  int16_t h = static_cast<int16_t>(index.size()), st = 0;
+  openReadOnly(path.data(), h, st);
+  if (st != 0) return -1;
+  int count = 0;
+  IxEntry e{};
+  dmufir(h, &e, sizeof e, st);  // the header
+  while (st == 0) {
+    dmufir(h, &e, sizeof e, st);
+    if (st != 0) break;
+    const bool freed = std::memcmp(e.idxflg, "N1", 2) == 0 &&
+                       std::all_of(std::begin(e.idxpfn), std::end(e.idxpfn), [](char c) { return c == ' '; });
+    if (!freed && std::memcmp(e.idxdos, dos, sizeof e.idxdos) == 0) ++count;
+  }
+  const bool ended = st >= 100 || st == 0;
+  int16_t cst = 0;
+  dmufic(h, cst);
+  return ended ? count : -1;
+}
+
+// How many entries holding a drawing in every index of the group directory
+// of the data file path have the DOS name dos; -1 when the directory or an
+// index cannot be read. Every index counts, registered or not: two users
+// whose numbers end alike share DOS names.
+int groupEntriesNaming(const char* path, const char* dos) {
+  const std::string p(path);
+  const size_t cut = p.rfind('\\');
+  if (cut == std::string::npos) return -1;
+  const std::string dir = p.substr(0, cut);
+  std::vector<std::string> names;
+  if (host::current().listDir(dir.c_str(), names) != 0) return -1;
+  int count = 0;
+  for (const std::string& n : names) {
+    const StoreFileKind k = storeFileKind(n, nullptr);
+    if (k != StoreFileKind::kIndex && k != StoreFileKind::kUnregisteredIndex) continue;
+    const int c = entriesNaming(dir + "\\" + n, dos);
+    if (c < 0) return -1;
+    count += c;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool leftoverAtNewName(const char* newp, const char* dos, int own) {
+  int16_t attr = 0, st = 0;
+  dmuchm(const_cast<char*>(newp), static_cast<int16_t>(std::strlen(newp)), kAttrGet, attr, st);
+  return st == 0 && (attr & 0x10) == 0 && groupEntriesNaming(newp, dos) == own;
+}
+
+bool renameNewDataFile(char* tmp, char* newp, const char* dos) {
+  if (renameWithoutReplacing(tmp, newp)) return true;
+  // The new entry is the one entry of the group naming the file: no
+  // drawing owns the file that is there, a stopped run's leftover.
+  if (!leftoverAtNewName(newp, dos, 1)) return false;
+  char aside[kStorePathMax];
+  return moveAsideStray(newp, aside) && renameWithoutReplacing(tmp, newp);
 }

@@ -39,3 +39,24 @@ int64_t drawingLength(uint32_t a, uint32_t b);
 // counts A and B (unsigned 16-bit) that open its body; -1 when head ends
 // before them.
 long long drawingRecordLength(const char* head, size_t n);
+
+// Moves path (NUL-terminated), a data file of the store that no entry
+// names, aside within its directory: to the same name with the extension
+// .SV0, or the first of .SV1 .. .SV9 that is free, into aside
+// (kStorePathMax characters, NUL-terminated). Its bytes stay as they are.
+// False when no name was free or the rename failed.
+bool moveAsideStray(const char* path, char* aside);
+
+// Whether the file at newp, the data file name of a new drawing with DOS
+// name dos (6 characters), is a stopped run's leftover: a file (no
+// directory) that no entry of any index of the group names besides own
+// entries (1 once the new entry is made, 0 before), such as an add whose
+// rename reached the disk before a power cut and whose index write did not.
+bool leftoverAtNewName(const char* newp, const char* dos, int own);
+
+// Renames the finished temporary file tmp to newp, the data file of the
+// drawing whose entry with DOS name dos was just made, as
+// renameWithoutReplacing does; but a leftover at newp (leftoverAtNewName)
+// is first moved aside (moveAsideStray), its bytes kept, so that the new
+// drawing goes on. True when tmp now has the name newp.
+bool renameNewDataFile(char* tmp, char* newp, const char* dos);

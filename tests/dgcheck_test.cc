@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "store/check_image.h"
+#include "store/storepath.h"
 
 #include <filesystem>
 #include <functional>
@@ -410,6 +411,13 @@ TEST(StoreCheck, OneWrongFieldIsRelinkedLosingNothing) {
 
 class StoppedRun : public ::testing::TestWithParam<std::string> {};
 
+// Runs s on d to its end under the crash host; the calls it made.
+int wholeRun(const dgt::Drives& d, const dgt::Scenario& s) {
+  dgt::CrashHost h;
+  dgt::runScenario(d, s);
+  return h.calls;
+}
+
 // For every scenario of the fault driver (delete, copy and restore) and
 // every call at which its run may stop: the checker finds a problem wherever
 // the crash judge of the tests finds a fault in the store's bookkeeping, and
@@ -420,12 +428,7 @@ TEST_P(StoppedRun, RepairLeavesASoundStore) {
   dgt::Drives d("C");
   s.store(d);
   const dgt::Tree before = dgt::snap(d.dir('C'));
-  int calls = 0;
-  {
-    dgt::CrashHost h;
-    dgt::runScenario(d, s);
-    calls = h.calls;
-  }
+  const int calls = wholeRun(d, s);
   const dgt::Tree after = dgt::snap(d.dir('C'));
   // The scenarios' data files have bodies of any length: the check of
   // lengths against the body's counts is left out.
@@ -470,6 +473,58 @@ std::vector<std::string> scenarioNames() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, StoppedRun, ::testing::ValuesIn(scenarioNames()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// --- a power cut ---
+
+class PowerCut : public ::testing::TestWithParam<std::string> {};
+
+// Whether the path of a snapshot is an index or a group control file: the
+// writes a power cut of a file system without its journal may lose while
+// the renames of data files it made before reached the disk.
+bool bookkeeping(const std::string& path) {
+  const StoreFileKind k = storeFileKind(path.substr(path.rfind('/') + 1), nullptr);
+  return k == StoreFileKind::kUnregisteredIndex || k == StoreFileKind::kControl;
+}
+
+// For every scenario of the fault driver and every call at which its run
+// may stop: the power cut keeps what the run did to data files and loses
+// every write of an index or control file (each as it was before the run).
+// dgcheck --repair and a rerun of the same command then finish the work:
+// every drawing a whole run leaves is listed with its bytes, none is
+// listed that it does not, and the checker finds nothing wrong.
+TEST_P(PowerCut, RepairAndRerunFinishTheWork) {
+  const dgt::Scenario& s = dgt::scenario(GetParam());
+  dgt::Drives d("C");
+  s.store(d);
+  const dgt::Tree before = dgt::snap(d.dir('C'));
+  const int calls = wholeRun(d, s);
+  const auto whole = listedWithData(dgt::snap(d.dir('C')));
+  for (int n = 1; n <= calls; ++n) {
+    dgt::relay(d, before);
+    {
+      dgt::CrashHost h;
+      h.stopAt = n;
+      dgt::runScenario(d, s);
+    }
+    dgt::Tree cut = dgt::snap(d.dir('C'));
+    std::erase_if(cut, [&](const auto& f) { return bookkeeping(f.first) && before.count(f.first) == 0; });
+    for (const auto& [path, bytes] : before) {
+      if (bookkeeping(path)) cut[path] = bytes;
+    }
+    dgt::relay(d, cut);
+    dgt::storeProblems(d, 'C', true);
+    {
+      dgt::CrashHost h;
+      dgt::runScenario(d, s);
+    }
+    EXPECT_EQ(listedWithData(dgt::snap(d.dir('C'))), whole) << "stopped at call " << n;
+    const std::vector<ChkProblem> left = dgt::withoutLengths(dgt::storeProblems(d));
+    EXPECT_TRUE(left.empty()) << "stopped at call " << n << ":\n" << dgt::problemText(left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PowerCut, ::testing::ValuesIn(scenarioNames()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // --- the program ---
