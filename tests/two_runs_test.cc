@@ -63,6 +63,7 @@ size_t count(const std::string& s, const std::string& part) {
 const std::vector<std::string> kCopy = {"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"};
 const std::vector<std::string> kRestore = {"TO=C:XY,ANN", "DOS=C:\\BOX.DAT"};
 const std::vector<std::string> kDelete = {"FROM=C:XY,ANN", "DWG=*"};
+const std::vector<std::string> kRepair = {"--repair", "C:"};
 
 // The three runs that change group XY, each with the status it ends with
 // when it cannot have the group's lock.
@@ -538,6 +539,10 @@ TEST(TwoRuns, RunsStartedTogetherLoseNothing) {
       {"two copies", "dgxfer", "dgxfer", kCopy, kCopy, {3}},
       {"two restores", "dgload", "dgload", kRestore, kRestore, {3}},
       {"a delete against a copy", "dgpurge", "dgxfer", kDelete, kCopy, {0, 3}},
+      // The store checker's repair takes the lock before it looks: another
+      // run's work in progress is neither reported nor repaired.
+      {"a repair against a copy", "dgcheck", "dgxfer", kRepair, kCopy, {3}},
+      {"a delete against a repair", "dgpurge", "dgcheck", kDelete, kRepair, {0}},
   };
   for (const Pair& p : pairs) {
     for (int i = 0; i < 15; ++i) {
