@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -60,10 +61,33 @@ mode_t lockFileMode(mode_t dirMode) {
 
 }  // namespace
 
+namespace {
+
+// The mode bits of the store directory dirPath (mode as stat gave it) as
+// they say who may write it. Where the directory carries an access ACL,
+// the group bits of its mode are the ACL's mask, which a named user's or
+// group's entry widens: the owning group may write only where its own
+// entry and the mask both allow it.
+mode_t writersOf(const std::string& dirPath, mode_t mode) {
+  unsigned char acl[1024];
+  const ssize_t n = ::getxattr(dirPath.c_str(), "system.posix_acl_access", acl, sizeof acl);
+  if (n < 4) return mode;  // no ACL: the mode says it all
+  unsigned groupObj = 0, mask = 7;
+  for (ssize_t at = 4; at + 8 <= n; at += 8) {
+    const unsigned tag = acl[at] | (acl[at + 1] << 8), perm = acl[at + 2] | (acl[at + 3] << 8);
+    if (tag == 0x04) groupObj = perm;  // the owning group's entry
+    if (tag == 0x10) mask = perm;      // the mask
+  }
+  mode &= ~static_cast<mode_t>(S_IRWXG);
+  return mode | static_cast<mode_t>(((groupObj & mask) & 7u) << 3);
+}
+
+}  // namespace
+
 // Its group becomes the directory's, or has no access where it cannot.
-void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir) {
+void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir, const std::string& dirPath) {
   if (file.st_uid != geteuid()) return;
-  mode_t want = lockFileMode(dir.st_mode);
+  mode_t want = lockFileMode(writersOf(dirPath, dir.st_mode));
   if (file.st_gid != dir.st_gid && fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
     want &= ~static_cast<mode_t>(S_IRGRP | S_IWGRP);
   }
@@ -109,7 +133,7 @@ int openLockFile(const std::string& storeDir, const struct stat& dir, int& err) 
       return -1;
     }
     if (made) setDosHiddenFd(fd, true);
-    fitLockFileMode(fd, st, dir);
+    fitLockFileMode(fd, st, dir, storeDir);
     return fd;
   }
 }

@@ -166,7 +166,7 @@ int makeLockFile(const std::string& path, const struct stat& dir) {
     unlinkClosed(AT_FDCWD, path.c_str());
     return e == EEXIST ? EIO : e;
   }
-  fitLockFileMode(fd, st, dir);
+  fitLockFileMode(fd, st, dir, parentPath(path));
   setDosHiddenFd(fd, true);
   b.held.push_back(Held{path, fd, head, st.st_dev, st.st_ino});
   if (!b.thread.joinable()) {

@@ -8,12 +8,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 #include <string>
 #include <thread>
@@ -218,9 +223,15 @@ TEST(TwoRuns, OnlyWhoMayWriteTheStoreMayOpenTheLockFile) {
     mode_t store;
     mode_t lock;
     bool older;  // a lock file of mode 0644 lies there already
+    // An access ACL on the store that lets another account (a named user)
+    // write it: the owning group's entry and the mask, which the group
+    // bits of the store's mode then show (-1: no ACL).
+    int aclGroup = -1, aclMask = 0;
   } cases[] = {
       {02775, 0660, false}, {0750, 0600, false}, {0755, 0600, false},
       {0777, 0666, false},  {0755, 0600, true},  {02770, 0660, true},
+      {0750, 0600, false, 05, 07}, {0750, 0600, true, 05, 07},
+      {0770, 0660, false, 07, 07}, {0750, 0600, false, 07, 05},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.store) + (c.older ? " over an older lock file" : ""));
@@ -232,6 +243,23 @@ TEST(TwoRuns, OnlyWhoMayWriteTheStoreMayOpenTheLockFile) {
       ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
     }
     ASSERT_EQ(chmod(store.c_str(), c.store), 0);
+    if (c.aclGroup >= 0) {
+      // system.posix_acl_access: version 2, then tag, permissions, id.
+      std::string acl = {2, 0, 0, 0};
+      const auto entry = [&acl](int tag, int perm, uint32_t id) {
+        for (int v : {tag & 0xFF, tag >> 8, perm, 0}) acl += static_cast<char>(v);
+        for (int i = 0; i < 4; ++i) acl += static_cast<char>((id >> (8 * i)) & 0xFF);
+      };
+      entry(0x01, 07, ~0u);
+      entry(0x02, 07, 40123);  // another account that writes the store
+      entry(0x04, c.aclGroup, ~0u);
+      entry(0x10, c.aclMask, ~0u);
+      entry(0x20, 0, ~0u);
+      if (setxattr(store.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        std::cout << "[ SKIPPED  ] no ACLs on this file system: " << std::strerror(errno) << "\n";
+        continue;
+      }
+    }
     const mode_t old = umask(022);
     const dgt::RunResult r = s.run("dgxfer", kCopy);
     umask(old);
