@@ -27,12 +27,6 @@ constexpr MsgText kNoLock = {
     "\r\nDRIVE %c GROUP %s CANNOT BE LOCKED FOR THIS RUN\r\n",
     "\r\n\x83h\x83\x89\x83" "C\x83u%c \x83O\x83\x8b\x81[\x83v%s \x82\xf0\x83\x8d\x83" "b\x83N\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n"};
 
-// The DOS error code of a lock that another run holds.
-constexpr int kLockViolation = 33;
-// The DOS error codes of a drive without a store (path not found), and of
-// a drive that is not there.
-constexpr int kNoStore = 3;
-constexpr int kNoDrive = 15;
 
 // The run's GroupLock, while there is one.
 GroupLock* runLock = nullptr;
@@ -58,15 +52,15 @@ GroupHold takeLock(const char* drivn, const char* grpnm, int16_t handle, int16_t
   switch (host::current().lockGroup(number, group, [&] { say(kWaiting); }, makesStore)) {
     case 0:
       return GroupHold::kHeld;
-    case kLockViolation:
+    case kDosLockViolation:
       say(kInUse);
       trailStopped(TrailStop::kLockNotTaken);
       return GroupHold::kRefused;
-    case kNoStore:
+    case kDosNoPath:
       // No store on the drive: nothing of it can be changed. A drive that
       // is not there is met again, and reported, by the command's own step.
       return makesStore ? GroupHold::kHeld : GroupHold::kNoStore;
-    case kNoDrive:
+    case kDosNoDrive:
       return GroupHold::kHeld;
     default:
       // The lock file cannot be opened or locked for writing: the run

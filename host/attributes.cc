@@ -152,7 +152,7 @@ int LinuxHost::getAttr(const char* path, uint16_t& attr) {
 int LinuxHost::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  if (r.throughLink()) return 5;
+  if (r.throughLink()) return kDosDenied;
   struct stat st;
   if (int e = statResolved(r, st)) return dosError(e);
   attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
@@ -166,7 +166,7 @@ int LinuxHost::getAttrAndSize(const char* path, uint16_t& attr, int64_t& size) {
 int LinuxHost::fileSize(const char* path, int64_t& size) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  if (r.throughLink()) return 5;
+  if (r.throughLink()) return kDosDenied;
   struct stat st;
   if (int e = statResolved(r, st)) return dosError(e);
   size = st.st_size;
@@ -176,7 +176,7 @@ int LinuxHost::fileSize(const char* path, int64_t& size) {
 int LinuxHost::setAttr(const char* path, uint16_t attr) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  if (r.throughLink()) return 5;
+  if (r.throughLink()) return kDosDenied;
   struct stat st;
   if (int e = statResolved(r, st)) return dosError(e);
   mode_t m = st.st_mode & 07777;

@@ -16,8 +16,8 @@ int Host::removable(const char* path) {
   return attr & (kAttrReadOnly | kAttrDirectory) ? 5 : 0;
 }
 
-int Host::createReplacement(const char*, bool, bool, int16_t&) { return 5; }
-int Host::putReplacement(int16_t) { return 5; }
+int Host::createReplacement(const char*, bool, bool, int16_t&) { return kDosDenied; }
+int Host::putReplacement(int16_t) { return kDosDenied; }
 void Host::dropReplacement(int16_t) {}
 
 int Host::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) {
@@ -78,7 +78,7 @@ int writeAll(int fd, const char* p, size_t n, off_t* at, size_t& done) {
 int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) {
   got = put = 0;
   const int in = fdOf(from), out = fdOf(to);
-  if (in < 0 || out < 0) return 6;
+  if (in < 0 || out < 0) return kDosBadHandle;
   // A regular file moves at its known position; any other through the
   // descriptor's own offset, which the next seek then asks the kernel for.
   OpenFile& fileIn = fileOf(from);

@@ -96,9 +96,9 @@ int LinuxHost::removeResolved(const char* path, Resolved& r) {
     // A link as the last component is removed alone (the walk's lstat and
     // unlinkat do not follow it); a file reached through a linked directory
     // is not removed at all.
-    if (r.linkOnWay) return 5;
+    if (r.linkOnWay) return kDosDenied;
     if (!r.exists) return dosError(r.lookupErrno);
-    if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
+    if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return kDosDenied;
     // A file server refuses to remove a file that is still open (a
     // descriptor kept after its DOS close): it is closed first.
     invalidate(Change::kLetGo, r.host);
@@ -122,9 +122,9 @@ int LinuxHost::removable(const char* path) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
   // remove's own refusals, in its order.
-  if (r.linkOnWay) return 5;
+  if (r.linkOnWay) return kDosDenied;
   if (!r.exists) return dosError(r.lookupErrno);
-  if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return 5;
+  if (S_ISDIR(r.mode) || dosReadOnly(r.host, r.mode, false)) return kDosDenied;
   // The directory must let this process take the name out of it.
   const std::string dir = parentPath(r.host);
   if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return dosError(errno);
@@ -136,9 +136,9 @@ int LinuxHost::crtRemove(const char* path) {
   if (resolve(path, r) != 0 || !r.exists) return kCrtNoFile;
   switch (const int e = removeResolved(path, r)) {
     case 0: return 0;
-    case 2:
-    case 3: return kCrtNoFile;
-    case 5: return kCrtAccess;
+    case kDosNoFile:
+    case kDosNoPath: return kCrtNoFile;
+    case kDosDenied: return kCrtAccess;
     default: return e;
   }
 }
@@ -151,12 +151,12 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   // meets one that has gone): both are walked again until both stand.
   for (int walks = 0;; ++walks) {
     if (int e = resolve(oldPath, o)) return e;
-    if (!o.exists) return 2;
-    if (o.isRoot() || o.throughLink()) return 5;
+    if (!o.exists) return kDosNoFile;
+    if (o.isRoot() || o.throughLink()) return kDosDenied;
     // The new name is made with a rename that replaces nothing, so the
     // walk need not look it up where the run knows of no name like it.
     if (int e = resolveInCall(newPath, n, again ? Last::kChecked : Last::kProbe)) return e;
-    if (n.throughLink()) return 5;
+    if (n.throughLink()) return kDosDenied;
     if (o.valid()) break;
     if (walks == 2) {
       byPath(o);
@@ -169,7 +169,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     if (n.belowStore && S_ISLNK(mode)) return true;
     return !S_ISDIR(mode) && n.host != o.host && dosReadOnly(n.host, mode, false);
   };
-  if (n.exists && refusedTarget(n.mode)) return 5;
+  if (n.exists && refusedTarget(n.mode)) return kDosDenied;
   // A rename that meets a directory gone since the walks: once more from
   // what is on the disk now.
   auto failed = [&](int err) {
@@ -189,7 +189,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     const int err = renameNoReplace(o, n);
     if (err == EEXIST) {
       struct stat st;
-      if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return 5;
+      if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return kDosDenied;
       replaced = true;
     } else if (err != 0) {
       return failed(err);
@@ -212,7 +212,7 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
 
 int LinuxHost::chdir(const char* path) {
   Resolved r;
-  if (resolve(path, r) != 0 || !isDirectory(r) || r.throughLink()) return 3;
+  if (resolve(path, r) != 0 || !isDirectory(r) || r.throughLink()) return kDosNoPath;
   if (r.drive != 0) {
     cwd_[r.drive] = r.comps;
     return 0;
@@ -222,10 +222,10 @@ int LinuxHost::chdir(const char* path) {
   int d = defaultDrive();
   char real[PATH_MAX], root[PATH_MAX];
   if (!driveExists(d) || !realpath(r.host.c_str(), real) || !realpath(driveDir(d).c_str(), root))
-    return 3;
+    return kDosNoPath;
   std::string rs = real, ro = root;
   if (ro == "/") ro.clear();
-  if (rs != root && rs.compare(0, ro.size() + 1, ro + "/") != 0) return 3;
+  if (rs != root && rs.compare(0, ro.size() + 1, ro + "/") != 0) return kDosNoPath;
   std::vector<std::string> comps;
   std::string cur;
   for (size_t i = ro.size() + 1; i <= rs.size(); ++i) {
@@ -245,7 +245,7 @@ int LinuxHost::mkdir(const char* path) { return mkdirOnce(path, false); }
 int LinuxHost::mkdirOnce(const char* path, bool again) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  if (r.exists || r.linkOnWay) return 5;
+  if (r.exists || r.linkOnWay) return kDosDenied;
   if (retry([&] { return ::mkdirat(r.dirfd, r.leaf.c_str(), 0777); }) != 0) {
     if (walkAgain(r, errno) && !again) return mkdirOnce(path, true);
     return dosError(errno);
@@ -257,13 +257,13 @@ int LinuxHost::mkdirOnce(const char* path, bool again) {
 int LinuxHost::rmdir(const char* path) {
   Resolved r;
   for (bool again = false;; again = true) {
-    if (resolve(path, r) != 0 || !r.exists) return 3;
-    if (r.linkOnWay) return 5;
+    if (resolve(path, r) != 0 || !r.exists) return kDosNoPath;
+    if (r.linkOnWay) return kDosDenied;
     // A group directory that is a link (dangling or not): the link goes,
     // what it points to stays.
     const bool link = r.linkLast;
-    if (!link && !isDirectory(r)) return 3;
-    if (r.isRoot()) return 5;  // a drive's root directory stays, as on DOS
+    if (!link && !isDirectory(r)) return kDosNoPath;
+    if (r.isRoot()) return kDosDenied;  // a drive's root directory stays, as on DOS
     keptfiles::dropAll();  // nothing below it stays open, so that it can go
     if (retry([&] { return ::unlinkat(r.dirfd, r.leaf.c_str(), link ? 0 : AT_REMOVEDIR); }) == 0) break;
     if (again || !walkAgain(r, errno)) return dosError(errno);
@@ -277,8 +277,8 @@ int LinuxHost::listDir(const char* path, std::vector<std::string>& names) {
   Resolved r;
   int fd = -1;
   for (bool again = false;; again = true) {
-    if (resolve(path, r) != 0 || !r.exists) return 3;
-    if (r.throughLink()) return 5;
+    if (resolve(path, r) != 0 || !r.exists) return kDosNoPath;
+    if (r.throughLink()) return kDosDenied;
     fd = retry([&] {
       return ::openat(r.dirfd, r.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollowFlag(r));
     });
@@ -310,7 +310,7 @@ int LinuxHost::getCwd(int drive, char* buf64) {
     if (!s.empty()) s += '\\';
     s += c;
   }
-  if (s.size() > 63) return 31;
+  if (s.size() > 63) return kDosFailure;
   std::memcpy(buf64, s.c_str(), s.size() + 1);
   return 0;
 }

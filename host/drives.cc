@@ -125,7 +125,7 @@ int LinuxHost::defaultDrive() {
   // The mapped drive whose directory holds the current directory (the
   // deepest one), else C.
   char cwdBuf[PATH_MAX];
-  if (!getcwd(cwdBuf, sizeof cwdBuf)) return 3;
+  if (!getcwd(cwdBuf, sizeof cwdBuf)) return kDosNoPath;
   std::string cwd = cwdBuf;
   int best = 0;
   size_t bestLen = 0;

@@ -102,7 +102,7 @@ int LinuxHost::newHandle(int fd, int16_t& handle, OpenFile file) {
   }
   if (kFirstHandle + fds_.size() > static_cast<size_t>(kMaxHandle)) {
     ::close(fd);
-    return 4;
+    return kDosTooManyOpen;
   }
   fds_.push_back(fd);
   pos_.push_back(0);
@@ -135,10 +135,10 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
   for (bool again = false;; again = true) {
     Resolved r;
     if (int e = resolve(path, r)) return e;
-    if (r.throughLink()) return 5;
+    if (r.throughLink()) return kDosDenied;
     struct stat st;
     if (int e = statResolved(r, st)) return dosError(e);
-    if (S_ISDIR(st.st_mode)) return 5;
+    if (S_ISDIR(st.st_mode)) return kDosDenied;
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
     OpenFile file;
     file.seekable = file.keep = file.idKnown = true;
@@ -150,18 +150,18 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
         file.id = FileId::of(st);
         file.size = st.st_size;
         return newHandle(fd, handle, std::move(file));
-      case 5: return 5;
+      case kDosDenied: return kDosDenied;
       default: break;
     }
     // Read-only as DOS sees it; root would pass the kernel's check.
-    if (access != 0 && dosReadOnly(r.host, st.st_mode)) return 5;
+    if (access != 0 && dosReadOnly(r.host, st.st_mode)) return kDosDenied;
     // Opened in the directory the walk holds open, so that a directory on
     // the way swapped for a link since cannot lead elsewhere; a link put in
     // place of the file since the check above is refused all the same.
     if (!r.valid()) byPath(r);
     struct stat seen;
     fd = openRegular(r.dirfd, r.leaf, flags | noFollowFlag(r), &seen);
-    if (fd == kNotRegular) return 5;
+    if (fd == kNotRegular) return kDosDenied;
     if (fd < 0) {
       // The directory held open may have gone since the walk: once more
       // from what is on the disk now.
@@ -185,7 +185,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
     Resolved r;
     if (int e = resolve(path, r, how)) return e;
     // A link, dangling or not, would create or truncate a file elsewhere.
-    if (r.throughLink()) return 5;
+    if (r.throughLink()) return kDosDenied;
     if (!r.valid()) byPath(r);
     OpenFile file;
     file.path = r.host;
@@ -224,7 +224,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
       // at afresh.)
       struct stat st;
       const bool there = (r.exists ? statResolved(r, st) : stat(r.host.c_str(), &st)) == 0;
-      if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return 5;
+      if (there && (S_ISDIR(st.st_mode) || dosReadOnly(r.host, st.st_mode))) return kDosDenied;
       fd = openIn(O_RDWR | O_CREAT | O_TRUNC);
       if (fd < 0) {
         if (walkOnceMore(errno)) continue;
@@ -241,7 +241,7 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
 
 int LinuxHost::close(int16_t handle) {
   int fd = fdOf(handle);
-  if (fd < 0) return 6;
+  if (fd < 0) return kDosBadHandle;
   const size_t i = static_cast<size_t>(handle - kFirstHandle);
   fds_[i] = -1;
   OpenFile& f = files_[i];
@@ -272,7 +272,7 @@ int LinuxHost::close(int16_t handle) {
 int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
   done = 0;
   int fd = fdOf(handle);
-  if (fd < 0) return 6;
+  if (fd < 0) return kDosBadHandle;
   char* p = static_cast<char*>(buf);
   int64_t& pos = knownPos(handle);
   OpenFile& f = fileOf(handle);
@@ -310,7 +310,7 @@ int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
 int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) {
   done = 0;
   int fd = fdOf(handle);
-  if (fd < 0) return 6;
+  if (fd < 0) return kDosBadHandle;
   const char* p = static_cast<const char*>(buf);
   int64_t& pos = knownPos(handle);
   OpenFile& f = fileOf(handle);
@@ -337,7 +337,7 @@ int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& 
 int LinuxHost::seek(int16_t handle, int origin, int32_t offset, int32_t& pos) {
   pos = -1;
   int fd = fdOf(handle);
-  if (fd < 0) return 6;
+  if (fd < 0) return kDosBadHandle;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return 1;
   int64_t& known = knownPos(handle);
@@ -360,14 +360,14 @@ int LinuxHost::seek(int16_t handle, int origin, int32_t offset, int32_t& pos) {
     to = r;
   }
   known = to;
-  if (to > INT32_MAX) return 31;
+  if (to > INT32_MAX) return kDosFailure;
   pos = static_cast<int32_t>(to);
   return 0;
 }
 
 int LinuxHost::flush(int16_t handle) {
   int fd = fdOf(handle);
-  if (fd < 0) return 6;
+  if (fd < 0) return kDosBadHandle;
   if (retry([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) return dosError(errno);
   return 0;
 }

@@ -17,6 +17,17 @@
 #include <string>
 #include <vector>
 
+// The DOS error codes, named once for the host that answers with them and
+// the store and commands that tell them apart.
+inline constexpr int16_t kDosNoFile = 2;       // file not found
+inline constexpr int16_t kDosNoPath = 3;       // path not found
+inline constexpr int16_t kDosTooManyOpen = 4;  // too many open files
+inline constexpr int16_t kDosDenied = 5;       // access denied
+inline constexpr int16_t kDosBadHandle = 6;    // invalid handle
+inline constexpr int16_t kDosNoDrive = 15;     // invalid drive
+inline constexpr int16_t kDosFailure = 31;     // general failure
+inline constexpr int16_t kDosLockViolation = 33;  // another run holds the lock
+
 namespace host {
 
 // DOS file attributes as the get-attributes service reports them.

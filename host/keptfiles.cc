@@ -87,7 +87,7 @@ int take(const std::string& path, int flags, const struct stat& now, bool forWri
   if (forWrite) {
     if (readOnlyAsDos(now.st_mode, [&] { return attrChecked ? 0u : dosAttrBitsFd(k.fd); })) {
       ::close(k.fd);
-      return 5;
+      return kDosDenied;
     }
     attrChecked = true;
   }

@@ -30,11 +30,6 @@ namespace {
 constexpr const char* kLockFile = "DGLOCK.LCK";
 constexpr int kWaitSeconds = 60;  // when DG_LOCK_WAIT is unset
 constexpr long kPollMs = 50;      // how often a waiting run tries again
-// DOS error codes of the outcomes.
-constexpr int kNoStore = 3;        // the drive has no L:\ZORVEN
-constexpr int kAccessDenied = 5;   // the lock file cannot be opened for writing
-constexpr int kNoDrive = 15;
-constexpr int kLockViolation = 33;  // another run holds the group
 
 // The name's four bytes, upper-cased as the commands do it (code page 932
 // trail bytes kept, so that two groups stay two locks) and blank-padded,
@@ -123,13 +118,13 @@ int openLockFile(const std::string& storeDir, const struct stat& dir, int& err) 
       // guard. Any other failure (no write access to the lock file or the
       // store directory, a link planted as the lock file) is access denied:
       // the run cannot hold the lock and must not change the group.
-      err = errno == EROFS ? 0 : errno == ELOOP ? kAccessDenied : dosError(errno);
+      err = errno == EROFS ? 0 : errno == ELOOP ? kDosDenied : dosError(errno);
       return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      err = kAccessDenied;
+      err = kDosDenied;
       return -1;
     }
     if (made) setDosHiddenFd(fd, true);
@@ -186,7 +181,7 @@ bool LockWait::again() {
 int LinuxHost::lockGroup(int drive, const char* group, const std::function<void()>& waiting,
                          bool makeStore) {
   if (drive == 0) drive = defaultDrive();
-  if (drive < 1 || drive > 26 || !driveExists(drive)) return kNoDrive;
+  if (drive < 1 || drive > 26 || !driveExists(drive)) return kDosNoDrive;
   char store[] = "A:\\ZORVEN";
   store[0] = static_cast<char>('A' + drive - 1);
   const off_t offset = groupOffset(group);
@@ -197,12 +192,12 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
     bool made = false;
     auto found = [&] { return resolve(store, r) == 0 && statResolved(r, dir) == 0 && S_ISDIR(dir.st_mode); };
     if (!found()) {
-      if (!makeStore) return kNoStore;
+      if (!makeStore) return kDosNoPath;
       // Made here, or by another run at the same moment (its lock file
       // then excludes the two as usual); where it cannot be made, the
       // run's own steps meet the same failure.
       made = mkdir(store) == 0;
-      if (!found()) return kNoStore;
+      if (!found()) return kDosNoPath;
     }
     int err = 0;
     const int fd = openLockFile(r.host, dir, err);
@@ -210,7 +205,7 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
     struct stat st;
     if (fstat(fd, &st) != 0) {
       ::close(fd);
-      return kAccessDenied;
+      return kDosDenied;
     }
     for (const HeldLock& h : heldLocks_) {
       if (h.dev == st.st_dev && h.ino == st.st_ino && h.offset == offset) {
@@ -232,7 +227,7 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
       }
       if (!wait.again()) {
         ::close(fd);
-        return kLockViolation;
+        return kDosLockViolation;
       }
     }
     // The lock holds only while the file is still the store's lock file: a

@@ -79,7 +79,7 @@ void dropTemporary(Replacement& r) {
 
 int LinuxHost::createReplacement(const char* path, bool asTyped, bool replace, int16_t& handle) {
   const std::string name = asTyped ? absoluteAsTyped(path) : std::string(path);
-  if (name.empty() || name.back() == '/') return 3;
+  if (name.empty() || name.back() == '/') return kDosNoPath;
   const std::string tmp = name + ".TMP";
   int16_t h = 0;
   if (int e = createOutsideStore(tmp.c_str(), 0, h)) return e;
@@ -126,7 +126,7 @@ int LinuxHost::createReplacement(const char* path, bool asTyped, bool replace, i
 
 int LinuxHost::putReplacement(int16_t handle) {
   auto it = underWay.find(handle);
-  if (it == underWay.end()) return 6;
+  if (it == underWay.end()) return kDosBadHandle;
   Replacement r = it->second;
   underWay.erase(it);
   int e = close(handle);

@@ -222,7 +222,7 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   } else if (s.size() >= 2 && s[1] == ':') {
     onDrive = true;
     r.drive = driveOfLetter(s[0]);
-    if (r.drive == 0) return 3;
+    if (r.drive == 0) return kDosNoPath;
     // "L:A\B" is relative to the drive's root: the drive's current
     // directory only serves the change- and get-directory services.
     split(2);
@@ -235,17 +235,17 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
     split(0);
   }
   if (onDrive) {
-    if (r.drive < 1 || r.drive > 26) return 3;
+    if (r.drive < 1 || r.drive > 26) return kDosNoPath;
     base = driveDirText(r.drive);
     // A drive whose directory lies in another drive's store does not exist.
-    if (base.empty() || !dircache::isKnownDir(base) || driveInsideAStore(r.drive)) return 3;
+    if (base.empty() || !dircache::isKnownDir(base) || driveInsideAStore(r.drive)) return kDosNoPath;
     // "." and ".." are taken apart here, so that a drive path never
     // climbs above its drive's root.
     std::vector<std::string> norm;
     for (size_t i = 0; i < raw.size(); ++i) {
       if (raw[i] == ".") continue;
       if (raw[i] == "..") {
-        if (norm.empty()) return 3;
+        if (norm.empty()) return kDosNoPath;
         norm.pop_back();
         continue;
       }
@@ -311,7 +311,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
     }
     if (last && f == dircache::kMissing) r.lookupErrno = errno;
     if (f > 0) return f;
-    if (f == dircache::kNotDir) return 3;
+    if (f == dircache::kNotDir) return kDosNoPath;
     if (last) {
       // The directory of the last component, by its kept descriptor where
       // there is one (none through a link: such a path is refused).
@@ -327,7 +327,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
       if (belowStore && link) (last ? r.linkLast : r.linkOnWay) = true;
       if (last) r.exists = true;
     } else {
-      if (!last) return 3;
+      if (!last) return kDosNoPath;
       cur = joinPath(cur, name);
       if (onDrive) r.comps.push_back(name);
     }

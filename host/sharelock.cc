@@ -36,8 +36,6 @@ namespace host::linuxhost::sharelock {
 namespace {
 
 constexpr int kLeaseSeconds = 30;  // when DG_LOCK_LEASE is unset
-constexpr int kAccessDenied = 5;
-constexpr int kLockViolation = 33;
 constexpr size_t kMostText = 512;  // a lock file's text is shorter
 
 double leaseSeconds() {
@@ -209,11 +207,11 @@ int take(const std::string& storeDir, uint32_t key, const struct stat& dir, Lock
     if (made == 0) return 0;
     // Nothing can change on a read-only medium: nothing to guard.
     if (made == EROFS) return 0;
-    if (made != EEXIST) return kAccessDenied;
+    if (made != EEXIST) return kDosDenied;
     std::string text;
     const int r = readText(path, text);
     if (r == ENOENT) continue;  // let go of just now: try again at once
-    if (r != 0) return kAccessDenied;
+    if (r != 0) return kDosDenied;
     if (holderGone(text, machine) || lock.unchangedForALease(true, text)) {
       // Stale: taken over under the marker, then made anew above.
       const int m = retry([&] {
@@ -227,7 +225,7 @@ int take(const std::string& storeDir, uint32_t key, const struct stat& dir, Lock
         lock = Seen{};
         continue;
       }
-      if (errno != EEXIST) return kAccessDenied;
+      if (errno != EEXIST) return kDosDenied;
       // Another taker is at it; a marker it left when it stopped goes after
       // a lease.
       std::string mt;
@@ -237,7 +235,7 @@ int take(const std::string& storeDir, uint32_t key, const struct stat& dir, Lock
         mark = Seen{};
       }
     }
-    if (!wait.again()) return kLockViolation;
+    if (!wait.again()) return kDosLockViolation;
   }
 }
 

@@ -57,7 +57,7 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
 int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) {
   Resolved r;
   if (int e = resolve(path, r)) return e;
-  if (r.throughLink()) return 5;
+  if (r.throughLink()) return kDosDenied;
   std::string tmpl = r.host + ".XXXXXX";
   std::vector<char> tmp(tmpl.begin(), tmpl.end());
   tmp.push_back(0);

@@ -11,11 +11,8 @@
 #include <cstdint>
 
 #include "host/codepage.h"
+#include "host/host.h"  // the DOS error codes (kDosNoFile, kDosDenied, ...)
 
-// DOS error codes that callers tell apart.
-inline constexpr int16_t kDosNoFile = 2;  // file not found
-inline constexpr int16_t kDosNoPath = 3;  // path not found
-inline constexpr int16_t kDosDenied = 5;  // access denied
 // A short read's status is kDosEof + the bytes it moved, so kDosEof alone is
 // the end of the file; a short write's status is kDosEof too.
 inline constexpr int16_t kDosEof = 100;
