@@ -42,6 +42,10 @@ TEST(GnuOptions, HelpOfEveryProgram) {
     EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
     if (r.out.rfind("Usage:", 0) == 0) {
       EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+      // Our own tools agree on the short form too.
+      const dgt::RunResult h = dgt::run(p, {"-h"});
+      EXPECT_EQ(h.status, 0);
+      EXPECT_EQ(h.out, r.out);
     }
     EXPECT_EQ(r.err, "");
   }

@@ -41,7 +41,7 @@ const char kHelp[] =
     "             drawing's data file is ever removed; what cannot be repaired\n"
     "             safely is left.\n"
     "  --json     print the result as one JSON object\n"
-    "  --help     print this text\n"
+    "  --help, -h print this text\n"
     "  --version  print the version\n"
     "\n"
     "Exit status (as fsck): 0 nothing wrong, 1 problems found and all repaired,\n"
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (options && a == "--") {
       options = false;
-    } else if (options && a == "--help") {
+    } else if (options && (a == "--help" || a == "-h")) {
       std::cout << kHelp;
       return 0;
     } else if (options && a == "--version") {
