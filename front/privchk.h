@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "store/storepath.h"
+
 #pragma pack(push, 1)
 // Identity record: user id and password, blank-padded.
 struct PrvIdRec {
@@ -54,7 +56,7 @@ inline constexpr int kPrvUsers = 20;
 // Class byte value that selects class 1.
 inline constexpr char kPrvClass1 = '1';
 // The privilege file's path after the drive letter (21 characters).
-inline constexpr char kPrvPath[] = ":\\ZORVEN\\PRPRPRPR.PRP";
+inline constexpr const auto& kPrvPath = kPrivilegePathTail;
 static_assert(sizeof(kPrvPath) - 1 == 21);
 
 // Result codes of prpchk.

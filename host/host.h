@@ -30,6 +30,12 @@ inline constexpr int16_t kDosLockViolation = 33;  // another run holds the lock
 
 namespace host {
 
+// The name of the directory below a drive's root that holds its store
+// (x:\ZORVEN). The store's path module names it for the store and checks
+// that the two agree; the host knows it to tell a store's files from an
+// operator's, to lock a group and to find the store roots.
+inline constexpr char kStoreDirName[] = "ZORVEN";
+
 // DOS file attributes as the get-attributes service reports them.
 inline constexpr uint16_t kAttrReadOnly = 0x01;
 inline constexpr uint16_t kAttrHidden = 0x02;

@@ -182,8 +182,8 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
                          bool makeStore) {
   if (drive == 0) drive = defaultDrive();
   if (drive < 1 || drive > 26 || !driveExists(drive)) return kDosNoDrive;
-  char store[] = "A:\\ZORVEN";
-  store[0] = static_cast<char>('A' + drive - 1);
+  const std::string storeDir = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\" + kStoreDirName;
+  const char* store = storeDir.c_str();
   const off_t offset = groupOffset(group);
   LockWait wait(waiting);
   for (;;) {

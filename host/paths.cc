@@ -263,7 +263,7 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
     const bool last = i + 1 == raw.size();
     // The drive's directory and the store root may be links (the disk an
     // administrator chose); what lies below the store root may not.
-    const bool belowStore = onDrive && depth + i > 0 && asciiCaseEq(r.comps[0].c_str(), "ZORVEN");
+    const bool belowStore = onDrive && depth + i > 0 && asciiCaseEq(r.comps[0].c_str(), kStoreDirName);
     if (last) r.belowStore = belowStore;
     if (last && !memoKey.empty()) {
       keepWalkedDir(WalkedDir{memoKey, dircache::generation(), cur, r.comps, r.linkOnWay});

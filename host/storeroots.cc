@@ -43,13 +43,13 @@ bool sameDir(const struct stat& st, const DirId& id) { return st.st_dev == id.de
 // first), links followed: the descriptor (flags: O_PATH or O_RDONLY), or -1.
 int openZorven(const std::string& dir, int flags) {
   flags |= O_DIRECTORY | O_CLOEXEC;
-  const std::string exact = joinPath(dir, "ZORVEN");
+  const std::string exact = joinPath(dir, kStoreDirName);
   int fd = retry([&] { return ::open(exact.c_str(), flags); });
   if (fd >= 0 || errno != ENOENT) return fd;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return -1;
   while (const dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, "ZORVEN") != 0) continue;
+    if (strcasecmp(e->d_name, kStoreDirName) != 0) continue;
     fd = retry([&] { return ::openat(dirfd(d), e->d_name, flags); });
     if (fd >= 0) break;
   }

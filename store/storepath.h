@@ -17,6 +17,8 @@
 #include <functional>
 #include <string_view>
 
+#include "host/host.h"
+
 // Room for any path of the store (the longest, an index path with a
 // four-character group and a six-character user, has 27 characters) and the
 // NUL that the file services put behind it.
@@ -35,11 +37,14 @@ char driveLetter(int16_t drive);
 // them as a store holds them (the store checker lists directories with
 // them); every path is built by the builders below.
 inline constexpr char kStoreRootName[] = "ZORVEN";          // x:\ZORVEN
+static_assert(std::string_view(kStoreRootName) == host::kStoreDirName);
 inline constexpr char kControlFileName[] = "GROUPCTL.XXX";  // in each group
 inline constexpr char kTempFileName[] = "QXTMPDRW.XXX";     // in a group while a drawing is written
 inline constexpr char kIndexNameEnd[] = "00.XXX";           // user U's index U00.XXX
 inline constexpr char kDataNameStart[] = "QX";              // data file QX<DOS name>.XXX
 inline constexpr char kStoreExtension[] = ".XXX";
+// The privilege file's path after its drive letter: ":\ZORVEN\PRPRPRPR.PRP".
+inline constexpr char kPrivilegePathTail[] = ":\\ZORVEN\\PRPRPRPR.PRP";
 inline constexpr char kNewFileExtension[] = ".NEW";         // a new index or control file being written
 
 // What a file of a group directory is, decided from its name (as the

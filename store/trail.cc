@@ -144,9 +144,10 @@ void groupOfPath(const char* path, int16_t len, std::string& drive, std::string&
   drive = p.empty() ? "" : p.substr(0, 1);
   std::string up = p;
   for (char& ch : up) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
-  const size_t at = up.find("\\ZORVEN\\");
+  const std::string root = std::string("\\") + kStoreRootName + "\\";
+  const size_t at = up.find(root);
   if (at == std::string::npos) return;
-  const size_t b = at + 8;
+  const size_t b = at + root.size();
   const size_t e = p.find('\\', b);
   group = utf8Name(p.substr(b, e == std::string::npos ? std::string::npos : e - b));
 }
