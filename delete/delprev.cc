@@ -71,9 +71,9 @@ int DelPreview::removable(const char* dat, std::string& why) const {
   uint16_t attr = 0;
   if (e == 0) {
     why.clear();
-  } else if (e == 2 || e == 3) {
+  } else if (e == kDosNoFile || e == kDosNoPath) {
     why = "its data file is missing";
-  } else if (e == 5 && host::current().getAttr(dat, attr) == 0 && (attr & host::kAttrReadOnly)) {
+  } else if (e == kDosDenied && host::current().getAttr(dat, attr) == 0 && (attr & host::kAttrReadOnly)) {
     why = "its data file is read-only";
   } else {
     why = "its data file cannot be removed (DOS error " + std::to_string(e) + ")";

@@ -228,7 +228,7 @@ bool AddPreview::roomFor(const char* idx) {
   if (n >= 0) dmuchm(dat, n, kAttrGet, attr, st);
   if (n < 0 || (st == 0 && !leftoverAtNewName(dat, dos, 0))) {
     because(n < 0 ? "the destination's index is damaged"
-                  : "the data file QX" + std::string(dos, 6) + ".XXX that its new entry names is there already");
+                  : "the data file " + dataFileName(dos) + " that its new entry names is there already");
     return false;
   }
   return true;

@@ -96,15 +96,13 @@ int16_t indexFilePath(const StoreGroup& g, const char* user, int ulen, char* out
   return inGroup(g, file, out);
 }
 
+std::string dataFileName(const char* dosnm) {
+  return std::string(kDataNameStart) + std::string(dosnm, boundedLength(dosnm, 6)) + kStoreExtension;
+}
+
 int16_t dataFilePath(const StoreGroup& g, const char* dosnm, char* out) {
   if (!isDosName(dosnm, 6)) return -1;
-  char file[16];
-  const size_t start = sizeof kDataNameStart - 1, name = boundedLength(dosnm, 6);
-  static_assert(sizeof kDataNameStart - 1 + 6 + sizeof kStoreExtension <= sizeof file);
-  std::memcpy(file, kDataNameStart, start);
-  std::memcpy(file + start, dosnm, name);
-  std::memcpy(file + start + name, kStoreExtension, sizeof kStoreExtension);
-  return inGroup(g, file, out);
+  return inGroup(g, dataFileName(dosnm).c_str(), out);
 }
 
 int16_t tempFilePath(const StoreGroup& g, char* out) { return inGroup(g, kTempFileName, out); }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
@@ -90,6 +91,9 @@ int16_t groupDirPath(const StoreGroup& g, char* out);
 int16_t controlFilePath(const StoreGroup& g, char* out);
 // x:\ZORVEN\G\U00.XXX of user[0..ulen)
 int16_t indexFilePath(const StoreGroup& g, const char* user, int ulen, char* out);
+// QX<dosnm>.XXX, the data file's own name, of the six characters of dosnm
+// (fewer where a NUL ends them), as every listing shows it.
+std::string dataFileName(const char* dosnm);
 // x:\ZORVEN\G\QX<dosnm>.XXX of the six characters of dosnm
 int16_t dataFilePath(const StoreGroup& g, const char* dosnm, char* out);
 // x:\ZORVEN\G\QXTMPDRW.XXX

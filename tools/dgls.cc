@@ -179,7 +179,7 @@ void printDrawing(const Options& o, char drive, const std::string& group, const 
   if (o.json) {
     std::string s = "{\"type\":\"drawing\"," + jsonWhere(drive, group, user) +
                     ",\"pn\":" + jsonText(pn) + ",\"fn\":" + jsonText(fn) +
-                    ",\"dos\":" + jsonText(dos) + ",\"file\":" + jsonText("QX" + dos + ".XXX") +
+                    ",\"dos\":" + jsonText(dos) + ",\"file\":" + jsonText(dataFileName(d.dos)) +
                     ",\"flag\":" + jsonText(flag) + ",\"size\":" + std::to_string(d.size) +
                     ",\"protected\":" + (d.prot() ? "true" : "false") +
                     ",\"readonly\":" + (d.readOnly ? "true" : "false") +
@@ -188,8 +188,8 @@ void printDrawing(const Options& o, char drive, const std::string& group, const 
     return;
   }
   char line[160];
-  std::snprintf(line, sizeof line, "%-13s %.16s,%.4s  QX%.6s.XXX  \"%.2s\" %10ld",
-                location(drive, group, user).c_str(), d.name, d.name + 16, d.dos, d.flag,
+  std::snprintf(line, sizeof line, "%-13s %.16s,%.4s  %s  \"%.2s\" %10ld",
+                location(drive, group, user).c_str(), d.name, d.name + 16, dataFileName(d.dos).c_str(), d.flag,
                 d.size < 0 ? 0L : d.size);
   std::string s = line;
   if (d.prot()) s += "  protected";
