@@ -86,7 +86,7 @@ void trailRepair(const std::string& file, int record, const char* kind, const st
 int trailEnd(int status);
 int trailEnd(int status, bool succeeded);
 
-// --- the record's text, for the tests ---
+// --- the record's text (for the tests; jsonText also for dgls's JSON lines) ---
 // s as a JSON string, quotes included; s is UTF-8.
 std::string jsonText(const std::string& s);
 // Code page 932 text as UTF-8; a byte that starts no code page 932

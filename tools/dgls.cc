@@ -23,6 +23,7 @@
 #include "store/records.h"
 #include "store/registry.h"
 #include "store/storepath.h"
+#include "store/trail.h"
 #include "tools/cli.h"
 #include "tools/optool.h"
 
@@ -118,22 +119,8 @@ bool hasHigh(const std::string& s) {
 }
 
 // A code page 932 text as a JSON string in UTF-8.
-std::string jsonText(const std::string& cp932) {
-  const std::string u = hasHigh(cp932) ? host::cp932ToUtf8(cp932.data(), cp932.size()) : cp932;
-  std::string o = "\"";
-  for (unsigned char c : u) {
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      o += b;
-    } else {
-      o += static_cast<char>(c);
-    }
-  }
-  return o + "\"";
+std::string jsonOfCp932(const std::string& cp932) {
+  return jsonText(hasHigh(cp932) ? host::cp932ToUtf8(cp932.data(), cp932.size()) : cp932);
 }
 
 // The text with the blanks at its end cut.
@@ -167,8 +154,8 @@ std::string jsonCounts(const Tally& t) {
 
 std::string jsonWhere(char drive, const std::string& group, const std::string& user) {
   std::string s = "\"drive\":\"" + std::string(1, drive) + "\"";
-  if (!group.empty()) s += ",\"group\":" + jsonText(group);
-  if (!user.empty()) s += ",\"user\":" + jsonText(user);
+  if (!group.empty()) s += ",\"group\":" + jsonOfCp932(group);
+  if (!user.empty()) s += ",\"user\":" + jsonOfCp932(user);
   return s;
 }
 
@@ -178,9 +165,10 @@ void printDrawing(const Options& o, char drive, const std::string& group, const 
   const std::string dos(d.dos, 6), flag(d.flag, 2);
   if (o.json) {
     std::string s = "{\"type\":\"drawing\"," + jsonWhere(drive, group, user) +
-                    ",\"pn\":" + jsonText(pn) + ",\"fn\":" + jsonText(fn) +
-                    ",\"dos\":" + jsonText(dos) + ",\"file\":" + jsonText(dataFileName(d.dos)) +
-                    ",\"flag\":" + jsonText(flag) + ",\"size\":" + std::to_string(d.size) +
+                    ",\"pn\":" + jsonOfCp932(pn) + ",\"fn\":" + jsonOfCp932(fn) +
+                    ",\"dos\":" + jsonOfCp932(dos) +
+                    ",\"file\":" + jsonOfCp932(dataFileName(d.dos)) +
+                    ",\"flag\":" + jsonOfCp932(flag) + ",\"size\":" + std::to_string(d.size) +
                     ",\"protected\":" + (d.prot() ? "true" : "false") +
                     ",\"readonly\":" + (d.readOnly ? "true" : "false") +
                     ",\"missing\":" + (d.size < 0 ? "true" : "false") + "}\n";
@@ -215,7 +203,8 @@ void printTally(const Options& o, const char* kind, char drive, const std::strin
 // A file that could not be read, or is damaged: a line of its own.
 void printProblem(const Options& o, const std::string& file, const std::string& what) {
   if (o.json) {
-    out("{\"type\":\"error\",\"file\":" + jsonText(file) + ",\"error\":" + jsonText(what) + "}\n",
+    out("{\"type\":\"error\",\"file\":" + jsonOfCp932(file) +
+            ",\"error\":" + jsonOfCp932(what) + "}\n",
         false);
     return;
   }
