@@ -212,24 +212,25 @@ bool registerStray(GroupState& gs, const std::string& dos, const DrmcmRec& hdr) 
   return false;
 }
 
-void repairStrays(char drive, const std::string& g, GroupState& gs, std::vector<ChkProblem>& found) {
-  // The indexes afresh: the record steps may have freed entries.
+// Every index of the group as it now is on disk, where it reads.
+void rereadIndexes(char drive, const std::string& g, GroupState& gs) {
   for (Index& x : gs.ixs) {
     std::vector<ChkProblem> scratch;
     Index y;
     if (readAfresh(drive, g, x, y, scratch)) x.x = y.x;
   }
+}
+
+void repairStrays(char drive, const std::string& g, GroupState& gs, std::vector<ChkProblem>& found) {
+  // The indexes afresh: the record steps may have freed entries.
+  rereadIndexes(drive, g, gs);
   for (const std::string& path : gs.strays) {
     if (fileThere(path) != 0) continue;
     const std::string file = path.substr(path.rfind('\\') + 1);
     const std::string dos = upper(file).substr(2, 6);
     DrmcmRec hdr{};
     if (wholeStray(path, dos, hdr) && registerStray(gs, dos, hdr)) {
-      for (Index& x : gs.ixs) {
-        std::vector<ChkProblem> scratch;
-        Index y;
-        if (readAfresh(drive, g, x, y, scratch)) x.x = y.x;
-      }
+      rereadIndexes(drive, g, gs);
       continue;
     }
     char aside[kStorePathMax];
