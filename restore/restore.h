@@ -90,6 +90,9 @@ struct RstdosResult {
 // group grpnm, user usrnm, under rule option. Result RstdosResult.
 int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
            char* usrid, char* paswad, int16_t handle);
+// The closing line of a container's restore, after rstdos's result:
+// stopped, converted or not converted.
+void closingLine(int16_t handle, int result);
 
 // The group form of the command: true when dosnm names a folder (a group
 // backup that dgsave wrote); the entry takes it so only with a "TO=" that

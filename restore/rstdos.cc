@@ -453,3 +453,10 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     if (rr == RstrepResult::kProtected) oprmsg(handle, RST.flg2, OprMsg::kProtected);
   }
 }
+
+void closingLine(int16_t handle, int result) {
+  oprmsg(handle, RST.flg2,
+         result == RstdosResult::kStopped ? OprMsg::kConvertStopped
+         : result == RstdosResult::kDone  ? OprMsg::kConverted
+                                          : OprMsg::kNotConverted);
+}

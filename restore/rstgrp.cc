@@ -86,12 +86,7 @@ int rstgrp(int16_t handle, bool closing, const std::function<bool()>& busy) {
     last = rstdos(drv, grp, user, dos.data(), opt, id, pw, handle);
     // Another run holds the group: the entry says so, once.
     if (busy()) return last;
-    if (closing) {
-      oprmsg(handle, RST.flg2,
-             last == RstdosResult::kStopped ? OprMsg::kConvertStopped
-             : last == RstdosResult::kDone  ? OprMsg::kConverted
-                                            : OprMsg::kNotConverted);
-    }
+    if (closing) closingLine(handle, last);
     if (last == RstdosResult::kStopped) break;
   }
   return last;

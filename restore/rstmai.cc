@@ -162,12 +162,7 @@ int dgload_main(int argc, char* argv[]) {
     held.preview()->close();
     return RstExit::kRan;
   }
-  if (!group) {
-    oprmsg(handle, RST.flg2,
-           res == RstdosResult::kStopped ? OprMsg::kConvertStopped
-           : res == RstdosResult::kDone  ? OprMsg::kConverted
-                                         : OprMsg::kNotConverted);
-  }
+  if (!group) closingLine(handle, res);
   if (RST.flg2 != kOutScreen) {
     int16_t st = 0;
     dmufic(handle, st);
