@@ -96,11 +96,7 @@ bool japaneseTerminal(codepage::Charset& cs) {
 }
 
 int LinuxHost::country() {
-  if (const char* v = envNonEmpty("DG_COUNTRY")) {
-    char* end = nullptr;
-    long c = std::strtol(v, &end, 10);
-    if (end && *end == 0 && c > 0 && c < 1000) return static_cast<int>(c);
-  }
+  if (const long c = envNumber("DG_COUNTRY", 1, 999, 0)) return static_cast<int>(c);
   const char* loc = localeOf("LC_ALL", "LC_MESSAGES", "LANG");
   return (loc[0] == 'j' && loc[1] == 'a') ? 81 : 1;
 }

@@ -92,6 +92,14 @@ const char* envNonEmpty(const char* name) {
   return (v && *v) ? v : nullptr;
 }
 
+long envNumber(const char* name, long lo, long hi, long fallback) {
+  const char* v = envNonEmpty(name);
+  if (!v) return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  return (end && *end == '\0' && n >= lo && n <= hi) ? n : fallback;
+}
+
 // A drive map in drives.conf is the only one. Else the variables; the
 // embedded default: no DG_DRIVE_<L> at all makes drive C the current
 // directory.

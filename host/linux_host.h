@@ -59,6 +59,9 @@ bool storeNamesInCp932();
 
 // The value of an environment variable, nullptr when unset or empty.
 const char* envNonEmpty(const char* name);
+// The environment variable as a whole decimal number from lo to hi;
+// fallback when it is unset, empty, not such a number or out of range.
+long envNumber(const char* name, long lo, long hi, long fallback);
 // True when the host path (or "." for "") is a directory.
 bool isDir(const std::string& p);
 

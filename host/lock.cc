@@ -150,12 +150,7 @@ bool holdsOnlyLockFile(const std::string& storeDir) {
 }
 
 int waitSeconds() {
-  if (const char* v = envNonEmpty("DG_LOCK_WAIT")) {
-    char* end = nullptr;
-    const long s = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && s >= 0 && s <= 86400) return static_cast<int>(s);
-  }
-  return kWaitSeconds;
+  return static_cast<int>(envNumber("DG_LOCK_WAIT", 0, 86400, kWaitSeconds));
 }
 
 }  // namespace

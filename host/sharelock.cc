@@ -39,12 +39,7 @@ constexpr int kLeaseSeconds = 30;  // when DG_LOCK_LEASE is unset
 constexpr size_t kMostText = 512;  // a lock file's text is shorter
 
 double leaseSeconds() {
-  if (const char* v = envNonEmpty("DG_LOCK_LEASE")) {
-    char* end = nullptr;
-    const long s = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && s >= 1 && s <= 3600) return static_cast<double>(s);
-  }
-  return kLeaseSeconds;
+  return static_cast<double>(envNumber("DG_LOCK_LEASE", 1, 3600, kLeaseSeconds));
 }
 
 std::string machineName() {
