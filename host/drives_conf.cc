@@ -25,6 +25,13 @@ std::string withoutComment(const std::string& line) {
   return line;
 }
 
+// s with its ASCII letters in lower case.
+std::string lower(const std::string& s) {
+  std::string l;
+  for (char ch : s) l += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return l;
+}
+
 // 1..26 for the letter A-Z or a-z, else 0.
 int letter(char c) {
   if (!std::isalpha(static_cast<unsigned char>(c))) return 0;
@@ -67,8 +74,7 @@ const Setting kSettings[] = {
      }},
     {"names",
      [](DrivesConf& c, int, const std::string& v) -> const char* {
-       std::string l;
-       for (char ch : v) l += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+       const std::string l = lower(v);
        if (l != "cp932" && l != "utf8" && l != "utf-8") return "names must be cp932 or utf8";
        c.namesCp932 = l == "cp932";
        return nullptr;
@@ -88,8 +94,7 @@ const Setting kSettings[] = {
      }},
     {"audit.required",
      [](DrivesConf& c, int, const std::string& v) -> const char* {
-       std::string w;
-       for (char ch : v) w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+       const std::string w = lower(v);
        if (w != "yes" && w != "no") return "audit.required must be yes or no";
        c.auditRequired = w == "yes";
        return nullptr;
