@@ -50,13 +50,7 @@ std::optional<DrivesConf> readDrivesConf() {
     warn(std::string(path) + " is ignored: it must be owned by root and writable by nobody else\n");
     return std::nullopt;
   }
-  char buf[4096];
-  while (ok && text.size() < (1u << 16)) {
-    const ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
+  ok = ok && readBeginning(fd, 1u << 16, text);
   close(fd);
   if (!ok) {
     warn(std::string(path) + " is ignored: it is no readable file\n");
@@ -98,6 +92,17 @@ long envNumber(const char* name, long lo, long hi, long fallback) {
   char* end = nullptr;
   const long n = std::strtol(v, &end, 10);
   return (end && *end == '\0' && n >= lo && n <= hi) ? n : fallback;
+}
+
+bool readBeginning(int fd, size_t most, std::string& out) {
+  char buf[4096];
+  while (out.size() < most) {
+    const ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return true;
 }
 
 // A drive map in drives.conf is the only one. Else the variables; the

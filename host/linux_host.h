@@ -62,6 +62,9 @@ const char* envNonEmpty(const char* name);
 // The environment variable as a whole decimal number from lo to hi;
 // fallback when it is unset, empty, not such a number or out of range.
 long envNumber(const char* name, long lo, long hi, long fallback);
+// Appends what fd holds from where it stands until its end, or until out
+// holds most bytes or more (reading stops there); false on a read error.
+bool readBeginning(int fd, size_t most, std::string& out);
 // True when the host path (or "." for "") is a directory.
 bool isDir(const std::string& p);
 

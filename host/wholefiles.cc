@@ -29,19 +29,11 @@ bool LinuxHost::readTextFile(const char* path, std::string& text) {
     return false;
   }
   std::string raw;
-  char buf[4096];
   // Only the beginning counts (a parameter file is at most 20 short
   // lines), so a huge file cannot exhaust the memory.
-  while (raw.size() < kTextMax) {
-    ssize_t n = retry([&] { return ::read(fd, buf, sizeof buf); });
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    raw.append(buf, static_cast<size_t>(n));
-  }
+  const bool read = readBeginning(fd, kTextMax, raw);
   ::close(fd);
+  if (!read) return false;
   // DOS text mode: CR LF reads as LF, and a Ctrl-Z (0x1A, as DOS editors
   // and COPY CON leave at the end) ends the file. It can be no second byte
   // of a code page 932 character, so it always means the end.
