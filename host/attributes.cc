@@ -106,8 +106,6 @@ bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow) {
   return readOnlyAsDos(mode, [&] { return dosAttrBits(hostPath, follow); });
 }
 
-bool dosHidden(const std::string& hostPath) { return dosAttrBits(hostPath) & kAttrHidden; }
-
 namespace {
 
 // A hidden attribute that could not be set: said once per run on standard

@@ -175,11 +175,10 @@ bool readOnlyAsDos(mode_t mode, Bits dosBits) {
 }
 // The same of a host file whose mode is known.
 bool dosReadOnly(const std::string& hostPath, mode_t mode, bool follow = true);
-// The hidden bit of user.DOSATTRIB: read from a host path, written on an
-// open descriptor or a host path. Where it cannot be set (a file system
-// without user extended attributes) nothing else depends on it: the run
-// says so once on standard error and goes on.
-bool dosHidden(const std::string& hostPath);
+// The hidden bit of user.DOSATTRIB, written on an open descriptor or a
+// host path. Where it cannot be set (a file system without user extended
+// attributes) nothing else depends on it: the run says so once on
+// standard error and goes on.
 void setDosHiddenFd(int fd, bool hidden);
 // The next hidden attribute that cannot be set is said again (the host
 // starts again).
