@@ -6,8 +6,9 @@
 // tells whether it changed: where the kernel keeps that in clock ticks, a
 // user.DOSATTRIB set within the same tick as the file's last change goes
 // unseen (the owner-write bit never does). A file written through its
-// handle keeps its descriptor only on a local disk file system, whose close
-// has no failed write to report.
+// handle keeps its descriptor on a local disk file system, whose close has
+// no failed write to report, and elsewhere once the close of a duplicate
+// has reported none.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "host/dircache.h"
 #include "host/linux_host.h"
+#include "host/syscalls.h"
 
 namespace host::linuxhost {
 namespace {
@@ -254,9 +256,22 @@ int LinuxHost::close(int16_t handle) {
     f.wrote = false;
   }
   // A network file system may report a write that failed only at the
-  // close: a file written through this handle there is closed for real, so
-  // that its DOS close tells.
-  if (f.keep && f.idKnown && wrote && !keptfiles::closeReportsNoWrite(fd, f.id.dev)) f.keep = false;
+  // close (its flush, which every close of any descriptor of the file
+  // makes): there a file written through this handle is asked by the close
+  // of a duplicate, and keeps its descriptor only when that reports
+  // nothing; a failure is the DOS close's, and the file is closed for real.
+  // Without a descriptor left for the duplicate it is closed for real.
+  if (f.keep && f.idKnown && wrote && !keptfiles::closeReportsNoWrite(fd, f.id.dev)) {
+    const int dup = sys::calls().dup(fd);
+    if (dup < 0) {
+      f.keep = false;
+    } else if (sys::calls().close(dup) != 0 && errno != EINTR) {
+      const int e = errno;
+      f = OpenFile{};
+      ::close(fd);
+      return dosError(e);
+    }
+  }
   if (f.keep && f.idKnown) {
     keptfiles::put(std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote,
                    f.outsideStores && !f.wrote);

@@ -439,8 +439,8 @@ void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool
 // True while any descriptor is kept.
 bool any();
 // True when fd's file (on device dev) lies on a local disk file system,
-// whose close has no failed write to report: only there may a written
-// file's descriptor outlive its DOS close.
+// whose close has no failed write to report: there a written file's
+// descriptor outlives its DOS close without asking the file system.
 bool closeReportsNoWrite(int fd, dev_t dev);
 void dropPath(const std::string& hostPath);
 void dropAll();

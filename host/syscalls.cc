@@ -19,7 +19,11 @@ int kernelLinkat(int oldDirfd, const char* oldName, int newDirfd, const char* ne
   return ::linkat(oldDirfd, oldName, newDirfd, newName, flags);
 }
 
-constexpr Calls kKernel{kernelRenameat, kernelRenameat2, kernelLinkat};
+int kernelDup(int fd) { return ::dup(fd); }
+
+int kernelClose(int fd) { return ::close(fd); }
+
+constexpr Calls kKernel{kernelRenameat, kernelRenameat2, kernelLinkat, kernelDup, kernelClose};
 Calls inUse = kKernel;
 
 }  // namespace

@@ -461,11 +461,29 @@ TEST_F(HostTest, KeptDescriptorsStayFewAndGiveWay) {
 
 // Where a file system may report a failed write only at the close (one
 // that is not a known local disk file system: here a ramfs mounted in a
-// mount namespace of a child's own), a file written through a handle is
-// closed for real at its DOS close, so that the close can tell; a file only
-// read keeps its descriptor there too. On the store's own disk a written
-// file's descriptor is kept.
-TEST_F(HostTest, AWrittenFileIsClosedForRealWhereACloseMayReportAFailedWrite) {
+// mount namespace of a child's own), the DOS close of a written file asks
+// the file system through the close of a duplicate: the descriptor is kept
+// when that reports nothing; a failed write reported there (made here
+// through the host's system-call seam, as a file server's flush reports it)
+// fails the DOS close and closes the file for real, and so does a duplicate
+// that cannot be made. On the store's own disk no duplicate is closed.
+int closesOfDuplicates = 0;
+int flushFails(int fd) {
+  ++closesOfDuplicates;
+  ::close(fd);
+  errno = EIO;
+  return -1;
+}
+int noDescriptorLeft(int) {
+  errno = EMFILE;
+  return -1;
+}
+int countedClose(int fd) {
+  ++closesOfDuplicates;
+  return ::close(fd);
+}
+
+TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsAskedAtItsClose) {
   auto heldOpen = [](const std::string& file) {
     for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code ec;
@@ -473,15 +491,21 @@ TEST_F(HostTest, AWrittenFileIsClosedForRealWhereACloseMayReportAFailedWrite) {
     }
     return false;
   };
+  // The DOS close's result of a file made and written: -1 when the create
+  // or the write failed.
   auto writeAndClose = [](const char* p) {
     int16_t h = 0;
-    if (H().create(p, 0, h) != 0) return false;
+    if (H().create(p, 0, h) != 0) return -1;
     uint16_t done = 0;
     const bool ok = H().write(h, "abc", 3, done) == 0 && done == 3;
-    return H().close(h) == 0 && ok;
+    const int e = H().close(h);
+    return ok ? e : -1;
   };
-  ASSERT_TRUE(writeAndClose("C:\\ZORVEN\\AB\\LOCAL.XXX"));
+  host::sys::calls().close = countedClose;
+  EXPECT_EQ(writeAndClose("C:\\ZORVEN\\AB\\LOCAL.XXX"), 0);
+  host::sys::useKernelCalls();
   EXPECT_TRUE(heldOpen(d.path('C', "ZORVEN/AB/LOCAL.XXX")));
+  EXPECT_EQ(closesOfDuplicates, 0);
 
   const std::string net = d.path('C', "ZORVEN/NET");
   dgt::makeDirs(net);
@@ -493,11 +517,29 @@ TEST_F(HostTest, AWrittenFileIsClosedForRealWhereACloseMayReportAFailedWrite) {
       _exit(77);  // no mount namespace here
     }
     host::resetLinux();
-    if (!writeAndClose("C:\\ZORVEN\\NET\\WRITTEN.XXX")) _exit(1);
-    if (heldOpen(net + "/WRITTEN.XXX")) _exit(2);
+    // Nothing reported: kept, and taken back by the next open.
+    if (writeAndClose("C:\\ZORVEN\\NET\\WRITTEN.XXX") != 0) _exit(1);
+    if (!heldOpen(net + "/WRITTEN.XXX")) _exit(2);
     int16_t h = 0;
-    if (H().open("C:\\ZORVEN\\NET\\WRITTEN.XXX", 0, h) != 0 || H().close(h) != 0) _exit(3);
-    if (!heldOpen(net + "/WRITTEN.XXX")) _exit(4);
+    if (H().open("C:\\ZORVEN\\NET\\WRITTEN.XXX", 2, h) != 0) _exit(3);
+    char b[8];
+    uint16_t done = 0;
+    if (H().read(h, b, sizeof b, done) != 0 || std::string(b, done) != "abc") _exit(4);
+    // Written again and the failed write reported at the close.
+    if (H().write(h, "d", 1, done) != 0) _exit(5);
+    host::sys::calls().close = flushFails;
+    const int failed = H().close(h);
+    host::sys::useKernelCalls();
+    if (failed == 0 || closesOfDuplicates != 1) _exit(6);
+    if (heldOpen(net + "/WRITTEN.XXX")) _exit(7);
+    // No descriptor left for the duplicate: closed for real as ever.
+    host::sys::calls().dup = noDescriptorLeft;
+    const int noDup = writeAndClose("C:\\ZORVEN\\NET\\NODUP.XXX");
+    host::sys::useKernelCalls();
+    if (noDup != 0 || heldOpen(net + "/NODUP.XXX")) _exit(8);
+    // A file only read keeps its descriptor without asking.
+    if (H().open("C:\\ZORVEN\\NET\\NODUP.XXX", 0, h) != 0 || H().close(h) != 0) _exit(9);
+    if (!heldOpen(net + "/NODUP.XXX")) _exit(10);
     _exit(0);
   }
   int status = 0;
