@@ -1,6 +1,7 @@
 // The defaults every host has (the removal question answered by the
-// attributes, no replacement service, the copy's block loop, the look at a
-// file's attributes and size) and the Linux host's copy inside the kernel.
+// attributes, the rename onto a free name as a look then a rename, no
+// replacement service, the copy's block loop, the look at a file's
+// attributes and size) and the Linux host's copy inside the kernel.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -14,6 +15,12 @@ int Host::removable(const char* path) {
   uint16_t attr = 0;
   if (int e = getAttr(path, attr)) return e;
   return attr & (kAttrReadOnly | kAttrDirectory) ? 5 : 0;
+}
+
+int Host::renameToFreeName(const char* oldPath, const char* newPath) {
+  uint16_t attr = 0;
+  if (getAttr(newPath, attr) == 0) return kExists;
+  return rename(oldPath, newPath);
 }
 
 int Host::createReplacement(const char*, bool, bool, int16_t&) { return kDosDenied; }

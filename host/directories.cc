@@ -25,15 +25,24 @@ constexpr int kCrtAccess = 13;  // permission denied
 
 // The devices whose file system has no rename that replaces nothing
 // (renameat2's RENAME_NOREPLACE fails with EINVAL there, as on many FUSE
-// and network mounts): found out by one failed call, remembered for the
-// run.
+// and network mounts), and those where hard links fail too (EPERM, as
+// through an SMB mount): each found out by one failed call, remembered for
+// the run.
 std::vector<dev_t> noReplaceMissing;
+std::vector<dev_t> hardLinksMissing;
 
-bool lacksNoReplace(dev_t dev) {
-  for (dev_t d : noReplaceMissing) {
+bool lacks(const std::vector<dev_t>& devices, dev_t dev) {
+  for (dev_t d : devices) {
     if (d == dev) return true;
   }
   return false;
+}
+
+// True when the only rename left for o on its device is one that replaces:
+// the new name must be looked up first, and the walk does that look.
+bool renamesOnlyByReplacing(const Resolved& o) {
+  const dev_t dev = o.lastStat.st_dev;
+  return lacks(noReplaceMissing, dev) && (S_ISDIR(o.mode) || lacks(hardLinksMissing, dev));
 }
 
 }  // namespace
@@ -43,18 +52,18 @@ bool lacksNoReplace(dev_t dev) {
 // caller checks it as a found name), or the errno of the failure. Where the
 // file system lacks the no-replace rename, a hard link to the new name that
 // fails where the name is taken, then the old name's removal; where hard
-// links do not work either, the new name is looked up first, and only a
-// name not there is renamed onto.
-int renameNoReplace(const Resolved& o, const Resolved& n) {
+// links do not work either, the new name is looked up first (unless the
+// caller just did), and only a name not there is renamed onto.
+int renameNoReplace(const Resolved& o, const Resolved& n, bool lookedUp) {
   const dev_t dev = o.lastStat.st_dev;
   const char* from = o.leaf.c_str();
   const char* to = n.leaf.c_str();
-  if (!lacksNoReplace(dev)) {
+  if (!lacks(noReplaceMissing, dev)) {
     if (retry([&] { return sys::calls().renameat2(o.dirfd, from, n.dirfd, to, RENAME_NOREPLACE); }) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     noReplaceMissing.push_back(dev);
   }
-  if (!S_ISDIR(o.mode)) {
+  if (!S_ISDIR(o.mode) && !lacks(hardLinksMissing, dev)) {
     if (retry([&] { return sys::calls().linkat(o.dirfd, from, n.dirfd, to, 0); }) == 0) {
       if (retry([&] { return ::unlinkat(o.dirfd, from, 0); }) == 0) return 0;
       const int e = errno;
@@ -69,12 +78,19 @@ int renameNoReplace(const Resolved& o, const Resolved& n) {
       case ENOSPC:
       case EDQUOT:
         return errno;
-      default: break;  // no hard links here
+      case EPERM:
+      case EOPNOTSUPP:
+      case ENOSYS:
+        hardLinksMissing.push_back(dev);  // the file system makes none
+        break;
+      default: break;  // no hard link here
     }
   }
-  struct stat st;
-  if (fstatat(n.dirfd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
+  if (!lookedUp) {
+    struct stat st;
+    if (fstatat(n.dirfd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+  }
   return retry([&] { return sys::calls().renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
 }
 
@@ -89,7 +105,10 @@ int unlinkClosed(int dirfd, const char* name) {
   }
 }
 
-void forgetRenameSupport() { noReplaceMissing.clear(); }
+void forgetRenameSupport() {
+  noReplaceMissing.clear();
+  hardLinksMissing.clear();
+}
 
 int LinuxHost::removeResolved(const char* path, Resolved& r) {
   for (bool again = false;; again = true) {
@@ -143,9 +162,13 @@ int LinuxHost::crtRemove(const char* path) {
   }
 }
 
-int LinuxHost::rename(const char* oldPath, const char* newPath) { return renameOnce(oldPath, newPath, false); }
+int LinuxHost::rename(const char* oldPath, const char* newPath) { return renameOnce(oldPath, newPath, false, true); }
 
-int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) {
+int LinuxHost::renameToFreeName(const char* oldPath, const char* newPath) {
+  return renameOnce(oldPath, newPath, false, false);
+}
+
+int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again, bool replace) {
   Resolved o, n;
   // Each walk may forget the directories the other one holds open (when it
   // meets one that has gone): both are walked again until both stand.
@@ -154,8 +177,11 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     if (!o.exists) return kDosNoFile;
     if (o.isRoot() || o.throughLink()) return kDosDenied;
     // The new name is made with a rename that replaces nothing, so the
-    // walk need not look it up where the run knows of no name like it.
-    if (int e = resolveInCall(newPath, n, again ? Last::kChecked : Last::kProbe)) return e;
+    // walk need not look it up where the run knows of no name like it;
+    // where the file system has no such rename, the walk's look is the
+    // one the name gets before a rename that would replace it.
+    const Last how = again || renamesOnlyByReplacing(o) ? Last::kChecked : Last::kProbe;
+    if (int e = resolveInCall(newPath, n, how)) return e;
     if (n.throughLink()) return kDosDenied;
     if (o.valid()) break;
     if (walks == 2) {
@@ -169,13 +195,14 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
     if (n.belowStore && S_ISLNK(mode)) return true;
     return !S_ISDIR(mode) && n.host != o.host && dosReadOnly(n.host, mode, false);
   };
+  if (n.exists && !replace) return kExists;
   if (n.exists && refusedTarget(n.mode)) return kDosDenied;
   // A rename that meets a directory gone since the walks: once more from
   // what is on the disk now.
   auto failed = [&](int err) {
     if (err == ENOENT && !again) {
       invalidate(Change::kGoneDir);
-      return renameOnce(oldPath, newPath, true);
+      return renameOnce(oldPath, newPath, true, replace);
     }
     return dosError(err);
   };
@@ -186,7 +213,8 @@ int LinuxHost::renameOnce(const char* oldPath, const char* newPath, bool again) 
   if (!n.exists) {
     // The walk found no file of that name (or did not look): the rename
     // must not replace one that is there without the check above.
-    const int err = renameNoReplace(o, n);
+    const int err = renameNoReplace(o, n, !n.probed);
+    if (err == EEXIST && !replace) return kExists;
     if (err == EEXIST) {
       struct stat st;
       if (fstatat(n.dirfd, n.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && refusedTarget(st.st_mode)) return kDosDenied;

@@ -92,6 +92,12 @@ class Host {
   // getAttr alone; the Linux host makes remove's own checks.
   virtual int removable(const char* path);
   virtual int rename(const char* oldPath, const char* newPath) = 0;
+  // Renames oldPath to newPath only where no file has the name newPath: 0,
+  // kExists when one has (nothing moved, that file as it was), or rename's
+  // DOS error. This one asks getAttr, then rename; the Linux host renames
+  // without replacing, looking the new name up only where the file system
+  // cannot rename so.
+  virtual int renameToFreeName(const char* oldPath, const char* newPath);
   virtual int chdir(const char* path) = 0;
   virtual int mkdir(const char* path) = 0;
   virtual int rmdir(const char* path) = 0;
@@ -297,6 +303,8 @@ class HostWrapper : public Host {
   int remove(const char* p) override { return base_.remove(p); }
   int removable(const char* p) override { return base_.removable(p); }
   int rename(const char* o, const char* n) override { return base_.rename(o, n); }
+  // renameToFreeName() is not forwarded either: it runs as getAttr and
+  // rename calls of this wrapper.
   int chdir(const char* p) override { return base_.chdir(p); }
   int mkdir(const char* p) override { return base_.mkdir(p); }
   int rmdir(const char* p) override { return base_.rmdir(p); }

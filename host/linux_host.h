@@ -223,6 +223,7 @@ class LinuxHost final : public Host {
   int removable(const char* path) override;
   int crtRemove(const char* path) override;
   int rename(const char* oldPath, const char* newPath) override;
+  int renameToFreeName(const char* oldPath, const char* newPath) override;
   int chdir(const char* path) override;
   int mkdir(const char* path) override;
   int rmdir(const char* path) override;
@@ -344,8 +345,10 @@ class LinuxHost final : public Host {
   // above it; "" for the drive's own directory.
   std::string holdingDir(int drive, const char* dir);
   // rename and mkdir; again: the second try, after the first met a
-  // directory on the way that had gone since this run looked.
-  int renameOnce(const char* oldPath, const char* newPath, bool again);
+  // directory on the way that had gone since this run looked. replace:
+  // rename's way (a file at newPath is replaced after its checks), else
+  // renameToFreeName's.
+  int renameOnce(const char* oldPath, const char* newPath, bool again, bool replace);
   int mkdirOnce(const char* path, bool again);
 
   // The file position of a handle as this host last set or moved it (-1
@@ -372,13 +375,15 @@ class LinuxHost final : public Host {
 };
 
 // Forgets which file systems were found to lack the rename that replaces
-// nothing (directories.cc), when the host starts again.
+// nothing, or hard links (directories.cc), when the host starts again.
 void forgetRenameSupport();
 
 // Renames o's last component to n's, never onto a file that is there: 0,
 // EEXIST when a file is there (nothing moved), or the errno of the failure
-// (directories.cc).
-int renameNoReplace(const Resolved& o, const Resolved& n);
+// (directories.cc). lookedUp: the caller has looked n up in this call and
+// found no file there, so that where the file system can only rename by
+// replacing, the name is not looked up once more.
+int renameNoReplace(const Resolved& o, const Resolved& n, bool lookedUp = false);
 
 // The drives' store roots by device and inode (storeroots.cc).
 struct DirId {

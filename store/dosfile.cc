@@ -207,6 +207,11 @@ void dmurnm(const char* newp, const char* oldp, int16_t& status) {
   if (tracing()) screenPrintf("\ndmurnm (*r)-> %6d", status);
 }
 
+void renameToFreeName(const char* newp, const char* oldp, int16_t& status) {
+  underLatch(status, [&] { status = host::current().renameToFreeName(oldp, newp) == 0 ? 0 : -1; });
+  if (tracing()) screenPrintf("\ndmurnm (*r)-> %6d", status);
+}
+
 void dmuchd(char* path, int16_t len, int16_t& status) {
   pathCall(path, len, status, [](const char* p) { return host::current().chdir(p); });
   if (tracing()) screenPrintf("\ndmuchd cflag--> %6x ax--> %6x", hex16(carry), hex16(status));

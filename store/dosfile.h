@@ -72,6 +72,9 @@ void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_
 void dmufdl(char* path, int16_t len, int16_t& status);
 // Rename oldp to newp; both NUL-terminated. 0 on success, -1 on failure.
 void dmurnm(const char* newp, const char* oldp, int16_t& status);
+// Rename oldp to newp only where no file has the name newp (nothing moves
+// otherwise); 0 on success, -1 on failure, traced as dmurnm.
+void renameToFreeName(const char* newp, const char* oldp, int16_t& status);
 // Change, make and remove a directory.
 void dmuchd(char* path, int16_t len, int16_t& status);
 void dmumkd(char* path, int16_t len, int16_t& status);

@@ -30,11 +30,8 @@ bool flushAndClose(int16_t h) {
 }
 
 bool renameWithoutReplacing(char* tmp, char* newp) {
-  int16_t attr = 0;
   int16_t st = 0;
-  dmuchm(newp, static_cast<int16_t>(std::strlen(newp)), kAttrGet, attr, st);
-  if (st == 0) return false;
-  dmurnm(newp, tmp, st);
+  renameToFreeName(newp, tmp, st);
   return st == 0;
 }
 

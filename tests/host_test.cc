@@ -1349,7 +1349,9 @@ int renameWithoutNoReplace(int od, const char* o, int nd, const char* n, unsigne
   }
   return ::renameat(od, o, nd, n);
 }
+int linkFailedCalls = 0;
 int noHardLinks(int, const char*, int, const char*, int) {
+  ++linkFailedCalls;
   errno = EPERM;
   return -1;
 }
@@ -1357,9 +1359,10 @@ int noHardLinks(int, const char*, int, const char*, int) {
 // A rename or create onto a name that the kept listing lacks does not look
 // the name up first; one that another program has made meanwhile is still
 // replaced or emptied only as a name the walk found would be: a read-only
-// file or a link below the store root is refused. So also where the file
-// system has no rename that replaces nothing (the run finds that out once
-// and remembers it) and where it has no hard links either.
+// file or a link below the store root is refused; a rename onto a free
+// name leaves whatever is there as it is. So also where the file system has
+// no rename that replaces nothing and where it has no hard links either
+// (the run finds each out once and remembers it).
 TEST(HostDirectoryCache, ARenameOrCreateOntoANameMadeMeanwhileChecksIt) {
   host::Host& h = host::current();
   struct Case {
@@ -1387,15 +1390,24 @@ TEST(HostDirectoryCache, ARenameOrCreateOntoANameMadeMeanwhileChecksIt) {
     if (!fs.noReplace) host::sys::calls().renameat2 = renameWithoutNoReplace;
     if (!fs.hardLinks) host::sys::calls().linkat = noHardLinks;
     for (const Case& c : cases) {
-      renameFailedCalls = 0;
+      renameFailedCalls = linkFailedCalls = 0;
       dgt::Drives d("C");
       d.useInProcess('C');
       dgt::writeFile(d.path('C', "ZORVEN/AB/TMP.XXX"), "new");
       dgt::writeFile(d.path('C', "ZORVEN/AB/TMP2.XXX"), "new 2");
+      dgt::writeFile(d.path('C', "ZORVEN/AB/TMP3.XXX"), "new 3");
       uint16_t attr = 0;
       ASSERT_EQ(h.getAttr("C:\\ZORVEN\\AB\\NONE.XXX", attr), 2);  // AB's listing is kept
       const std::string target = d.path('C', "ZORVEN/AB/QX.XXX");
       c.make(target);
+      const std::string before = std::filesystem::is_symlink(target) ? "" : dgt::readFile(target);
+      EXPECT_EQ(h.renameToFreeName("C:\\ZORVEN\\AB\\TMP3.XXX", "C:\\ZORVEN\\AB\\QX.XXX"), host::Host::kExists)
+          << c.what;
+      EXPECT_TRUE(dgt::exists(d.path('C', "ZORVEN/AB/TMP3.XXX"))) << c.what;
+      if (!before.empty()) {
+        EXPECT_EQ(dgt::readFile(target), before) << c.what;
+      }
+      ASSERT_EQ(h.remove("C:\\ZORVEN\\AB\\TMP3.XXX"), 0);
       EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP.XXX", "C:\\ZORVEN\\AB\\QX.XXX"), c.dos) << c.what;
       EXPECT_EQ(dgt::exists(d.path('C', "ZORVEN/AB/TMP.XXX")), c.dos != 0) << c.what;
       if (c.dos == 0) {
@@ -1405,7 +1417,11 @@ TEST(HostDirectoryCache, ARenameOrCreateOntoANameMadeMeanwhileChecksIt) {
       EXPECT_EQ(h.rename("C:\\ZORVEN\\AB\\TMP2.XXX", "C:\\ZORVEN\\AB\\QX2.XXX"), 0) << c.what;
       EXPECT_EQ(dgt::listDir(d.path('C', "ZORVEN/AB")).size(), c.dos == 0 ? 2u : 3u) << c.what;
       EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/AB/QX2.XXX")), "new 2") << c.what;
-      EXPECT_EQ(renameFailedCalls, fs.noReplace ? 0 : 1) << c.what;  // found out once per run
+      EXPECT_EQ(h.renameToFreeName("C:\\ZORVEN\\AB\\QX2.XXX", "C:\\ZORVEN\\AB\\QX3.XXX"), 0) << c.what;
+      EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN/AB/QX3.XXX")), "new 2") << c.what;
+      // Found out once per run.
+      EXPECT_EQ(renameFailedCalls, fs.noReplace ? 0 : 1) << c.what;
+      EXPECT_EQ(linkFailedCalls, fs.hardLinks ? 0 : 1) << c.what;
       const std::string made = d.path('C', "ZORVEN/AB/MADE.XXX");
       c.make(made);
       int16_t fd = 0;
