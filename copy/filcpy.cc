@@ -94,6 +94,8 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   if (st != 0) status = put < got ? FilcpyStatus::kWriteFailed : FilcpyStatus::kReadFailed;
   dmufic(in, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;
+  // The data file's new size for the audit trail: what was put into dst.
+  if (status == FilcpyStatus::kCopied) trailNoteNew(put);
   // Kept open, the header is finished without opening the file again.
   if (keep != nullptr && status == FilcpyStatus::kCopied) {
     *keep = out;

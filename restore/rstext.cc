@@ -11,6 +11,7 @@
 #include "store/dosfile.h"
 #include "store/drawing.h"
 #include "store/records.h"
+#include "store/trail.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
 
   dmufic(dosh, st);
   if (st != 0) return failExtraction(RstextResult::kCloseFailed, 0, tmph, tmppath, tlen);
+  // The data file's new size for the audit trail: the whole record written.
+  if (preview == nullptr) trailNoteNew(drawingLength(cnta, cntb));
   if (keep != nullptr) {
     *keep = tmph;
     return RstextResult::kDone;

@@ -26,6 +26,8 @@ struct Run {
   // The size trailNoteOld saw, for the drawing of that DOS name.
   char oldDos[6] = {};
   long long oldSize = -1;
+  // The size trailNoteNew noted, for the next drawing record.
+  long long writtenSize = -1;
 };
 Run& run() {
   static Run r;
@@ -292,6 +294,10 @@ void trailNoteOld(const char* dos) {
   r.oldSize = size;
 }
 
+void trailNoteNew(long long size) {
+  if (changing()) run().writtenSize = size;
+}
+
 void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* user) {
   if (!changing()) return;
   Run& r = run();
@@ -300,7 +306,11 @@ void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* u
   if (act != TrailAct::kAdded && std::memcmp(r.oldDos, dos, sizeof r.oldDos) == 0) oldSize = r.oldSize;
   r.oldSize = -1;
   std::memset(r.oldDos, 0, sizeof r.oldDos);
-  if (act != TrailAct::kDeleted) {
+  const long long written = r.writtenSize;
+  r.writtenSize = -1;
+  if (act != TrailAct::kDeleted && written >= 0) {
+    newSize = written;
+  } else if (act != TrailAct::kDeleted) {
     char path[kStorePathMax];
     int64_t size = -1;
     if (dataFilePath(g, dos, path) >= 0 && host::current().fileSize(path, size) == 0) newSize = size;

@@ -62,10 +62,16 @@ enum class TrailAct {
 // drawing record of that DOS name.
 void trailNoteOld(const char* dos);
 
+// Notes the size of the temporary file that the run has just written in
+// full (the bytes it put there; the header is then finished in place), for
+// the next drawing record, which takes it as the new size of the drawing
+// added or replaced from that file without looking at the file again.
+void trailNoteNew(long long size);
+
 // Records a drawing of the group at hand (DRMCM) that the run has just
 // added, replaced or deleted: its PN,FN name (20 characters), DOS name (6
 // characters) and user (NUL-terminated), its old size as trailNoteOld saw
-// it and its new size as the file is now.
+// it and its new size as trailNoteNew noted it (else as the file is now).
 void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* user);
 
 // Records a user name[0..n) created (kAdded) or removed (kDeleted) in the
