@@ -237,6 +237,15 @@ int LinuxHost::create(const char* path, int attr, int16_t& handle) {
     invalidate(r.exists ? Change::kReplaced : Change::kMade, r.host);
     setDosHiddenFd(fd, attr & kAttrHidden);
     if (file.seekable) file.size = 0;  // made or emptied just now
+    if (file.keep) {
+      // What the file is, seen now, while the file system's answer to the
+      // create is fresh (a file server's client asks the server again once
+      // the writes have moved its size and times).
+      struct stat st;
+      file.idKnown = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (file.idKnown) file.id = FileId::of(st);
+      file.keep = file.idKnown;
+    }
     return newHandle(fd, handle, std::move(file));
   }
 }
@@ -248,13 +257,6 @@ int LinuxHost::close(int16_t handle) {
   fds_[i] = -1;
   OpenFile& f = files_[i];
   const bool wrote = f.wrote;
-  if (f.keep && !f.idKnown) {
-    // A file made by create: what it is, seen now.
-    struct stat st;
-    f.idKnown = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (f.idKnown) f.id = FileId::of(st);
-    f.wrote = false;
-  }
   // A network file system may report a write that failed only at the
   // close (its flush, which every close of any descriptor of the file
   // makes): there a file written through this handle is asked by the close
