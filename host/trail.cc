@@ -152,6 +152,11 @@ bool writeTrail(TrailLevel level, const std::string& line, std::string& why) {
   return false;
 }
 
+bool trailHeard() {
+  const Trail& t = trail();
+  return t.open && (t.syslogHeard || !t.file.empty());
+}
+
 void closeTrail() {
   Trail& t = trail();
   if (t.fd >= 0) close(t.fd);

@@ -45,6 +45,10 @@ bool openTrail(const char* program, bool& required, std::string& why);
 // own). Without an open trail it does nothing and answers true.
 bool writeTrail(TrailLevel level, const std::string& line, std::string& why);
 
+// Whether a record written now would go anywhere: a system log listens, or
+// drives.conf names a file. Without either, a record need not be built.
+bool trailHeard();
+
 // Closes what openTrail opened.
 void closeTrail();
 

@@ -285,7 +285,7 @@ void trailRefused(const char* reason, const char* group, const char* user) {
 }
 
 void trailNoteOld(const char* dos) {
-  if (!changing()) return;
+  if (!changing() || !host::trailHeard()) return;
   Run& r = run();
   char path[kStorePathMax];
   int64_t size = -1;
@@ -301,6 +301,10 @@ void trailNoteNew(long long size) {
 void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* user) {
   if (!changing()) return;
   Run& r = run();
+  (act == TrailAct::kAdded ? r.added : act == TrailAct::kReplaced ? r.replaced : r.deleted) += 1;
+  // Where nothing hears the record, neither it nor the sizes it carries are
+  // looked for: only the count stays, for the end of the run.
+  if (!host::trailHeard()) return;
   const StoreGroup g = groupAtHand();
   long long oldSize = -1, newSize = -1;
   if (act != TrailAct::kAdded && std::memcmp(r.oldDos, dos, sizeof r.oldDos) == 0) oldSize = r.oldSize;
@@ -315,7 +319,6 @@ void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* u
     int64_t size = -1;
     if (dataFilePath(g, dos, path) >= 0 && host::current().fileSize(path, size) == 0) newSize = size;
   }
-  (act == TrailAct::kAdded ? r.added : act == TrailAct::kReplaced ? r.replaced : r.deleted) += 1;
   std::string rest;
   add(rest, "action", actionText(act, true));
   rest += where(std::string(1, g.drive), utf8Name(std::string(g.name, static_cast<size_t>(g.len))),
