@@ -1,6 +1,7 @@
 #include "store/listing.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "host/host.h"
@@ -131,13 +132,18 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
   if (live && !markFreeChain(recs - kIxRecLen, static_cast<int>(done / kIxRecLen), freed)) {
     return kLstReadFailed;
   }
-  for (int n = 1;; ++n) {
-    size_t off = static_cast<size_t>(n - 1) * kIxRecLen;
-    if (off == done) return kPsrNotFound;
-    if (off + kIxRecLen > done || n > kIxMaxRec) return kLstReadFailed;
-    const char* rec = recs + off;
+  // The first eight bytes of the name, compared as one word before the
+  // whole name: most records differ there already.
+  uint64_t head = 0;
+  std::memcpy(&head, name, sizeof head);
+  const size_t whole = done / kIxRecLen;
+  const size_t most = whole < static_cast<size_t>(kIxMaxRec) ? whole : static_cast<size_t>(kIxMaxRec);
+  const char* rec = recs;
+  for (size_t n = 1; n <= most; ++n, rec += kIxRecLen) {
     if (live && freed[n]) continue;
-    if (std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
+    uint64_t recHead = 0;
+    std::memcpy(&recHead, rec + offsetof(IxEntry, idxpfn), sizeof recHead);
+    if (recHead == head && std::memcmp(rec + offsetof(IxEntry, idxpfn), name, sizeof entry.idxpfn) == 0) {
       if (!isDosName(rec + offsetof(IxEntry, idxdos), 6)) return kLstReadFailed;
       std::memcpy(&entry, rec, sizeof entry);
       recno = static_cast<int16_t>(n);
@@ -146,6 +152,10 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
       return latchOr(0);
     }
   }
+  // No record of the name: past the last record the index may hold, or in a
+  // piece shorter than a record, the index is damaged.
+  if (whole > static_cast<size_t>(kIxMaxRec) || done % kIxRecLen != 0) return kLstReadFailed;
+  return kPsrNotFound;
 }
 
 // Reads up to count bytes at the handle's position in one call: 0 or
