@@ -83,6 +83,8 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
 
     char dos[6];
     std::memcpy(dos, DRMCM.sgpnm, sizeof dos);
+    // The index is opened once for the search and both chain steps.
+    IndexHold hold(idx, idxlen);
     int16_t recno = 0;
     const int16_t found = cunidx(idx, name, recno, dos);
     if (reportProtected(DRMCM.sgpnm + 6, name, handle, mode)) continue;
@@ -102,9 +104,9 @@ int16_t delpnfn(char* drivn, char* grpnm, char* usrnm, char* pnfnm, char* usrid,
     if (st != 0) return stop(DelResult::kRemoveFailed, why.c_str());
     trailDrawing(TrailAct::kDeleted, name, dos, usrnm);
     bool last = false;
-    if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
-      return stop(r, "its entry cannot be freed");
-    }
+    int16_t r = unlinkEntry(idx, idxlen, recno, last);
+    if (r == DelResult::kDone && !hold.close()) r = DelResult::kFreeFailed;
+    if (r != DelResult::kDone) return stop(r, "its entry cannot be freed");
     reportDeleted(name, handle, mode);
 
     if (last) {

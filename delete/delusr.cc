@@ -91,14 +91,16 @@ int16_t delusr(char* drivn, char* grpnm, char* usrnm, char* usrid, char* paswad,
     if (st != 0) return stop(DelResult::kRemoveFailed, why.c_str(), false);
     trailDrawing(TrailAct::kDeleted, name, dos, usrnm);
     reportDeleted(name, handle, mode);
+    // The index is opened once for the search and both chain steps.
+    IndexHold hold(idx, idxlen);
     int16_t recno = 0;
     if (sekno(drivn, grpnm, usrnm, dos, recno) != kScanDone) {
       return stop(DelResult::kRecordUnknown, "its data file goes, but its entry is not found", true);
     }
     bool last = false;
-    if (int16_t r = unlinkEntry(idx, idxlen, recno, last); r != DelResult::kDone) {
-      return stop(r, "its data file goes, but its entry cannot be freed", true);
-    }
+    int16_t r = unlinkEntry(idx, idxlen, recno, last);
+    if (r == DelResult::kDone && !hold.close()) r = DelResult::kFreeFailed;
+    if (r != DelResult::kDone) return stop(r, "its data file goes, but its entry cannot be freed", true);
 
     if (last) {
       // The user's last drawing: the index and the user's slot go with it.

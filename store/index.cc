@@ -10,19 +10,34 @@
 
 namespace {
 
+// The index that an IndexHold holds open: its path and handle.
+struct Held {
+  bool active = false;
+  bool failed = false;  // its open failed: so do the opens it stands for
+  char path[kIxPathMax + 1] = {};
+  int16_t len = 0;
+  int16_t handle = 0;
+};
+Held held;
+
 // One open of the index by a chain routine: a work copy of the path, the
 // handle, and whole-record reads and writes in place. A file left open when
-// the routine ends early is closed (that close is not reported).
+// the routine ends early is closed (that close is not reported). The
+// handle of an IndexHold is taken, and left open, instead.
 class Ixfile {
  public:
   ~Ixfile() {
-    if (open_) {
+    if (open_ && !borrowed_) {
       int16_t st = 0;
       dmufic(h_, st);
     }
   }
   bool open(const char* path, int16_t len) {
     if (len <= 0 || len >= kIxPathMax) return false;
+    if (const int held = heldIndex(path, len, h_); held != 0) {
+      open_ = borrowed_ = held > 0;
+      return open_;
+    }
     std::memcpy(buf_, path, static_cast<size_t>(len));
     int16_t h = len, st = 0;
     dmufio(buf_, h, st);
@@ -53,6 +68,7 @@ class Ixfile {
   bool close() {
     int16_t st = 0;
     open_ = false;
+    if (borrowed_) return true;  // the hold's close reports it
     dmufic(h_, st);
     return st == 0;
   }
@@ -71,6 +87,7 @@ class Ixfile {
   char buf_[kIxPathMax + 1] = {};
   int16_t h_ = 0;
   bool open_ = false;
+  bool borrowed_ = false;
 };
 
 // The status of a failed file operation: the latch when it is set, else
@@ -305,6 +322,8 @@ int16_t appendToFreeChain(const char* path, int16_t len, int16_t recno) {
 // One step of drmfih, without its latch test and trace line.
 int16_t addDrawingEntry(const char* path, int16_t len, const char* pnfn, const char* flag,
                  IxEntry& entry) {
+  // One open of the index for every step below.
+  IndexHold hold(path, len);
   IxHeader h{};
   {
     Ixfile f;
@@ -338,7 +357,7 @@ int16_t addDrawingEntry(const char* path, int16_t len, const char* pnfn, const c
   ixichn(path, len, recno, entry, st);
   if (st != 0) return failed();
   Ixfile f;
-  if (!f.open(path, len) || !f.read(recno, &entry) || !f.close()) return failed();
+  if (!f.open(path, len) || !f.read(recno, &entry) || !f.close() || !hold.close()) return failed();
   return 0;
 }
 
@@ -354,6 +373,40 @@ int16_t setEntryFlag(const char* path, int16_t len, int16_t recno, const char* f
 }
 
 }  // namespace
+
+IndexHold::IndexHold(const char* path, int16_t len) {
+  if (held.active || len <= 0 || len >= kIxPathMax) return;
+  std::memcpy(held.path, path, static_cast<size_t>(len));
+  held.path[len] = '\0';
+  int16_t h = len, st = 0;
+  char work[kIxPathMax + 1];
+  std::memcpy(work, path, static_cast<size_t>(len));
+  dmufio(work, h, st);
+  held.len = len;
+  held.handle = h;
+  held.failed = st != 0;
+  held.active = holds_ = true;
+}
+
+IndexHold::~IndexHold() {
+  if (holds_) close();
+}
+
+bool IndexHold::close() {
+  if (!holds_) return true;
+  holds_ = held.active = false;
+  if (held.failed) return true;  // nothing was opened
+  int16_t st = 0;
+  dmufic(held.handle, st);
+  return st == 0;
+}
+
+int heldIndex(const char* path, int16_t len, int16_t& h) {
+  if (!held.active || len != held.len || std::memcmp(path, held.path, static_cast<size_t>(len)) != 0) return 0;
+  if (held.failed) return -1;
+  h = held.handle;
+  return 1;
+}
 
 void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : appendToLiveChain(path, len, recno, entry);

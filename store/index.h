@@ -106,6 +106,32 @@ inline constexpr int16_t kIxEmpty = -3;     // the chain is empty
 // and no record on both chains; a record being moved may be left on
 // neither. The error latch DRMDK.dkerrc overrides every status.
 
+// Holds the index path[0..len) open for reading and writing while it lives,
+// so that the chain routines, drmfih, drmfid and the delete's record scan
+// (scanIndexRecords) called on that same path meanwhile take its handle
+// instead of opening and closing the file each: the same reads and writes,
+// in the same order, with one open and one close between them. When its
+// open fails, their opens fail as that one did. While another hold is
+// active it holds nothing, and the routines open the file themselves.
+class IndexHold {
+ public:
+  IndexHold(const char* path, int16_t len);
+  // A file still held is closed; that close is not reported.
+  ~IndexHold();
+  IndexHold(const IndexHold&) = delete;
+  IndexHold& operator=(const IndexHold&) = delete;
+  // The one close, which reports a failed write: false when it fails
+  // (true when this hold held nothing).
+  bool close();
+
+ private:
+  bool holds_ = false;
+};
+// The handle of the index path[0..len) that an IndexHold holds now: 1 and
+// h; -1 when the hold's open failed (the caller's open fails too); 0 when
+// none holds it, and the caller opens the file itself.
+int heldIndex(const char* path, int16_t len, int16_t& h);
+
 // Appends entry as record recno to the live chain. Writes the record, the
 // header, then the old tail's link. A new index (all four chain ends 0 and
 // ixnext 1) takes the entry as record 1 whatever recno says. kIxBadLinks

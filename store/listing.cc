@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "store/dosfile.h"
+#include "store/index.h"
 #include "store/names.h"
 #include "store/records.h"
 
@@ -295,12 +296,17 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
                          int16_t& recno) {
   int16_t h = len;
   int16_t st = 0;
-  dmufio(path, h, st);
+  // An index held open (IndexHold) is scanned through its handle, which
+  // stays open.
+  const int hold = heldIndex(path, len, h);
+  const bool held = hold > 0;
+  if (hold < 0) return kScanNoIndex;
+  if (!held) dmufio(path, h, st);
   if (st != 0) return kScanNoIndex;
   int32_t pos = 0;
   dmulsk(h, kSeekStart, kIxRecLen, pos, st);
   if (st != 0 || pos != kIxRecLen) {
-    dmufic(h, st);
+    if (!held) dmufic(h, st);
     return kScanSeekFailed;
   }
   recno = 0;
@@ -318,6 +324,6 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
       }
     }
   }
-  dmufic(h, st);
+  if (!held) dmufic(h, st);
   return st != 0 ? kScanCloseFailed : kScanDone;
 }

@@ -466,10 +466,14 @@ TEST(DgpurgeByGroup, PrivilegeClassOne) {
 // --- failures inside a user, in process ---
 
 // Fails the nth opening (from 1) of the file named `name`: the index's own
-// openings by the listing, the record search and the chain routines, or the
-// group control file's by the registry.
+// openings by the listing and by the record search with the chain routines
+// after it, or the group control file's by the registry.
 void failOpen(dgt::FaultHost& f, const std::string& name, int nth) {
   f.fail(dgt::FaultHost::kOpen, nth, 5).onPath("\\" + name);
+}
+// Fails the nth write (from 1) to the file named `name`.
+void failWrite(dgt::FaultHost& f, const std::string& name, int nth) {
+  f.fail(dgt::FaultHost::kWrite, nth).onPath("\\" + name);
 }
 
 // The deletion routines called directly (screen only, no message file), so
@@ -499,11 +503,15 @@ class DgpurgeFailures : public ::testing::Test {
 
 TEST_F(DgpurgeFailures, ResultsAndWhatTheyLeave) {
   // JOE's chain is 3, 1, 2, 4, 5; A1 (record 3) is the first to go. ANN
-  // has one drawing only.
+  // has one drawing only. The index is opened by the listing, then once for
+  // the record search and both chain steps: taking record 3 off the live
+  // chain writes 3 records (the first fails the unlinking), putting it on
+  // the free chain 2 more (the 4th fails the freeing).
   struct Case {
     const char* what;
     bool byUser;  // else by pattern A1
     std::string file;
+    void (*fail)(dgt::FaultHost&, const std::string&, int);
     int nth;
     int16_t result;
     bool lined;      // the A1 line was written
@@ -512,13 +520,13 @@ TEST_F(DgpurgeFailures, ResultsAndWhatTheyLeave) {
   } cases[] = {
       // By pattern the record is found before anything is deleted: without
       // it the drawing is kept whole.
-      {"record search", false, "JOE00.XXX", 2, 8, false, false, {3, 1, 2, 4, 5}, {}},
-      {"unlinking", false, "JOE00.XXX", 3, 8, false, true, {3, 1, 2, 4, 5}, {}},
-      {"freeing", false, "JOE00.XXX", 4, 9, false, true, {1, 2, 4, 5}, {}},
+      {"record search", false, "JOE00.XXX", failOpen, 2, 8, false, false, {3, 1, 2, 4, 5}, {}},
+      {"unlinking", false, "JOE00.XXX", failWrite, 1, 8, false, true, {3, 1, 2, 4, 5}, {}},
+      {"freeing", false, "JOE00.XXX", failWrite, 4, 9, false, true, {1, 2, 4, 5}, {}},
       // By user the line comes as soon as the data file is gone.
-      {"record search", true, "JOE00.XXX", 2, 11, true, true, {3, 1, 2, 4, 5}, {}},
-      {"unlinking", true, "JOE00.XXX", 3, 8, true, true, {3, 1, 2, 4, 5}, {}},
-      {"freeing", true, "JOE00.XXX", 4, 9, true, true, {1, 2, 4, 5}, {}},
+      {"record search", true, "JOE00.XXX", failOpen, 2, 11, true, true, {3, 1, 2, 4, 5}, {}},
+      {"unlinking", true, "JOE00.XXX", failWrite, 1, 8, true, true, {3, 1, 2, 4, 5}, {}},
+      {"freeing", true, "JOE00.XXX", failWrite, 4, 9, true, true, {1, 2, 4, 5}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + (c.byUser ? " by user" : " by pattern"));
@@ -529,7 +537,7 @@ TEST_F(DgpurgeFailures, ResultsAndWhatTheyLeave) {
     {
       dgt::CaptureHost cap;
       dgt::FaultHost fail;
-      failOpen(fail, c.file, c.nth);
+      c.fail(fail, c.file, c.nth);
       r = c.byUser ? byUser("JOE") : byPattern("JOE", "A1");
       screen = cap.screenBytes;
     }
@@ -577,7 +585,7 @@ TEST_F(DgpurgeFailures, GroupGoesOnAfterAFailingUnlink) {
   {
     dgt::CaptureHost cap;
     dgt::FaultHost fail;
-    failOpen(fail, "JOE00.XXX", 3);
+    failWrite(fail, "JOE00.XXX", 1);
     char drv[] = "C", grp[] = "AB", id[] = "ADM", pw[] = "PW";
     r = delgrp(drv, grp, id, pw, 0);
     screen = cap.screenBytes;
