@@ -36,10 +36,11 @@ int chkspc(char* src, int16_t handle) {
     dmufic(hdl, st);
     return ChkspcResult::kSeekFailed;
   }
-  uint16_t a = 0;
-  uint16_t b = 0;
-  dmufir(hdl, &a, 2, st);
-  if (st == 0) dmufir(hdl, &b, 2, st);
+  // Both counts in one read: a header too short for either fails alike.
+  unsigned char counts[4] = {0, 0, 0, 0};
+  dmufir(hdl, counts, sizeof counts, st);
+  const uint16_t a = static_cast<uint16_t>(counts[0] | (counts[1] << 8));
+  const uint16_t b = static_cast<uint16_t>(counts[2] | (counts[3] << 8));
   if (st != 0) {
     dmufic(hdl, st);
     return ChkspcResult::kReadFailed;

@@ -58,9 +58,9 @@ int readDrawingCounts(char* dosnm, int32_t offset, int16_t handle, uint16_t& nun
     dmufic(h, st);
     return RstspcResult::kSeekFailed;
   }
+  // Both counts in one read; what a short record lacks of them stays 0.
   unsigned char cnt[4] = {0, 0, 0, 0};
-  dmufir(h, cnt, 2, st);
-  if (st == 0) dmufir(h, cnt + 2, 2, st);
+  dmufir(h, cnt, sizeof cnt, st);
   nunint = uint16_t(cnt[0] | (cnt[1] << 8));
   ndatao = uint16_t(cnt[2] | (cnt[3] << 8));
   dmufic(h, st);
