@@ -39,28 +39,21 @@ bool openAtStart(char* tmp, int16_t open, int16_t& hdl) {
 }
 
 // A step of fixnew and fixrep: writes the owner and the DOS name into the
-// header of the open file hdl: read bytes 0 to 9, write the owner over 2 to
-// 9, read 10 to 63, write 44 to 63 with the DOS name in front. FixResult:
-// kDone, kReadFailed, kSeekFailed or kWriteFailed.
+// header of the open file hdl at its start: read bytes 0 to 63, then write
+// 2 to 63 with the owner over 2 to 9 and the DOS name over 44 to 49 (the
+// bytes between go back as they were read). FixResult: kDone, kReadFailed,
+// kSeekFailed or kWriteFailed.
 int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
-  char head[10];
-  char rest[54];
-  char owner[8];
+  char head[kDosAt + 20];
   int16_t st = 0;
   int32_t pos = 0;
   dmufir(hdl, head, sizeof head, st);
   if (st != 0) return FixResult::kReadFailed;
-  ownerField(usrnm, std::strlen(usrnm), owner);
-  dmulsk(hdl, kSeekCurrent, -8, pos, st);
+  ownerField(usrnm, std::strlen(usrnm), head + kOwnerAt);
+  std::memcpy(head + kDosAt, dosnm, 6);
+  dmulsk(hdl, kSeekStart, kOwnerAt, pos, st);
   if (st != 0 || pos != kOwnerAt) return FixResult::kSeekFailed;
-  dmufiw(hdl, owner, sizeof owner, st);
-  if (st != 0) return FixResult::kWriteFailed;
-  dmufir(hdl, rest, sizeof rest, st);
-  if (st != 0) return FixResult::kReadFailed;
-  std::memcpy(rest + (kDosAt - 10), dosnm, 6);
-  dmulsk(hdl, kSeekCurrent, -20, pos, st);
-  if (st != 0 || pos != kDosAt) return FixResult::kSeekFailed;
-  dmufiw(hdl, rest + (kDosAt - 10), 20, st);
+  dmufiw(hdl, head + kOwnerAt, static_cast<int16_t>(sizeof head - kOwnerAt), st);
   if (st != 0) return FixResult::kWriteFailed;
   return FixResult::kDone;
 }

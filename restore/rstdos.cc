@@ -28,7 +28,6 @@ namespace {
 // Bytes of the drawing header that the restore reads and rewrites: up to
 // the end of the twelve bytes behind the flags.
 constexpr int16_t kHdrPart = 64;
-constexpr int16_t kTail = kHdrPart - int16_t(offsetof(DrmcmRec, idxdos));
 
 // The n characters of a and b are equal, ignoring the case of single-byte
 // letters (n is at most a user name's 6).
@@ -46,24 +45,18 @@ bool equalIgnoringCase(const char* a, const char* b, size_t n) {
 enum HeaderRewrite : int { kHdrDone = 0, kHdrSeekFailed = 1, kHdrWriteFailed = 2 };
 
 // A step of rstdos and rstrep: rewrites the header part of the temporary
-// file th, positioned behind the kHdrPart bytes read: the owner field (when
-// owner is set: the user name, "00" and blanks), then the DOS name, the
-// flags and the twelve bytes after them. HeaderRewrite.
+// file th, positioned behind the kHdrPart bytes read: the DOS name, the
+// flags and the twelve bytes after them, and when owner is set also the
+// owner field (the user name, "00" and blanks), in one write from the owner
+// field on (the bytes between go back as they were read). HeaderRewrite.
 int rewriteHeaderPart(int16_t th, DrmcmRec& hdr, bool owner, const char* usrnm, size_t ulen) {
   int16_t st = 0;
   int32_t pos = 0;
-  if (owner) {
-    ownerField(usrnm, ulen, hdr.usernm);
-    dmulsk(th, kSeekCurrent, -int32_t(kHdrPart - offsetof(DrmcmRec, usernm)), pos, st);
-    if (st != 0 || pos < 0) return kHdrSeekFailed;
-    dmufiw(th, hdr.usernm, sizeof hdr.usernm, st);
-    if (st != 0) return kHdrWriteFailed;
-    dmulsk(th, kSeekCurrent, kHdrPart - int32_t(offsetof(DrmcmRec, passwd)), pos, st);
-    if (st != 0 || pos < 0) return kHdrSeekFailed;
-  }
-  dmulsk(th, kSeekCurrent, -int32_t(kTail), pos, st);
+  if (owner) ownerField(usrnm, ulen, hdr.usernm);
+  const int16_t from = owner ? int16_t(offsetof(DrmcmRec, usernm)) : int16_t(offsetof(DrmcmRec, idxdos));
+  dmulsk(th, kSeekCurrent, -int32_t(kHdrPart - from), pos, st);
   if (st != 0 || pos < 0) return kHdrSeekFailed;
-  dmufiw(th, hdr.idxdos, kTail, st);
+  dmufiw(th, reinterpret_cast<const char*>(&hdr) + from, int16_t(kHdrPart - from), st);
   return st != 0 ? kHdrWriteFailed : kHdrDone;
 }
 
