@@ -71,15 +71,21 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
     return st != 0 ? RstextResult::kCloseFailed : RstextResult::kNoTemp;
   }
 
-  // The header. Nothing at all at the offset is the end of the container; a
-  // header cut short is a damaged record.
-  DrmcmRec hdr{};
-  dmufir(dosh, &hdr, kHeaderSize, st);
+  // The header and the body's first 8 bytes, which hold the counts A and B
+  // (the body is 4 * (A + B) bytes long, those 8 included), in one read.
+  // Nothing at all at the offset is the end of the container; a header cut
+  // short is a damaged record, and so are counts cut short.
+  unsigned char rec[kHeaderSize + 8];
+  dmufir(dosh, rec, sizeof rec, st);
   if (st == kDosEof) return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
-  if (st != 0) {
+  const bool wholeHeader = st == 0 || st - kDosEof >= kHeaderSize;
+  if (!wholeHeader) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
+  const bool wholeLead = st == 0;
+  DrmcmRec hdr{};
+  std::memcpy(&hdr, rec, kHeaderSize);
 
   // The mark "B": the index gets "BD", the copy a blank in place of the
   // mark, and the drawing's own flags are kept for a new data file's header.
@@ -96,26 +102,20 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   }
   drmupp(hdr.idxpfn, sizeof hdr.idxpfn, name, st);
   name[sizeof hdr.idxpfn] = '\0';
+  std::memcpy(rec, &hdr, kHeaderSize);
 
-  if (preview == nullptr) dmufiw(tmph, &hdr, kHeaderSize, st);
+  // Header and counts in one write; where the counts were cut short, the
+  // header alone goes first, as it would before they were read.
+  if (preview == nullptr) dmufiw(tmph, rec, wholeLead ? int16_t(sizeof rec) : int16_t(kHeaderSize), st);
   if (st != 0) {
     drwmsg(handle, RST.flg2, DrwMsg::kCreateError);
     return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
   }
-
-  // The body's first 8 bytes hold the counts A and B; the body is
-  // 4 * (A + B) bytes long, those 8 included.
-  unsigned char lead[8];
-  dmufir(dosh, lead, sizeof lead, st);
-  if (st != 0) {
+  if (!wholeLead) {
     drwmsg(handle, RST.flg2, DrwMsg::kReadError);
     return failExtraction(RstextResult::kNoRecord, dosh, tmph, tmppath, tlen);
   }
-  if (preview == nullptr) dmufiw(tmph, lead, sizeof lead, st);
-  if (st != 0) {
-    drwmsg(handle, RST.flg2, DrwMsg::kReadError);
-    return failExtraction(RstextResult::kWriteFailed, dosh, tmph, tmppath, tlen);
-  }
+  const unsigned char* lead = rec + kHeaderSize;
   uint32_t cnta = lead[0] | (uint32_t(lead[1]) << 8);
   uint32_t cntb = lead[2] | (uint32_t(lead[3]) << 8);
   if (cnta + cntb < 2) {

@@ -338,6 +338,7 @@ TEST_F(Dgload, DamagedContainerIsRefusedAfterTheGoodDrawings) {
       {"only the 8 leading bytes of a longer body", "BAD,X a=3 cut=264"},
       {"A + B below 2", "BAD,X a=1 b=0"},
       {"header without body", "BAD,X cut=256"},
+      {"counts cut short", "BAD,X cut=260"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
