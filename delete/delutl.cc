@@ -123,12 +123,11 @@ int16_t unlinkEntry(char* idx, int16_t idxlen, int16_t recno, bool& last) {
     last = p->lastOfUser();
     return recno > 0 ? DelResult::kDone : DelResult::kUnlinkFailed;
   }
-  int16_t st = 0;
+  int16_t unlinked = 0, freed = 0;
   IxEntry old{};
-  ixochn(idx, idxlen, recno, old, st);
-  if (st != 0) return DelResult::kUnlinkFailed;
-  idichn(idx, idxlen, recno, st);
-  if (st != 0) return DelResult::kFreeFailed;
+  ixochnThenIdichn(idx, idxlen, recno, old, unlinked, freed);
+  if (unlinked != 0) return DelResult::kUnlinkFailed;
+  if (freed != 0) return DelResult::kFreeFailed;
   last = old.idxfor == 0 && old.idxbak == 0;
   return DelResult::kDone;
 }

@@ -149,6 +149,26 @@ bool isOnNoChain(const IxHeader& h, int16_t n, const IxEntry& r) {
          n != h.idtail;
 }
 
+// Whether record recno, r as it is (or is about to be written), may go on
+// the free chain behind its tail as the header h names it: on no chain, the
+// free chain's ends agreeing, the tail as checkTail wants it (received in
+// tl). 0, kIxFailed or kIxBadLinks.
+int16_t mayJoinFreeChain(Ixfile& f, const IxHeader& h, int16_t recno, const IxEntry& r, IxEntry& tl) {
+  if (!isRecordInUse(h, recno) || !isOnNoChain(h, recno, r)) return kIxBadLinks;
+  if ((h.idtail == 0) != (h.idhead == 0)) return kIxBadLinks;
+  return h.idtail != 0 ? checkTail(f, h, h.idhead, h.idtail, tl) : int16_t{0};
+}
+
+// The writes after the record recno has been written behind the free
+// chain's old tail (its back link): the header that names it as the tail,
+// then the old tail's forward link.
+bool linkFreeTail(Ixfile& f, IxHeader& h, int16_t recno, const IxEntry& tl) {
+  const int16_t oldtail = h.idtail;
+  if (oldtail == 0) h.idhead = recno;
+  h.idtail = recno;
+  return f.write(0, &h) && (oldtail == 0 || relink(f, oldtail, tl, true, recno));
+}
+
 // Takes record recno off the live chain (live) or the free chain, as ixochn
 // and idochn share it: entry receives the record (as read for the live
 // chain, with both links 0 for the free chain). The checks come first: the
@@ -159,7 +179,14 @@ bool isOnNoChain(const IxHeader& h, int16_t n, const IxEntry& r) {
 // Then the writes: the back link of the record after it, the forward link
 // of the record before it (or the header's head), the header, and last the
 // record itself (freed for the live chain, links 0 for the free chain).
-int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live) {
+// With freed (live only), the freed record then goes on the free chain on
+// the same open, as idichn puts it there, and freed receives idichn's
+// status (unset when the record did not come off): the record is written
+// once, already linked behind the free tail, where idichn would write it a
+// second time; a stop before that write leaves it on neither chain as one
+// between the two would.
+int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entry, bool live,
+                     int16_t* freed = nullptr) {
   if (recno <= 0) return kIxBadLinks;
   Ixfile f;
   IxHeader h{};
@@ -227,7 +254,15 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
   r.idxfor = 0;
   r.idxbak = 0;
   if (!live) entry = r;
-  if (!f.write(recno, &r) || !f.close()) return failed();
+  IxEntry tl{};
+  const bool join = freed != nullptr && (*freed = latchOr(mayJoinFreeChain(f, h, recno, r, tl))) == 0;
+  if (join) r.idxbak = h.idtail;
+  if (!f.write(recno, &r)) return failed();
+  if (join && !linkFreeTail(f, h, recno, tl)) *freed = failed();
+  if (!f.close()) {
+    if (freed == nullptr) return failed();
+    *freed = failed();
+  }
   return 0;
 }
 
@@ -301,21 +336,11 @@ int16_t appendToFreeChain(const char* path, int16_t len, int16_t recno) {
   IxEntry r{};
   if (!isRecordInUse(h, recno)) return f.read(recno, &r) ? kIxBadLinks : failed();
   if (!f.read(recno, &r)) return failed();
-  if (!isOnNoChain(h, recno, r)) return kIxBadLinks;
-  const int16_t oldtail = h.idtail;
-  if ((oldtail == 0) != (h.idhead == 0)) return kIxBadLinks;
   IxEntry tl{};
-  if (oldtail != 0) {
-    if (int16_t st = checkTail(f, h, h.idhead, oldtail, tl); st != 0) return st;
-  }
+  if (int16_t st = mayJoinFreeChain(f, h, recno, r, tl); st != 0) return st;
   r.idxfor = 0;
-  r.idxbak = oldtail;
-  if (!f.write(recno, &r)) return failed();
-  if (oldtail == 0) h.idhead = recno;
-  h.idtail = recno;
-  if (!f.write(0, &h)) return failed();
-  if (oldtail != 0 && !relink(f, oldtail, tl, true, recno)) return failed();
-  if (!f.close()) return failed();
+  r.idxbak = h.idtail;
+  if (!f.write(recno, &r) || !linkFreeTail(f, h, recno, tl) || !f.close()) return failed();
   return 0;
 }
 
@@ -416,6 +441,15 @@ void ixichn(const char* path, int16_t len, int16_t recno, const IxEntry& entry, 
 void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status) {
   status = latchSet() ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, true);
   trace("ixochn", status);
+}
+
+void ixochnThenIdichn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& unlinked,
+                      int16_t& freed) {
+  freed = kIxFailed;
+  unlinked = latchSet() ? DRMDK.dkerrc : takeOffChain(path, len, recno, entry, true, &freed);
+  trace("ixochn", unlinked);
+  if (unlinked != 0) return;
+  trace("idichn", freed);
 }
 
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status) {

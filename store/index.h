@@ -155,6 +155,11 @@ void ixochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_
 // past the end of the file), or the free tail has a forward link or nothing
 // links to it.
 void idichn(const char* path, int16_t len, int16_t recno, int16_t& status);
+// ixochn, then idichn on the same record, on one open of the index, with
+// the freed record written once (links to the free chain's tail included):
+// unlinked receives ixochn's status; freed idichn's, once unlinked is 0.
+void ixochnThenIdichn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& unlinked,
+                      int16_t& freed);
 // Takes record recno off the free chain; entry receives it with both links
 // 0. Writes and checks as ixochn (no count).
 void idochn(const char* path, int16_t len, int16_t recno, IxEntry& entry, int16_t& status);

@@ -505,8 +505,9 @@ TEST_F(DgpurgeFailures, ResultsAndWhatTheyLeave) {
   // JOE's chain is 3, 1, 2, 4, 5; A1 (record 3) is the first to go. ANN
   // has one drawing only. The index is opened by the listing, then once for
   // the record search and both chain steps: taking record 3 off the live
-  // chain writes 3 records (the first fails the unlinking), putting it on
-  // the free chain 2 more (the 4th fails the freeing).
+  // chain writes 3 records (the first fails the unlinking), the last of
+  // them record 3 as it goes on the free chain; the header that puts it
+  // there comes 4th (and fails the freeing).
   struct Case {
     const char* what;
     bool byUser;  // else by pattern A1

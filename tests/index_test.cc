@@ -41,7 +41,7 @@ class IndexTest : public dgt::IndexFileTest {
 
   // The chain operations that the tables below call, on record recno with
   // the entry e (drmfih files it as the drawing "NEW").
-  enum ChainOp { kIxochn, kIdochn, kIdichn, kIxichn, kDrmfih };
+  enum ChainOp { kIxochn, kIdochn, kIdichn, kIxichn, kDrmfih, kIxochnThenIdichn };
   void chainOp(int op, int16_t recno, IxEntry& e, int16_t& st) const {
     switch (op) {
       case kIxochn: ixochn(path, len, recno, e, st); break;
@@ -49,6 +49,12 @@ class IndexTest : public dgt::IndexFileTest {
       case kIdichn: idichn(path, len, recno, st); break;
       case kIxichn: ixichn(path, len, recno, e, st); break;
       case kDrmfih: drmfih(path, len, dwg("NEW").c_str(), "  ", e, st); break;
+      case kIxochnThenIdichn: {
+        int16_t freed = 9;
+        ixochnThenIdichn(path, len, recno, e, st, freed);
+        if (st == 0) st = freed;
+        break;
+      }
     }
   }
 };
@@ -327,6 +333,46 @@ TEST_F(IndexTest, DamagedChainsAreRefusedBeforeAnyWrite) {
   }
 }
 
+// The delete's two chain steps on one open leave the bytes and statuses
+// that ixochn then idichn leave, on sound chains and on a free chain that
+// idichn refuses to append to (the record is then freed, on neither chain).
+TEST_F(IndexTest, BothChainStepsOfADeleteLeaveWhatEachLeaves) {
+  auto hdr = [](int h, int t, int fh, int ft, int next, int cont) { return ixHeader(h, t, fh, ft, next, cont, 5); };
+  const std::string withFree = hdr(1, 3, 4, 4, 5, 3) + three().substr(32) + ixFree(0, 0, "050004");
+  struct Row {
+    const char* what;
+    std::string before;
+    int16_t recno;
+  } rows[] = {
+      {"head, no free chain", three(), 1},
+      {"middle, behind the free tail", withFree, 2},
+      {"tail, behind the free tail", withFree, 3},
+      {"only entry", hdr(1, 1, 2, 2, 3, 1) + ixEntry(0, 0, dwg("P1"), "050001") + ixFree(0, 0, "050002"), 1},
+      {"free tail with a forward link", hdr(1, 3, 4, 4, 5, 3) + three().substr(32) + ixFree(2, 0, "050004"), 1},
+      {"free chain ends that disagree", hdr(1, 3, 4, 0, 5, 3) + three().substr(32) + ixFree(0, 0, "050004"), 3},
+      {"damaged live chain", hdr(1, 3, 0, 0, 4, 3) + ixEntry(2, 0, dwg("P1"), "050001") +
+                                 ixEntry(3, 0, dwg("P2"), "050002") + ixEntry(0, 2, dwg("P3"), "050003"),
+       2},
+  };
+  for (const Row& r : rows) {
+    put(r.before);
+    IxEntry e1{}, e2{};
+    int16_t off = 9, on = 9;
+    ixochn(path, len, r.recno, e1, off);
+    if (off == 0) idichn(path, len, r.recno, on);
+    const std::string twoSteps = file();
+    put(r.before);
+    int16_t unlinked = 9, freed = 9;
+    ixochnThenIdichn(path, len, r.recno, e2, unlinked, freed);
+    EXPECT_EQ(unlinked, off) << r.what;
+    if (off == 0) {
+      EXPECT_EQ(freed, on) << r.what;
+    }
+    EXPECT_EQ(file(), twoSteps) << r.what;
+    EXPECT_EQ(bytesOf(e2), bytesOf(e1)) << r.what;
+  }
+}
+
 // Calls that no command makes, on indexes whose chains are sound where the
 // call goes: the chain operations give what their steps give, and check only
 // the links they follow.
@@ -463,6 +509,17 @@ TEST_F(IndexTest, OrderOfWrites) {
        kIdochn, 3,
        {{2, ixFree(0, 1, "050002")}, {1, ixFree(2, 0, "050001")}, {0, ixHeader(0, 0, 1, 2, 4, 0, 5)},
         {3, ixFree(0, 0, "050003")}}},
+      // Both chain steps of a delete on one open: ixochn's writes, the
+      // freed record written once with its link to the free tail, then
+      // idichn's others.
+      {"ixochn then idichn, empty free chain", three(), kIxochnThenIdichn, 1,
+       {{2, ixEntry(3, 0, dwg("P2"), "050002", "A2")}, {0, ixHeader(2, 3, 0, 0, 4, 2, 5)},
+        {1, ixFree(0, 0, "050001")}, {0, ixHeader(2, 3, 1, 1, 4, 2, 5)}}},
+      {"ixochn then idichn, behind the free tail", ixHeader(1, 3, 4, 4, 5, 3, 5) + three().substr(32) + ixFree(0, 0, "050004"),
+       kIxochnThenIdichn, 2,
+       {{3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
+        {0, ixHeader(1, 3, 4, 4, 5, 2, 5)}, {2, ixFree(0, 4, "050002")}, {0, ixHeader(1, 3, 4, 2, 5, 2, 5)},
+        {4, ixFree(2, 0, "050004")}}},
       // Reusing a free entry: idochn's writes, then ixichn's; a failure
       // between them leaves record 2 on neither chain.
       {"drmfih reusing a free entry", ixHeader(1, 1, 2, 3, 4, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001") +
