@@ -96,7 +96,7 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   if (!atOut) knownPos(to) = -1;
   const int e = copyBody(in, atIn ? &posIn : nullptr, out, atOut ? &posOut : nullptr, count, got, put,
                          atIn ? fileIn.size : -1);
-  if (put > 0) fileOut.wrote = true;
+  if (put > 0) fileOut.written();
   if (atIn) {
     knownPos(from) = posIn;
     if (posIn > fileIn.size) fileIn.size = -1;  // it has grown: unknown

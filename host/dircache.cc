@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,11 +79,49 @@ int heldFd(const std::string& dir) {
 
 // The lstat of name in dir, through the descriptor held open for dir where
 // there is one (the directory that the calls on what lies in it name, and
-// one lookup instead of the whole path's), else by its host path.
-int lstatIn(const std::string& dir, const std::string& name, struct stat& st) {
+// one lookup instead of the whole path's), else by its host path. It asks
+// every field but the access time, which every read of the file moves and
+// nothing here compares (a file server's client then answers from what it
+// holds where a read was all that happened since). Of a file that the run
+// keeps a descriptor of and wrote through since it last saw it, only what
+// tells that it is still the same file (kind, permissions, owner, inode):
+// its size and times moved with the run's own writes; where that look
+// shows the same file (device and inode), keptLook says so and st's size
+// is the one that the kept descriptor's handle knew, else the file there
+// is looked at whole.
+int lstatIn(const std::string& dir, const std::string& name, struct stat& st, bool& keptLook) {
   const int fd = heldFd(dir);
-  if (fd >= 0) return fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-  return lstat(joinPath(dir, name).c_str(), &st);
+  const std::string path = joinPath(dir, name);
+  FileId kept;
+  int64_t keptSize = -1;
+  const bool written = keptfiles::writtenThrough(path, kept, keptSize);
+  constexpr unsigned kAll = STATX_BASIC_STATS & ~STATX_ATIME;
+  struct statx x;
+  auto look = [&](unsigned mask) {
+    return statx(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? name.c_str() : path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &x);
+  };
+  if (look(written ? STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO : kAll) != 0) return -1;
+  keptLook = written && S_ISREG(x.stx_mode) && makedev(x.stx_dev_major, x.stx_dev_minor) == kept.dev &&
+             x.stx_ino == kept.ino;
+  // Another file in its place: looked at whole.
+  if (written && !keptLook && look(kAll) != 0) return -1;
+  auto ts = [](const statx_timestamp& t) { return timespec{t.tv_sec, t.tv_nsec}; };
+  st = {};
+  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  st.st_ino = x.stx_ino;
+  st.st_mode = x.stx_mode;
+  st.st_nlink = x.stx_nlink;
+  st.st_uid = x.stx_uid;
+  st.st_gid = x.stx_gid;
+  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(x.stx_size);
+  st.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+  st.st_atim = ts(x.stx_atime);
+  st.st_mtim = ts(x.stx_mtime);
+  st.st_ctim = ts(x.stx_ctime);
+  if (keptLook) st.st_size = keptSize;
+  return 0;
 }
 
 // Opens name in dir (a host path) as a directory to keep, through dir's
@@ -200,7 +239,7 @@ int listing(const std::string& dir, bool fresh, const Listing*& out, bool& readN
 // A name that a kept listing lacks counts as missing only once dir is
 // known to be there still.
 int variant(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
-            bool fresh = false) {
+            bool& keptLook, bool fresh = false) {
   for (; ; fresh = true) {
     const Listing* l = nullptr;
     bool readNow = false;
@@ -212,7 +251,7 @@ int variant(const std::string& dir, const std::string& name, std::string& found,
       return kStale;
     }
     const std::string v = *it->second.begin();
-    if (lstatIn(dir, v, st) == 0) {
+    if (lstatIn(dir, v, st, keptLook) == 0) {
       found = v;
       return 0;
     }
@@ -245,10 +284,11 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
   } else {
     // A directory that is not found ends the walk, so it is looked for in a
     // listing read now (one that another program made meanwhile counts).
-    int e = variant(dir, name, found, st, true);
+    bool keptLook = false;
+    int e = variant(dir, name, found, st, keptLook, true);
     if (e == kStale) {
       forgetAll();
-      e = variant(dir, name, found, st, true);
+      e = variant(dir, name, found, st, keptLook, true);
     }
     if (e != 0) return e == kStale ? kMissing : e;
   }
@@ -261,13 +301,15 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
   return 0;
 }
 
-int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st) {
-  if (lstatIn(dir, name, st) == 0) {
+int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
+             bool& keptLook) {
+  keptLook = false;
+  if (lstatIn(dir, name, st, keptLook) == 0) {
     found = name;
     return 0;
   }
   const int exactErrno = errno;
-  const int f = variant(dir, name, found, st, false);
+  const int f = variant(dir, name, found, st, keptLook, false);
   if (f == kMissing || f == kStale) errno = exactErrno;
   return f;
 }

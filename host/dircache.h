@@ -58,7 +58,9 @@
 //     kept under; every forget moves it on.
 //   - A kept descriptor is taken back only when the lstat of the path that
 //     the walk just made shows the same file, unchanged but by the run's
-//     own writes through it (keptfiles::take).
+//     own writes through it (keptfiles::take). Of a file written through
+//     it, the lstat asks what tells the same file (kind, permissions,
+//     owner, inode), not what the run's writes moved (size and times).
 //   - A call that fails through a held directory with ENOENT forgets and
 //     walks once more (walkAgain, linux_host.h).
 #pragma once
@@ -114,7 +116,12 @@ int findDir(const std::string& dir, const std::string& name, std::string& found,
 // dirThere). A name that neither the disk nor the kept listing knows is
 // missing once dir is known to be there still (kStale when dir has gone).
 // On kMissing and kStale errno holds the error of the exact name's lstat.
-int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st);
+// The lstat asks all but the access time; of a file that the run keeps a
+// descriptor of and wrote through since, only its kind, permissions, owner
+// and inode (keptLook: st's size is then the kept handle's, its times are
+// not asked).
+int findLast(const std::string& dir, const std::string& name, std::string& found, struct stat& st,
+             bool& keptLook);
 // True when a listing of dir is kept and names nothing that equals name
 // without regard to case (as far as this run knows, no such name is there).
 bool listingLacks(const std::string& dir, const std::string& name);

@@ -146,12 +146,15 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     file.seekable = file.keep = file.idKnown = true;
     file.path = r.host;
     file.flags = flags;
-    int fd = -1;
-    switch (keptfiles::take(r.host, flags, st, access != 0, fd, file.attrChecked, file.outsideStores)) {
+    keptfiles::Taken kept;
+    switch (keptfiles::take(r.host, flags, st, r.keptLook, access != 0, kept)) {
       case 0:
-        file.id = FileId::of(st);
-        file.size = st.st_size;
-        return newHandle(fd, handle, std::move(file));
+        file.id = kept.id;
+        file.wrote = kept.wrote;
+        file.size = kept.size;
+        file.attrChecked = kept.attrChecked;
+        file.outsideStores = kept.outsideStores;
+        return newHandle(kept.fd, handle, std::move(file));
       case kDosDenied: return kDosDenied;
       default: break;
     }
@@ -162,7 +165,7 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     // place of the file since the check above is refused all the same.
     if (!r.valid()) byPath(r);
     struct stat seen;
-    fd = openRegular(r.dirfd, r.leaf, flags | noFollowFlag(r), &seen);
+    const int fd = openRegular(r.dirfd, r.leaf, flags | noFollowFlag(r), &seen);
     if (fd == kNotRegular) return kDosDenied;
     if (fd < 0) {
       // The directory held open may have gone since the walk: once more
@@ -256,14 +259,14 @@ int LinuxHost::close(int16_t handle) {
   const size_t i = static_cast<size_t>(handle - kFirstHandle);
   fds_[i] = -1;
   OpenFile& f = files_[i];
-  const bool wrote = f.wrote;
   // A network file system may report a write that failed only at the
   // close (its flush, which every close of any descriptor of the file
   // makes): there a file written through this handle is asked by the close
   // of a duplicate, and keeps its descriptor only when that reports
   // nothing; a failure is the DOS close's, and the file is closed for real.
   // Without a descriptor left for the duplicate it is closed for real.
-  if (f.keep && f.idKnown && wrote && !keptfiles::closeReportsNoWrite(fd, f.id.dev)) {
+  const bool onLocalDisk = !f.keep || !f.idKnown || !f.wrote || keptfiles::closeReportsNoWrite(fd, f.id.dev);
+  if (f.writtenHere && !onLocalDisk) {
     const int dup = sys::calls().dup(fd);
     if (dup < 0) {
       f.keep = false;
@@ -274,9 +277,23 @@ int LinuxHost::close(int16_t handle) {
       return dosError(e);
     }
   }
+  // The size this handle knows goes with a written file's descriptor where
+  // the next look at it asks only what tells the same file (on a file
+  // server, whose client asks the server again for what the writes moved;
+  // a local disk answers the whole look at the same cost), unless another
+  // handle of the run on the same path is open: the writes of either may
+  // have moved it unknown to the other.
+  int64_t size = onLocalDisk ? -1 : f.size;
+  if (f.keep) {
+    for (size_t j = 0; j < fds_.size(); ++j) {
+      if (fds_[j] < 0 || !files_[j].keep || files_[j].path != f.path) continue;
+      size = -1;
+      if (f.writtenHere) files_[j].size = -1;
+    }
+  }
   if (f.keep && f.idKnown) {
     keptfiles::put(std::move(f.path), f.flags, fd, f.id, f.wrote, f.attrChecked && !f.wrote,
-                   f.outsideStores && !f.wrote);
+                   f.outsideStores && !f.wrote, size);
     f = OpenFile{};
     return 0;
   }
@@ -344,7 +361,7 @@ int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& 
     }
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
-    f.wrote = true;
+    f.written();
     if (f.seekable && f.size >= 0 && pos + done > f.size) f.size = pos + done;
   }
   if (pos >= 0) pos += done;

@@ -30,6 +30,7 @@ struct Kept {
   bool wrote = false;          // written through since: the change time has moved
   bool attrChecked = false;    // its read-only attribute was read at id's change time
   bool outsideStores = false;  // judged to lie outside every store at id's change time
+  int64_t size = -1;           // its size as the handle knew it at the close, -1 unknown
   uint64_t used = 0;           // when it was closed last (the lowest goes first)
 };
 // The places: a place whose fd is -1 is free. Taking one back leaves its
@@ -51,30 +52,36 @@ void dropKept(Kept& k) {
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// The most recently closed descriptor kept for path, nullptr when none.
+const Kept* latest(const std::string& path) {
+  const Kept* at = nullptr;
+  for (const Kept& c : kept) {
+    if (c.fd >= 0 && c.path == path && (!at || c.used > at->used)) at = &c;
+  }
+  return at;
+}
+
 }  // namespace
 
 namespace keptfiles {
 
-// The kept descriptor of path opened with flags, when the file there (now:
-// a stat of the path, links followed where the open follows them) is the
-// same and unchanged but by the run's own writes through it: 0 and fd. 5
-// when it is the same but may not be opened for writing (forWrite) any
-// more. -1 when there is none to take (a stale one is closed).
-int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked,
-         bool& outsideStores) {
+int take(const std::string& path, int flags, const struct stat& now, bool narrow, bool forWrite, Taken& out) {
   Kept* at = nullptr;
   for (Kept& c : kept) {
     if (c.fd >= 0 && c.flags == flags && c.path == path && (!at || c.used > at->used)) at = &c;
   }
   if (!at) return -1;
-  const Kept k{std::string(), at->flags, at->fd, at->id, at->wrote, at->attrChecked, at->outsideStores, at->used};
+  Kept k = std::move(*at);
   freePlace(*at);
   const FileId cur = FileId::of(now);
   // Another file at the path (replaced, renamed, removed and made anew),
   // other permissions or owner, or a change the run did not make: the file
-  // is opened afresh.
+  // is opened afresh. A look that did not ask the times tells no change
+  // but the file's kind, permissions and owner: it serves only a file that
+  // the run's own writes have changed since.
   const bool same = k.id.dev == cur.dev && k.id.ino == cur.ino && k.id.mode == cur.mode &&
-                    k.id.uid == cur.uid && k.id.gid == cur.gid && (k.wrote || sameTime(k.id.ctime, cur.ctime));
+                    k.id.uid == cur.uid && k.id.gid == cur.gid &&
+                    (k.wrote || (!narrow && sameTime(k.id.ctime, cur.ctime)));
   if (!same || !S_ISREG(now.st_mode)) {
     ::close(k.fd);
     return -1;
@@ -82,22 +89,44 @@ int take(const std::string& path, int flags, const struct stat& now, bool forWri
   // Read-only as DOS sees it: the owner-write bit as the stat shows it now;
   // the attribute as an open read it while the change time has not moved
   // since (a new attribute moves it), else read from the file itself.
-  attrChecked = k.attrChecked && sameTime(k.id.ctime, cur.ctime);
-  outsideStores = k.outsideStores && sameTime(k.id.ctime, cur.ctime);
+  const bool unchanged = !narrow && sameTime(k.id.ctime, cur.ctime);
+  out.attrChecked = k.attrChecked && unchanged;
+  out.outsideStores = k.outsideStores && unchanged;
   if (forWrite) {
-    if (readOnlyAsDos(now.st_mode, [&] { return attrChecked ? 0u : dosAttrBitsFd(k.fd); })) {
+    if (readOnlyAsDos(now.st_mode, [&] { return out.attrChecked ? 0u : dosAttrBitsFd(k.fd); })) {
       ::close(k.fd);
       return kDosDenied;
     }
-    attrChecked = true;
+    out.attrChecked = true;
   }
-  fd = k.fd;
+  out.fd = k.fd;
+  // The file as last seen: as the look saw it now, or, where the look did
+  // not ask the times and the size, as the kept handle knew it.
+  out.id = narrow ? k.id : cur;
+  out.wrote = narrow;
+  out.size = narrow ? k.size : now.st_size;
   return 0;
+}
+
+bool writtenThrough(const std::string& path, FileId& id, int64_t& size) {
+  const Kept* k = latest(path);
+  if (!k || !k->wrote || k->size < 0) return false;
+  id = k->id;
+  size = k->size;
+  return true;
 }
 
 bool any() { return keptCount != 0; }
 
-void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores) {
+void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores,
+         int64_t size) {
+  // Another descriptor of the path kept: where either was written through,
+  // the other's size is not known.
+  for (Kept& c : kept) {
+    if (c.fd < 0 || c.path != path) continue;
+    if (c.wrote) size = -1;
+    if (wrote) c.size = -1;
+  }
   Kept* place = nullptr;
   for (Kept& c : kept) {
     if (c.fd < 0) {
@@ -119,6 +148,7 @@ void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool
   place->wrote = wrote;
   place->attrChecked = attrChecked;
   place->outsideStores = outsideStores;
+  place->size = size;
   place->used = ++closes;
   ++keptCount;
 }

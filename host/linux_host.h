@@ -107,6 +107,10 @@ struct Resolved {
   // owner and change time too), so that a file service can tell a file it
   // has seen before without asking again.
   struct stat lastStat {};
+  // That lstat looked at a file whose descriptor the run keeps and wrote
+  // through since (dircache::findLast): its size is the one that handle
+  // knew, its times were not asked.
+  bool keptLook = false;
   // A drive path that names the drive's root directory itself.
   bool isRoot() const { return drive != 0 && comps.empty(); }
   // The path reaches its last component through a link below the store
@@ -316,6 +320,9 @@ class LinuxHost final : public Host {
     bool idKnown = false;
     FileId id;
     bool wrote = false;
+    // Written through this handle (since its open or create).
+    bool writtenHere = false;
+    void written() { wrote = writtenHere = true; }
     // The read-only attribute was read (by the open) at id's change time.
     bool attrChecked = false;
     // Judged by the own-file services to lie outside every store (ownfiles.cc).
@@ -427,20 +434,39 @@ int statResolved(const Resolved& r, struct stat& st);
 // same file, unchanged but by the run's own writes. The run's own removes
 // and renames drop what is kept for a path first.
 namespace keptfiles {
+// What an open takes back with a kept descriptor.
+struct Taken {
+  int fd = -1;
+  FileId id;                   // the file as last seen
+  bool wrote = false;          // written through since id
+  int64_t size = -1;           // its size, -1 unknown
+  bool attrChecked = false;    // the read-only attribute is known at id's change time
+  bool outsideStores = false;  // judged to lie outside every store, unchanged since
+};
 // The kept descriptor of path opened with flags, when the file there (now:
 // a stat of the path) is the same and unchanged but by the run's own writes
-// through it: 0 and fd. 5 when it is the same but may not be opened for
+// through it: 0 and out. 5 when it is the same but may not be opened for
 // writing (forWrite) any more. -1 when there is none to take (a stale one
-// is closed). attrChecked: the read-only attribute is known at now's
-// change time. outsideStores: the file was judged to lie outside every
-// store when it was last opened as an operator's own file, and has not
-// changed since (a rename or a new link moves its change time).
-int take(const std::string& path, int flags, const struct stat& now, bool forWrite, int& fd, bool& attrChecked,
-         bool& outsideStores);
+// is closed). narrow: the look that made now asked only the file's kind,
+// permissions, owner and inode (writtenThrough), so that its size and times
+// are not known: only a file that the run wrote through since serves, with
+// the size its handle knew. outsideStores: the file was judged to lie
+// outside every store when it was last opened as an operator's own file,
+// and has not changed since (a rename or a new link moves its change time).
+int take(const std::string& path, int flags, const struct stat& now, bool narrow, bool forWrite, Taken& out);
+// True when the run wrote through the descriptor most recently kept for
+// path since it last saw the file (its size and times then moved by the
+// run's own writes only) and its handle knew the size at its close: id
+// the file as last seen, size that size. A look at such a file need ask
+// only what tells that it is the same file.
+bool writtenThrough(const std::string& path, FileId& id, int64_t& size);
 // Keeps a descriptor at its DOS close (the least recently closed goes when
 // the few places are full): the file as last seen, whether it was written
-// through since, whether its read-only attribute was read at id's change time.
-void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores);
+// through since, whether its read-only attribute was read at id's change
+// time, and the size its handle knew (-1 unknown; unknown as well where
+// another descriptor of the path written through is kept).
+void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores,
+         int64_t size);
 // True while any descriptor is kept.
 bool any();
 // True when fd's file (on device dev) lies on a local disk file system,

@@ -290,8 +290,8 @@ int LinuxHost::walkFrom(Resolved& r, std::string cur, std::span<const std::strin
       r.probed = true;
       errno = ENOENT;
     } else {
-      f = dircache::findLast(cur, name, found, st);
-      if (f == dircache::kMissing && respelled) f = dircache::findLast(cur, raw[i], found, st);
+      f = dircache::findLast(cur, name, found, st, r.keptLook);
+      if (f == dircache::kMissing && respelled) f = dircache::findLast(cur, raw[i], found, st, r.keptLook);
     }
     if (last && f == 0) {
       link = S_ISLNK(st.st_mode);

@@ -398,6 +398,86 @@ TEST_F(HostTest, AReopenedFileIsTheFileAsItIsNow) {
   }
 }
 
+// Runs body (0 when all it checks holds, else the number of the check
+// that failed) in a child whose mount namespace has a ramfs at dir: a file
+// system that is no known local disk one, so that a close there may report
+// a failed write. 77 where no mount namespace of a child's own can be had.
+int inChildOnRamfs(const std::string& dir, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", dir.c_str(), "ramfs", 0, nullptr) != 0) {
+      _exit(77);
+    }
+    host::resetLinux();
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file that the run wrote through a descriptor it keeps is looked at
+// again (where a file server's client would ask the server for what the
+// writes moved: only for what tells that it is the same file) with its size
+// taken from the handle that wrote it: the next open and the size service
+// see every byte the run wrote, through one handle or through two at once,
+// and a file that another program put in its place is the one reached. On
+// the store's own disk and on a file system whose close may report a
+// failed write.
+TEST_F(HostTest, AFileTheRunWroteIsTheFileAsTheRunLeftIt) {
+  const std::string dir = d.path('C', "ZORVEN/AB");
+  auto wroteAndReadBack = [&]() -> int {
+    const char* p = "C:\\ZORVEN\\AB\\IX.XXX";
+    const std::string f = dir + "/IX.XXX";
+    auto sizeOf = [&] {
+      int64_t n = -1;
+      return H().fileSize(p, n) == 0 ? n : -1;
+    };
+    auto append = [](int16_t h, const char* text) {
+      int32_t pos = 0;
+      uint16_t done = 0;
+      return H().seek(h, 2, 0, pos) == 0 && H().write(h, text, static_cast<uint16_t>(std::strlen(text)), done) == 0;
+    };
+    auto readAll = [&] {
+      int16_t h = 0;
+      if (int e = H().open(p, 2, h)) return "DOS error " + std::to_string(e);
+      char b[64];
+      uint16_t done = 0;
+      const int e = H().read(h, b, sizeof b, done);
+      return H().close(h) == 0 && e == 0 ? std::string(b, done) : "failed";
+    };
+    int16_t a = 0, b = 0;
+    if (H().create(p, 0, a) != 0 || !append(a, "abc") || H().close(a) != 0) return 1;
+    if (sizeOf() != 3 || readAll() != "abc") return 2;
+    if (H().open(p, 2, a) != 0 || !append(a, "de") || H().close(a) != 0) return 3;
+    if (sizeOf() != 5 || readAll() != "abcde") return 4;
+    // Two handles at once, the one that wrote closed first (and its
+    // descriptor taken back and closed again meanwhile), then last.
+    std::string now = "abcde";
+    for (bool writerFirst : {true, false}) {
+      if (H().open(p, 2, a) != 0 || H().open(p, 2, b) != 0 || !append(b, "+")) return 5;
+      now += "+";
+      if (H().close(writerFirst ? b : a) != 0) return 6;
+      if (writerFirst && readAll() != now) return 6;
+      if (H().close(writerFirst ? a : b) != 0) return 6;
+      if (sizeOf() != static_cast<int64_t>(now.size()) || readAll() != now) return 7;
+    }
+    // Put in its place by another program.
+    dgt::writeFile(f + ".new", "other");
+    if (::rename((f + ".new").c_str(), f.c_str()) != 0) return 8;
+    if (sizeOf() != 5 || readAll() != "other") return 9;
+    return 0;
+  };
+  EXPECT_EQ(wroteAndReadBack(), 0);
+  host::resetLinux();
+  std::filesystem::remove(dir + "/IX.XXX");
+  const int there = inChildOnRamfs(dir, wroteAndReadBack);
+  if (there == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(there, 0);
+}
+
 // A file that the run replaces is let go first: no descriptor kept after
 // its close is open on it when the rename replaces it (a file server
 // refuses to remove an open file, and a local disk frees it only at the
@@ -509,44 +589,34 @@ TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsAskedAtItsClo
 
   const std::string net = d.path('C', "ZORVEN/NET");
   dgt::makeDirs(net);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", net.c_str(), "ramfs", 0, nullptr) != 0) {
-      _exit(77);  // no mount namespace here
-    }
-    host::resetLinux();
+  const int there = inChildOnRamfs(net, [&]() -> int {
     // Nothing reported: kept, and taken back by the next open.
-    if (writeAndClose("C:\\ZORVEN\\NET\\WRITTEN.XXX") != 0) _exit(1);
-    if (!heldOpen(net + "/WRITTEN.XXX")) _exit(2);
+    if (writeAndClose("C:\\ZORVEN\\NET\\WRITTEN.XXX") != 0) return 1;
+    if (!heldOpen(net + "/WRITTEN.XXX")) return 2;
     int16_t h = 0;
-    if (H().open("C:\\ZORVEN\\NET\\WRITTEN.XXX", 2, h) != 0) _exit(3);
+    if (H().open("C:\\ZORVEN\\NET\\WRITTEN.XXX", 2, h) != 0) return 3;
     char b[8];
     uint16_t done = 0;
-    if (H().read(h, b, sizeof b, done) != 0 || std::string(b, done) != "abc") _exit(4);
+    if (H().read(h, b, sizeof b, done) != 0 || std::string(b, done) != "abc") return 4;
     // Written again and the failed write reported at the close.
-    if (H().write(h, "d", 1, done) != 0) _exit(5);
+    if (H().write(h, "d", 1, done) != 0) return 5;
     host::sys::calls().close = flushFails;
     const int failed = H().close(h);
     host::sys::useKernelCalls();
-    if (failed == 0 || closesOfDuplicates != 1) _exit(6);
-    if (heldOpen(net + "/WRITTEN.XXX")) _exit(7);
+    if (failed == 0 || closesOfDuplicates != 1) return 6;
+    if (heldOpen(net + "/WRITTEN.XXX")) return 7;
     // No descriptor left for the duplicate: closed for real as ever.
     host::sys::calls().dup = noDescriptorLeft;
     const int noDup = writeAndClose("C:\\ZORVEN\\NET\\NODUP.XXX");
     host::sys::useKernelCalls();
-    if (noDup != 0 || heldOpen(net + "/NODUP.XXX")) _exit(8);
+    if (noDup != 0 || heldOpen(net + "/NODUP.XXX")) return 8;
     // A file only read keeps its descriptor without asking.
-    if (H().open("C:\\ZORVEN\\NET\\NODUP.XXX", 0, h) != 0 || H().close(h) != 0) _exit(9);
-    if (!heldOpen(net + "/NODUP.XXX")) _exit(10);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (H().open("C:\\ZORVEN\\NET\\NODUP.XXX", 0, h) != 0 || H().close(h) != 0) return 9;
+    if (!heldOpen(net + "/NODUP.XXX")) return 10;
+    return 0;
+  });
+  if (there == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(there, 0);
 }
 
 // Samba's binary form of user.DOSATTRIB: the text form (NUL-terminated,
