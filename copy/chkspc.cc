@@ -19,7 +19,7 @@ constexpr int32_t kCountsAt = offsetof(DrmcmRec, nunint);
 
 }  // namespace
 
-int chkspc(char* src, int16_t handle) {
+int chkspc(char* src, int16_t handle, int16_t* keep) {
   const int16_t dest = copyReportMode();
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
@@ -45,10 +45,16 @@ int chkspc(char* src, int16_t handle) {
     dmufic(hdl, st);
     return ChkspcResult::kReadFailed;
   }
+  const bool fits = drawingFits(groupAtHand(), a, b);
+  // A source that fits stays open for the copy where the caller keeps it.
+  if (fits && keep != nullptr) {
+    *keep = hdl;
+    return ChkspcResult::kEnough;
+  }
   dmufic(hdl, st);
   if (st != 0) return ChkspcResult::kCloseFailed;
 
-  if (drawingFits(groupAtHand(), a, b)) return ChkspcResult::kEnough;
+  if (fits) return ChkspcResult::kEnough;
   const char letter = askNewDrive(handle, dest);
   if (letter == 0) return ChkspcResult::kStopped;
   // The destination group on the new drive is this run's too.

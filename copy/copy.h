@@ -157,9 +157,10 @@ struct FilcpyStatus {
 // hidden file dst (dlen characters; an existing one is replaced). status
 // FilcpyStatus. With keep, a copied dst stays open and *keep receives its
 // handle, for fixnew or fixrep to finish (they close it); on any failure it
-// is closed as without.
+// is closed as without. source: src's handle that chkspc kept open, copied
+// from its start instead of opening src again, and closed here.
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep = nullptr);
+            int16_t handle, int16_t* keep = nullptr, int16_t source = -1);
 
 // Results of fixnew and fixrep: the step that failed.
 struct FixResult {
@@ -210,8 +211,10 @@ struct ChkspcResult {
 };
 
 // Space check of the destination drive DRMCM.drivno for the source data file
-// src (NUL-terminated). Result ChkspcResult.
-int chkspc(char* src, int16_t handle);
+// src (NUL-terminated). Result ChkspcResult. With keep, a source that fits
+// (kEnough) stays open and *keep receives its handle, for filcpy to copy
+// from; on every other result it is closed as without.
+int chkspc(char* src, int16_t handle, int16_t* keep = nullptr);
 
 // Copies every registered user of group CPY.fgrpnm to the user of the same
 // name in group CPY.tgrpnm. Leaves the total copied in CPY.cpycnt and

@@ -49,6 +49,26 @@ void closeIndex(int16_t hdl) {
   dmufic(hdl, st);
 }
 
+// The source data file's handle that chkspc kept open for filcpy, closed
+// on every way out that does not hand it on.
+struct KeptSource {
+  int16_t handle = -1;
+  KeptSource() = default;
+  KeptSource(const KeptSource&) = delete;
+  KeptSource& operator=(const KeptSource&) = delete;
+  ~KeptSource() { close(); }
+  void close() {
+    int16_t st = 0;
+    if (handle >= 0) dmufic(handle, st);
+    handle = -1;
+  }
+  int16_t handOn() {
+    const int16_t h = handle;
+    handle = -1;
+    return h;
+  }
+};
+
 // Sentinel of copyOneDrawing: go on with the next entry.
 constexpr int kNext = -1;
 
@@ -69,6 +89,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   int16_t hdl = 0;
   int16_t st = 0;
   bool checked = false;
+  KeptSource source;  // opened by the space check, copied from by filcpy
   bool noFile = false;  // a user only the preview made: no index file
   for (;;) {
     noFile = false;
@@ -84,7 +105,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     if (st != 0 && preview != nullptr && preview->madeIndex(idx)) noFile = true;
     if (st != 0 && !noFile) {
       // No index yet: check the space, then create group and user.
-      const int r = chkspc(src, handle);
+      const int r = chkspc(src, handle, &source.handle);
       if (r == ChkspcResult::kNewDrive) continue;
       if (r == ChkspcResult::kStopped) return kCpyStop;
       if (r != ChkspcResult::kEnough) return kCpyFail;
@@ -107,7 +128,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     }
     tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
-    const int r = chkspc(src, handle);
+    const int r = chkspc(src, handle, &source.handle);
     if (r == ChkspcResult::kEnough) break;
     if (!noFile) closeIndex(hdl);
     if (r == ChkspcResult::kStopped) return kCpyStop;
@@ -158,7 +179,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   // The temporary file stays open from the copy to its header's owner and
   // DOS name (fixnew, fixrep close it).
   int16_t out = -1;
-  filcpy(src, slen, tmp, tlen, st, handle, &out);
+  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn());
   if (st != FilcpyStatus::kCopied) return kCpyFail;
   if (found == SrhidxResult::kFound) {
     if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out) != FixResult::kDone) return kCpyFail;

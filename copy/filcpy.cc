@@ -61,13 +61,25 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
 }  // namespace
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep) {
+            int16_t handle, int16_t* keep, int16_t source) {
   const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
   int16_t st = 0;
-  // The source is only ever read: a read-only drawing still serves as one.
-  openReadOnly(src, in, st);
+  if (source >= 0) {
+    // Opened by the space check, read from its start.
+    in = source;
+    int32_t pos = -1;
+    dmulsk(in, kSeekStart, 0, pos, st);
+    if (st != 0 || pos != 0) {
+      dmufic(in, st);
+      status = FilcpyStatus::kReadFailed;
+      return;
+    }
+  } else {
+    // The source is only ever read: a read-only drawing still serves as one.
+    openReadOnly(src, in, st);
+  }
   if (st != 0) {
     status = FilcpyStatus::kNoSource;
     drwmsg(handle, dest, DrwMsg::kSourceNotFound);
