@@ -9,14 +9,21 @@
 //                                      new name without replacing
 //   copy_floor FROM-DIR TO-DIR calls   the same with the rest of the calls
 //                                      that a copy of one drawing makes in
-//                                      its order: the two header fields of
-//                                      the space check and the free space;
-//                                      the new index entry (three records
-//                                      read, three written at the end and in
-//                                      the chain); the new file's owner field
-//                                      and DOS name (two reads, two writes);
-//                                      the lookup of the new name; the two
-//                                      screen writes
+//                                      its order: the source index's next
+//                                      record; the looks at both group
+//                                      directories (by path), at the new
+//                                      index (and its attribute) and at the
+//                                      source data file (twice); the open's
+//                                      identity of both files; the two
+//                                      header fields of the space check and
+//                                      the free space; the search of the new
+//                                      index (all of it in one read); the new
+//                                      index entry (a look, four records
+//                                      read, the end, three written, the new
+//                                      one read back); the new file's owner
+//                                      field and DOS name (one read, one
+//                                      write); the look at the temporary
+//                                      name; the two screen writes
 //
 // A reference program like cp and tar: it speaks to the kernel directly and
 // writes no valid store (its index holds blank records).
@@ -60,20 +67,42 @@ int main(int argc, char** argv) {
   const int index = openat(into, "SRC00.XXX", O_RDWR | O_CREAT | O_EXCL, 0644);
   char rec[64] = {};
   off_t end = 32;
-  if (index < 0 || pwrite(index, rec, 32, 0) != 32) {
+  if (index < 0 || fsetxattr(index, "user.DOSATTRIB", "0x2", 3, 0) != 0 || pwrite(index, rec, 32, 0) != 32) {
     std::perror("SRC00.XXX");
     return 1;
   }
+  const int fromIndex = openat(from, "SRC00.XXX", O_RDONLY);
+  if (calls && fromIndex < 0) {
+    std::perror("SRC00.XXX");
+    return 1;
+  }
+  std::vector<char> whole(32769);
+  off_t listed = 32;
   for (const std::string& name : names) {
-    const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW);
     struct stat st;
+    if (calls) {
+      // The next record of the source index; the looks at the kept index
+      // and the held directories.
+      if (pread(fromIndex, rec, 32, listed) != 32 || stat(to, &st) != 0 ||
+          fstatat(into, "SRC00.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          fgetxattr(index, "user.DOSATTRIB", rec, sizeof rec) < 0 || stat(argv[1], &st) != 0 ||
+          fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return 1;
+      }
+      listed += 32;
+    }
+    const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW);
     if (in < 0 || fstat(in, &st) != 0) {
       std::perror(name.c_str());
       return 1;
     }
+    const off_t size = st.st_size;
     if (calls) {
       struct statfs fs;
-      if (pread(in, rec, 2, 190) != 2 || pread(in, rec, 2, 192) != 2 || statfs(to, &fs) != 0) return 1;
+      if (pread(in, rec, 4, 190) != 4 || statfs(to, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) < 0 ||
+          fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return 1;
+      }
     }
     const int out = openat(into, "QXTMPDRW.XXX", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (out < 0) {
@@ -81,23 +110,26 @@ int main(int argc, char** argv) {
       return 1;
     }
     fsetxattr(out, "user.DOSATTRIB", "0x2", 3, 0);
+    if (calls && fstat(out, &st) != 0) return 1;
+    // Until the kernel says the end (as cp), or, as the copy, the size known.
     off_t a = 0, b = 0;
-    while (copy_file_range(in, &a, out, &b, 1 << 30, 0) > 0) {
+    while ((!calls || a < size) && copy_file_range(in, &a, out, &b, 1 << 30, 0) > 0) {
     }
     const std::string newName = name;  // user 1 in both groups
     if (calls) {
       const off_t last = end - 32, before = end > 64 ? end - 64 : 0;
-      if (pread(index, rec, 32, 0) != 32 || pread(index, rec, 32, last) != 32 || pread(index, rec, 32, before) != 32 ||
-          pwrite(index, rec, 32, end) != 32 || pwrite(index, rec, 32, 0) != 32 || pwrite(index, rec, 32, last) != 32) {
+      if (fstatat(into, "SRC00.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0 || pread(index, rec, 32, 0) != 32 ||
+          pread(index, rec, 32, 0) != 32 || pread(index, rec, 32, last) != 32 ||
+          pread(index, rec, 32, before) != 32 || lseek(index, 0, SEEK_END) != end ||
+          pwrite(index, rec, 32, end) != 32 || pwrite(index, rec, 32, 0) != 32 ||
+          pwrite(index, rec, 32, last) != 32 || pread(index, rec, 32, end) != 32) {
         return 1;
       }
       end += 32;
-      if (pread(out, rec, 10, 0) != 10 || pwrite(out, rec + 2, 8, 2) != 8 || pread(out, rec, 54, 10) != 54 ||
-          pwrite(out, rec, 20, 44) != 20) {
+      if (pread(out, rec, 64, 0) != 64 || pwrite(out, rec + 2, 62, 2) != 62 ||
+          fstatat(into, "QXTMPDRW.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return 1;
       }
-      struct stat there;
-      if (fstatat(into, newName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return 1;
       if (write(1, "   P000001         ,A   ", 24) != 24 || write(1, " COPY COMPLETED\r\n", 17) != 17) return 1;
     }
     close(out);
@@ -107,5 +139,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (fromIndex >= 0) close(fromIndex);
   return close(index) == 0 ? 0 : 1;
 }
