@@ -90,6 +90,11 @@ int statResolved(const Resolved& r, struct stat& st) {
   return stat(r.host.c_str(), &st) == 0 ? 0 : errno;
 }
 
+void LinuxHost::OpenFile::written() {
+  if (!writtenHere && keep) keptfiles::sizeMoved(path);
+  wrote = writtenHere = true;
+}
+
 int LinuxHost::newHandle(int fd, int16_t& handle) { return newHandle(fd, handle, OpenFile{}); }
 
 int LinuxHost::newHandle(int fd, int16_t& handle, OpenFile file) {
@@ -281,13 +286,14 @@ int LinuxHost::close(int16_t handle) {
   // the next look at it asks only what tells the same file (on a file
   // server, whose client asks the server again for what the writes moved;
   // a local disk answers the whole look at the same cost), unless another
-  // handle of the run on the same path is open: the writes of either may
-  // have moved it unknown to the other.
+  // handle of the run open on the same path has written: the writes of
+  // either may have moved it unknown to the other. (A handle that writes
+  // later makes the kept size count no longer: OpenFile::written.)
   int64_t size = onLocalDisk ? -1 : f.size;
   if (f.keep) {
     for (size_t j = 0; j < fds_.size(); ++j) {
       if (fds_[j] < 0 || !files_[j].keep || files_[j].path != f.path) continue;
-      size = -1;
+      if (files_[j].writtenHere) size = -1;
       if (f.writtenHere) files_[j].size = -1;
     }
   }

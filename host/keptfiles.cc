@@ -118,6 +118,12 @@ bool writtenThrough(const std::string& path, FileId& id, int64_t& size) {
 
 bool any() { return keptCount != 0; }
 
+void sizeMoved(const std::string& path) {
+  for (Kept& c : kept) {
+    if (c.fd >= 0 && c.path == path) c.size = -1;
+  }
+}
+
 void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores,
          int64_t size) {
   // Another descriptor of the path kept: where either was written through,

@@ -322,7 +322,8 @@ class LinuxHost final : public Host {
     bool wrote = false;
     // Written through this handle (since its open or create).
     bool writtenHere = false;
-    void written() { wrote = writtenHere = true; }
+    // A write through the handle made (files.cc).
+    void written();
     // The read-only attribute was read (by the open) at id's change time.
     bool attrChecked = false;
     // Judged by the own-file services to lie outside every store (ownfiles.cc).
@@ -467,6 +468,9 @@ bool writtenThrough(const std::string& path, FileId& id, int64_t& size);
 // another descriptor of the path written through is kept).
 void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool attrChecked, bool outsideStores,
          int64_t size);
+// A handle of path (not one of those kept) writes: the sizes that the
+// handles of the descriptors kept for it knew count no longer.
+void sizeMoved(const std::string& path);
 // True while any descriptor is kept.
 bool any();
 // True when fd's file (on device dev) lies on a local disk file system,

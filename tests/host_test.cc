@@ -464,9 +464,13 @@ TEST_F(HostTest, AFileTheRunWroteIsTheFileAsTheRunLeftIt) {
       if (H().close(writerFirst ? a : b) != 0) return 6;
       if (sizeOf() != static_cast<int64_t>(now.size()) || readAll() != now) return 7;
     }
+    // The other closed before the writer writes, and a look meanwhile.
+    if (H().open(p, 2, a) != 0 || H().open(p, 2, b) != 0 || H().close(a) != 0 || !append(b, "+")) return 8;
+    now += "+";
+    if (sizeOf() != static_cast<int64_t>(now.size()) || H().close(b) != 0 || readAll() != now) return 8;
     // Put in its place by another program.
     dgt::writeFile(f + ".new", "other");
-    if (::rename((f + ".new").c_str(), f.c_str()) != 0) return 8;
+    if (::rename((f + ".new").c_str(), f.c_str()) != 0) return 9;
     if (sizeOf() != 5 || readAll() != "other") return 9;
     return 0;
   };
