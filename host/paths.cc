@@ -157,12 +157,13 @@ void keepWalkedDir(WalkedDir w) {
 // allocation; a walk that starts again builds it anew).
 std::string walkKey;
 
-// The key of a drive path's directory into key, false when the path is none
-// that the walk may take from walkedDirs: one with an explicit drive letter
-// whose last component is a name (not "", "." or ".."). last receives that
-// name.
+// The key of a path's directory into key, false when the path is none that
+// the walk may take from walkedDirs: one with an explicit drive letter (base
+// the drive's host directory) or an absolute host path (base ""), whose
+// last component is a name (not "", "." or ".."). last receives that name.
 bool walkedDirKey(std::string_view s, const char* base, std::string& key, std::string& last) {
-  if (s.size() < 3 || s[1] != ':') return false;
+  const bool absolute = s.size() >= 2 && s[0] == '/';
+  if (!absolute && (s.size() < 3 || s[1] != ':')) return false;
   size_t sep = s.size();
   while (sep > 0 && !isSep(s[sep - 1])) --sep;
   if (sep == 0 || sep == s.size()) return false;
@@ -196,6 +197,19 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
         r.linkOnWay = w->linkOnWay;
         return walkFrom(r, w->host, std::span<const std::string>(&lastName, 1), r.comps.size(), true, again, how,
                         dos, "");
+      }
+    } else {
+      memoKey.clear();
+    }
+  } else if (dos[0] == '/') {
+    // An absolute host path (an operator's own file, such as a container
+    // opened once for each drawing): the same, keyed without a drive.
+    std::string lastName;
+    if (walkedDirKey(dos, "", memoKey, lastName)) {
+      const WalkedDir* w = findWalkedDir(memoKey);
+      if (w && w->generation == dircache::generation()) {
+        r.linkOnWay = w->linkOnWay;
+        return walkFrom(r, w->host, std::span<const std::string>(&lastName, 1), 0, false, again, how, dos, "");
       }
     } else {
       memoKey.clear();
