@@ -101,10 +101,27 @@ std::string utcNow() {
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
   gmtime_r(&ts.tv_sec, &tm);
-  char out[64];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(ts.tv_nsec / 1000000) % 1000);
-  return out;
+  // "YYYY-MM-DDTHH:MM:SS.mmmZ", its digits put in place one by one: every
+  // record of the trail asks it.
+  char out[] = "0000-00-00T00:00:00.000Z";
+  const auto put = [&out](size_t at, long v, int width) {
+    for (int i = width - 1; i >= 0; --i, v /= 10) out[at + static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);
+  };
+  const long year = tm.tm_year + 1900L;
+  if (year < 0 || year > 9999) {
+    char wide[64];
+    std::snprintf(wide, sizeof wide, "%04ld-%02d-%02dT%02d:%02d:%02d.%03ldZ", year, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(ts.tv_nsec / 1000000) % 1000);
+    return wide;
+  }
+  put(0, year, 4);
+  put(5, tm.tm_mon + 1, 2);
+  put(8, tm.tm_mday, 2);
+  put(11, tm.tm_hour, 2);
+  put(14, tm.tm_min, 2);
+  put(17, tm.tm_sec, 2);
+  put(20, static_cast<long>(ts.tv_nsec / 1000000) % 1000, 3);
+  return std::string(out, sizeof out - 1);
 }
 
 bool openTrail(const char* program, bool& required, std::string& why) {

@@ -61,11 +61,30 @@ bool validUtf8(std::string_view s) {
   return true;
 }
 
+// Appends s to out as a JSON string, quotes included.
+void appendJson(std::string& out, const std::string& s) {
+  out += '"';
+  for (const char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
 void add(std::string& rec, const char* key, const std::string& utf8) {
   rec += ",\"";
   rec += key;
   rec += "\":";
-  rec += jsonText(utf8);
+  appendJson(rec, utf8);
 }
 void addNumber(std::string& rec, const char* key, long long v) {
   rec += ",\"";
@@ -78,7 +97,11 @@ void addNumber(std::string& rec, const char* key, long long v) {
 // what follows. False, with why, when the file did not take it.
 bool write(host::TrailLevel level, const char* event, const std::string& rest, std::string& why) {
   const Run& r = run();
-  std::string rec = "{\"time\":\"" + host::utcNow() + "\"";
+  std::string rec;
+  rec.reserve(r.common.size() + rest.size() + 64);
+  rec += "{\"time\":\"";
+  rec += host::utcNow();
+  rec += '"';
   rec += r.common;
   rec += ",\"event\":\"";
   rec += event;
@@ -168,21 +191,9 @@ bool changing() { return run().active && run().changes; }
 }  // namespace
 
 std::string jsonText(const std::string& s) {
-  std::string o = "\"";
-  for (const char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += ch;
-    } else if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      o += b;
-    } else {
-      o += ch;
-    }
-  }
-  return o + "\"";
+  std::string o;
+  appendJson(o, s);
+  return o;
 }
 
 std::string utf8Name(const std::string& cp932) {
@@ -320,6 +331,7 @@ void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* u
     if (dataFilePath(g, dos, path) >= 0 && host::current().fileSize(path, size) == 0) newSize = size;
   }
   std::string rest;
+  rest.reserve(256);
   add(rest, "action", actionText(act, true));
   rest += where(std::string(1, g.drive), utf8Name(std::string(g.name, static_cast<size_t>(g.len))),
                 utf8Name(field(user, 6)));
