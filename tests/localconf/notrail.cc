@@ -10,6 +10,7 @@ void trailLooks(const char*, int, char* const*, const char*, const char*, const 
 void trailStopped(TrailStop) {}
 void trailRefused(const char*, const char*, const char*) {}
 void trailNoteOld(const char*) {}
+void trailNoteNew(long long) {}
 void trailDrawing(TrailAct, const char*, const char*, const char*) {}
 void trailUser(TrailAct, const char*, int16_t, const char*, int16_t) {}
 void trailGroup(TrailAct, const char*, int16_t) {}
