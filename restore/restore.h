@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "store/index.h"
+#include "store/records.h"
 
 // The command's parameter record, one per run. Character fields hold
 // upper-case text ended by a zero byte. A value longer than its field is
@@ -127,10 +128,11 @@ struct RstrepResult {
 // the old data file in one rename, so the drawing is never without data;
 // only then does the entry take the restored drawing's flags.
 // Result RstrepResult. open: the temporary file's handle when rstext kept
-// it open (closed here on every path), else 0 and tmppath is opened.
+// it open (closed here on every path), else 0 and tmppath is opened; head:
+// with open, the header rstext wrote there, which is then not read back.
 int rstrep(const char* option, char* tmppath, IxEntry& entry, const char* existing,
            const char* flags, int16_t recno, const char* usrnm, int16_t handle,
-           int16_t open = 0);
+           int16_t open = 0, const DrmcmRec* head = nullptr);
 
 // Results of rstext.
 struct RstextResult {
@@ -155,9 +157,11 @@ struct RstextResult {
 // read and judged the same way and nothing is written or removed. With
 // keep, an extracted temporary file stays open and *keep receives its
 // handle (0 in a preview), for the header's last fields without opening
-// it again; the caller closes it.
+// it again; the caller closes it. written, with keep, receives the header
+// as written to the temporary file.
 int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
-           int32_t offset, char* name, char* flags, int16_t handle, int16_t* keep = nullptr);
+           int32_t offset, char* name, char* flags, int16_t handle, int16_t* keep = nullptr,
+           DrmcmRec* written = nullptr);
 
 // Results of rstspc.
 struct RstspcResult {

@@ -78,6 +78,22 @@ bool tempAtStart(char* tmp, int16_t tlen, int16_t open, int16_t& th) {
   return st == 0;
 }
 
+// The header part of the temporary file th, which stands at its start:
+// the bytes rstext wrote there (head) where it kept the file open, else
+// read from the file; th then stands behind them. False when the read or
+// the seek fails.
+bool headerPart(int16_t th, const DrmcmRec* head, DrmcmRec& hdr) {
+  int16_t st = 0;
+  if (head == nullptr) {
+    dmufir(th, &hdr, kHdrPart, st);
+    return st == 0;
+  }
+  std::memcpy(&hdr, head, kHdrPart);
+  int32_t pos = -1;
+  dmulsk(th, kSeekStart, kHdrPart, pos, st);
+  return st == 0 && pos == kHdrPart;
+}
+
 // Closes the temporary file's kept handle (0: none).
 void closeKept(int16_t& open) {
   int16_t st = 0;
@@ -100,7 +116,7 @@ void giveBackNewEntry(char* idx, int16_t ilen, const char* name, char* tmp, int1
 // rstdos's failure. open: the temporary file's handle that rstext kept, or
 // 0 (closed here on every path).
 int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, size_t ulen,
-                      char* tmp, int16_t tlen, int16_t handle, int16_t open) {
+                      char* tmp, int16_t tlen, int16_t handle, int16_t open, const DrmcmRec* head) {
   int16_t st = 0;
   char idx[kStorePathMax];
   int16_t ilen = indexPathAtHand(idx);
@@ -124,8 +140,7 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
     return RstdosResult::kNoIndex;
   }
   DrmcmRec hdr{};
-  dmufir(th, &hdr, kHdrPart, st);
-  if (st != 0) {
+  if (!headerPart(th, open != 0 ? head : nullptr, hdr)) {
     oprmsg(handle, RST.flg2, OprMsg::kReadError);
     dmufic(th, st);
     giveBackNewEntry(idx, ilen, name, tmp, tlen);
@@ -163,7 +178,8 @@ int restoreNewDrawing(const char* name, const char* flags, const char* usrnm, si
 }  // namespace
 
 int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing,
-           const char* flags, int16_t recno, const char* usrnm, int16_t handle, int16_t open) {
+           const char* flags, int16_t recno, const char* usrnm, int16_t handle, int16_t open,
+           const DrmcmRec* head) {
   int16_t st = 0;
   int16_t tlen = int16_t(std::strlen(tmppath));
   // A preview has extracted nothing, so it removes nothing either.
@@ -205,8 +221,7 @@ int rstrep(const char* option, char* tmppath, IxEntry& ent, const char* existing
   }
   int res = RstrepResult::kReplaced;
   DrmcmRec hdr{};
-  dmufir(th, &hdr, kHdrPart, st);
-  if (st != 0) {
+  if (!headerPart(th, open != 0 ? head : nullptr, hdr)) {
     oprmsg(handle, RST.flg2, OprMsg::kReplaceReadError);
     res = RstrepResult::kHeaderRead;
   } else {
@@ -366,8 +381,9 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
     // The extracted temporary file stays open until its header is
     // finished (restoreNewDrawing, rstrep close it).
     int16_t kept = 0;
+    DrmcmRec head{};  // the temporary file's header as written
     int r = rstext(dosnm, int16_t(std::strlen(dosnm)), tmp, tlen, bodyln, offset, name, flags,
-                   handle, &kept);
+                   handle, &kept, &head);
     // In a preview, the drawing at which the run fails gets its verdict.
     const auto fail = [&](int result) {
       if (preview != nullptr) preview->verdict(name, AddVerdict::kFail, "");
@@ -417,11 +433,11 @@ int rstdos(char* drivn, char* grpnm, char* usrnm, char* dosnm, char* option,
         if (!preview->roomFor(idx)) return fail(RstdosResult::kNoEntry);
         preview->added(idx, name, RST.bflag == 1 ? RST.bflgs : flags);
       } else {
-        rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle, kept);
+        rr = restoreNewDrawing(name, flags, usrnm, ulen, tmp, tlen, handle, kept, &head);
         if (rr != RstdosResult::kDone) return rr;
       }
     } else {
-      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm, handle, kept);
+      rr = rstrep(option, tmp, ent, exist, flags, recno, usrnm, handle, kept, &head);
       if (rr != RstrepResult::kReplaced && rr != RstrepResult::kExists &&
           rr != RstrepResult::kProtected) {
         return fail(RstdosResult::kReplaceFailed);

@@ -42,7 +42,7 @@ void skipBody(int16_t dosh, uint32_t bodyln, uint32_t& got) {
 }  // namespace
 
 int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& bodyln,
-           int32_t offset, char* name, char* flags, int16_t handle, int16_t* keep) {
+           int32_t offset, char* name, char* flags, int16_t handle, int16_t* keep, DrmcmRec* written) {
   int16_t st = 0;
   // The container is only ever read: it may lie on a read-only medium.
   int16_t dosh = dlen;
@@ -150,6 +150,7 @@ int rstext(char* dosnm, int16_t dlen, char* tmppath, int16_t tlen, int32_t& body
   if (preview == nullptr) trailNoteNew(drawingLength(cnta, cntb));
   if (keep != nullptr) {
     *keep = tmph;
+    if (written != nullptr) *written = hdr;
     return RstextResult::kDone;
   }
   if (tmph != 0) dmufic(tmph, st);
