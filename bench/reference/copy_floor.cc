@@ -13,7 +13,7 @@
 //                                      record; the looks at both group
 //                                      directories (by path), at the new
 //                                      index (and its attribute) and at the
-//                                      source data file (twice); the open's
+//                                      source data file; the open's
 //                                      identity of both files; the two
 //                                      header fields of the space check and
 //                                      the free space; the search of the new
@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
     const off_t size = st.st_size;
     if (calls) {
       struct statfs fs;
-      if (pread(in, rec, 4, 190) != 4 || statfs(to, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) < 0 ||
-          fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (pread(in, rec, 4, 190) != 4 || statfs(to, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) < 0) {
         return 1;
       }
     }
