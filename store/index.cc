@@ -10,13 +10,30 @@
 
 namespace {
 
-// The index that an IndexHold holds open: its path and handle.
+// The index that an IndexHold holds open: its path and handle, and the
+// records read or written through that handle since, as the file holds
+// them (nothing else writes the file while it is held: the group's lock
+// keeps other runs out, and the run's own writes go through the handle).
 struct Held {
   bool active = false;
   bool failed = false;  // its open failed: so do the opens it stands for
   char path[kIxPathMax + 1] = {};
   int16_t len = 0;
   int16_t handle = 0;
+  bool known[kIxMaxRec + 1] = {};
+  char records[(kIxMaxRec + 1) * kIxRecLen] = {};
+
+  // Record n as last read or written, when it is known.
+  bool recall(int16_t n, void* rec) const {
+    if (n < 0 || n > kIxMaxRec || !known[n]) return false;
+    std::memcpy(rec, records + static_cast<size_t>(n) * kIxRecLen, kIxRecLen);
+    return true;
+  }
+  void remember(int16_t n, const void* rec) {
+    if (n < 0 || n > kIxMaxRec) return;
+    std::memcpy(records + static_cast<size_t>(n) * kIxRecLen, rec, kIxRecLen);
+    known[n] = true;
+  }
 };
 Held held;
 
@@ -46,16 +63,21 @@ class Ixfile {
     open_ = true;
     return true;
   }
+  // A record of a held index that is known is not read again.
   bool read(int16_t n, void* rec) {
+    if (borrowed_ && !latchSet() && held.recall(n, rec)) return true;
     int16_t st = 0;
     if (!seek(n)) return false;
     dmufir(h_, rec, kIxRecLen, st);
+    if (st == 0 && borrowed_) held.remember(n, rec);
     return st == 0;
   }
   bool write(int16_t n, const void* rec) {
     int16_t st = 0;
+    if (borrowed_ && n >= 0 && n <= kIxMaxRec) held.known[n] = false;  // unknown until written
     if (!seek(n)) return false;
     dmufiw(h_, rec, kIxRecLen, st);
+    if (st == 0 && borrowed_) held.remember(n, rec);
     return st == 0;
   }
   // The length of the file: a move of the file pointer to its end, made
@@ -410,6 +432,7 @@ IndexHold::IndexHold(const char* path, int16_t len) {
   held.len = len;
   held.handle = h;
   held.failed = st != 0;
+  std::memset(held.known, 0, sizeof held.known);
   held.active = holds_ = true;
 }
 
@@ -424,6 +447,13 @@ bool IndexHold::close() {
   int16_t st = 0;
   dmufic(held.handle, st);
   return st == 0;
+}
+
+void heldIndexRead(int16_t h, int16_t first, const char* image, uint16_t bytes) {
+  if (!held.active || held.failed || h != held.handle) return;
+  for (int n = first; n <= kIxMaxRec && (n - first + 1) * kIxRecLen <= bytes; ++n) {
+    held.remember(static_cast<int16_t>(n), image + static_cast<size_t>(n - first) * kIxRecLen);
+  }
 }
 
 int heldIndex(const char* path, int16_t len, int16_t& h) {

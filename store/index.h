@@ -109,8 +109,9 @@ inline constexpr int16_t kIxEmpty = -3;     // the chain is empty
 // Holds the index path[0..len) open for reading and writing while it lives,
 // so that the chain routines, drmfih, drmfid and the delete's record scan
 // (scanIndexRecords) called on that same path meanwhile take its handle
-// instead of opening and closing the file each: the same reads and writes,
-// in the same order, with one open and one close between them. When its
+// instead of opening and closing the file each: the same writes in the
+// same order, one open and one close between them, and a record read or
+// written through the hold is not read from the file again. When its
 // open fails, their opens fail as that one did. While another hold is
 // active it holds nothing, and the routines open the file themselves.
 class IndexHold {
@@ -131,6 +132,10 @@ class IndexHold {
 // h; -1 when the hold's open failed (the caller's open fails too); 0 when
 // none holds it, and the caller opens the file itself.
 int heldIndex(const char* path, int16_t len, int16_t& h);
+// Tells the hold of handle h the whole records that a read through it
+// brought: bytes of image, record first onwards. Records read or written
+// through a hold are not read from the file again while it holds.
+void heldIndexRead(int16_t h, int16_t first, const char* image, uint16_t bytes);
 
 // Appends entry as record recno to the live chain. Writes the record, the
 // header, then the old tail's link. A new index (all four chain ends 0 and

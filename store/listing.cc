@@ -315,6 +315,7 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
   uint16_t done = 0;
   if (!latchSet() &&
       host::current().read(h, indexImage + kIxRecLen, kIxMaxRec * kIxRecLen, done) == 0) {
+    if (held) heldIndexRead(h, 1, indexImage + kIxRecLen, done);
     for (int16_t n = 1; n <= done / kIxRecLen; ++n) {
       const char* rec = indexImage + static_cast<size_t>(n) * kIxRecLen;
       if ((name == nullptr || std::memcmp(rec + offsetof(IxEntry, idxpfn), name, 20) == 0) &&

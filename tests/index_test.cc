@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "store/listing.h"
 #include "store/records.h"
 #include "tests/support/crashfix.h"
 #include "tests/support/ixfile.h"
@@ -370,6 +373,48 @@ TEST_F(IndexTest, BothChainStepsOfADeleteLeaveWhatEachLeaves) {
     }
     EXPECT_EQ(file(), twoSteps) << r.what;
     EXPECT_EQ(bytesOf(e2), bytesOf(e1)) << r.what;
+  }
+}
+
+// Routines run on an index held open (IndexHold) leave the bytes they
+// leave each on its own open: what the hold remembers of the records it
+// read and wrote is what the file holds after every write, and a record
+// whose write failed is read from the file again.
+TEST_F(IndexTest, AHeldIndexEndsAsEachRoutineOnItsOwnLeavesIt) {
+  const auto steps = [&](bool hold, bool failSecondWrite) {
+    put(three());
+    std::unique_ptr<dgt::FaultHost> fail;
+    if (failSecondWrite) {
+      fail = std::make_unique<dgt::FaultHost>();
+      fail->fail(dgt::FaultHost::kWrite, 2);
+    }
+    std::optional<IndexHold> held;
+    if (hold) held.emplace(path, len);
+    int16_t recno = 0, unlinked = 0, freed = 0, st = 0;
+    char p[kIxPathMax];
+    std::memcpy(p, path, static_cast<size_t>(len) + 1);
+    std::vector<int16_t> got;
+    got.push_back(scanIndexRecords(p, len, dwg("P2").c_str(), nullptr, recno));
+    IxEntry e{};
+    ixochnThenIdichn(path, len, recno, e, unlinked, freed);
+    got.insert(got.end(), {recno, unlinked, freed});
+    drmfih(path, len, dwg("NEW").c_str(), "  ", e, st);
+    got.push_back(st);
+    drmfid(path, len, 3, "X9", st);
+    got.push_back(st);
+    ixochnThenIdichn(path, len, 1, e, unlinked, freed);
+    got.insert(got.end(), {unlinked, freed});
+    if (held) got.push_back(held->close() ? 0 : 1);
+    fail.reset();
+    return std::make_pair(got, file());
+  };
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a write failing" : "every write made");
+    auto [alone, bytes] = steps(false, failing);
+    auto [together, heldBytes] = steps(true, failing);
+    together.pop_back();  // the hold's own close
+    EXPECT_EQ(together, alone);
+    EXPECT_EQ(heldBytes, bytes);
   }
 }
 
