@@ -18,12 +18,12 @@
 //                                      header fields of the space check and
 //                                      the free space; the search of the new
 //                                      index (all of it in one read); the new
-//                                      index entry (a look, four records
-//                                      read, the end, three written, the new
-//                                      one read back); the new file's owner
-//                                      field and DOS name (one read, one
-//                                      write); the look at the temporary
-//                                      name; the two screen writes
+//                                      index entry (a look, three records
+//                                      read, the end, three written); the
+//                                      new file's owner field and DOS name
+//                                      (one read, one write); the look at
+//                                      the temporary name; the two screen
+//                                      writes
 //
 // A reference program like cp and tar: it speaks to the kernel directly and
 // writes no valid store (its index holds blank records).
@@ -118,10 +118,9 @@ int main(int argc, char** argv) {
     if (calls) {
       const off_t last = end - 32, before = end > 64 ? end - 64 : 0;
       if (fstatat(into, "SRC00.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0 || pread(index, rec, 32, 0) != 32 ||
-          pread(index, rec, 32, 0) != 32 || pread(index, rec, 32, last) != 32 ||
-          pread(index, rec, 32, before) != 32 || lseek(index, 0, SEEK_END) != end ||
-          pwrite(index, rec, 32, end) != 32 || pwrite(index, rec, 32, 0) != 32 ||
-          pwrite(index, rec, 32, last) != 32 || pread(index, rec, 32, end) != 32) {
+          pread(index, rec, 32, last) != 32 || pread(index, rec, 32, before) != 32 ||
+          lseek(index, 0, SEEK_END) != end || pwrite(index, rec, 32, end) != 32 ||
+          pwrite(index, rec, 32, 0) != 32 || pwrite(index, rec, 32, last) != 32) {
         return 1;
       }
       end += 32;
