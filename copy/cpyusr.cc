@@ -38,6 +38,7 @@ void reportDrawing(int16_t handle, const char* name, int16_t result, bool found)
                                                     : "");
     return;
   }
+  ReportLine line;  // the name and the verdict in one write
   char work[80];
   pnfnset(work, handle, copyReportMode(), name);
   cpyres(handle, copyReportMode(), result);

@@ -112,6 +112,7 @@ void reportDeleted(const char* name, int16_t handle, int16_t mode) {
     p->deleted(name);
     return;
   }
+  ReportLine line;  // the name and the verdict in one write
   char work[80];
   pnfnset(work, handle, mode, name);
   delmsg(handle, mode, DelMsg::kDeleted);

@@ -32,15 +32,56 @@ bool hasHigh(const char* s, size_t n) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-}  // namespace
-
-int chrprt(const char* text, int16_t handle, int16_t mode) {
-  const size_t len = std::strlen(text);
-  if (mode != kOutFile) screenWrite(text, static_cast<int>(len), hasHigh(text, len));
+// Writes len bytes of text by mode, as chrprt says; high: a code page 932
+// text.
+void put(const char* text, size_t len, bool high, int16_t handle, int16_t mode) {
+  if (mode != kOutFile) screenWrite(text, static_cast<int>(len), high);
   if (mode == kOutBoth || mode == kOutFile) {
     int16_t st = 0;
     dmufiw(handle, text, static_cast<int16_t>(len), st);  // a failing write is ignored
   }
+}
+
+// What a living ReportLine has gathered (ReportLines do not nest: an inner
+// one gathers into the outer one's).
+struct Gathered {
+  int depth = 0;
+  std::string text;
+  bool high = false;
+  int16_t handle = 0;
+  int16_t mode = 0;
+};
+Gathered gathered;
+
+void putGathered() {
+  if (gathered.text.empty()) return;
+  put(gathered.text.data(), gathered.text.size(), gathered.high, gathered.handle, gathered.mode);
+  gathered.text.clear();
+}
+
+}  // namespace
+
+ReportLine::ReportLine() { ++gathered.depth; }
+
+ReportLine::~ReportLine() {
+  if (--gathered.depth == 0) putGathered();
+}
+
+int chrprt(const char* text, int16_t handle, int16_t mode) {
+  const size_t len = std::strlen(text);
+  const bool high = hasHigh(text, len);
+  if (gathered.depth == 0) {
+    put(text, len, high, handle, mode);
+    return 0;
+  }
+  if (!gathered.text.empty() && (gathered.high != high || gathered.handle != handle || gathered.mode != mode)) {
+    putGathered();
+  }
+  gathered.text.append(text, len);
+  gathered.high = high;
+  gathered.handle = handle;
+  gathered.mode = mode;
+  if (len > 0 && text[len - 1] == '\r') putGathered();
   return 0;
 }
 

@@ -22,6 +22,21 @@ inline constexpr int kCountryJapan = 81;
 // ASCII) and is shown as such. A failing write is not reported. Returns 0.
 int chrprt(const char* text, int16_t handle, int16_t mode);
 
+// While a ReportLine lives, the pieces that chrprt writes in a row to the
+// same places and of the same kind (ASCII or code page 932) go out as one
+// write to each of them when it ends, or when a piece of another kind or
+// for other places comes: the same bytes in the same order, in fewer
+// calls. A piece that ends in a carriage return goes out at once (the
+// screen's line ends are made piece by piece). For a drawing's report line,
+// its name and its verdict.
+class ReportLine {
+ public:
+  ReportLine();
+  ~ReportLine();
+  ReportLine(const ReportLine&) = delete;
+  ReportLine& operator=(const ReportLine&) = delete;
+};
+
 // Writes "   " PN "," FN of the 20-character drawing name (part number in
 // the first 16, file name in the last 4, blanks kept) through chrprt, using
 // work (80 characters) as its buffer. No line end follows.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "delete/delmsg.h"
 #include "store/dosfile.h"
@@ -120,6 +121,54 @@ TEST_F(ReportTest, DrawingLine) {
             "   ABC             ,12   FILE DELETED\r\n"
             "   ABC             ,12  " +
                 toSjis(" のファイルを消去しました\r\n"));
+}
+
+// A ReportLine: the same bytes to the screen and the message file, in one
+// screen write for the pieces of one kind; a piece of the other kind, or
+// one ending in a carriage return, starts a new write.
+TEST_F(ReportTest, ReportLineWritesPiecesOfOneKindAtOnce) {
+  const char name[] = "ABC             12  ";
+  struct Case {
+    const char* what;
+    int16_t msgflg;
+    std::vector<bool> writes;  // the screen writes, true: shown as code page 932
+  } cases[] = {
+      {"English line", 1, {false}},
+      {"Japanese verdict after an ASCII name", 0, {false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ENG.msgflg = c.msgflg;
+    std::string alone;
+    {
+      dgt::CaptureHost cap;
+      const int16_t h = openLog();
+      char work[80];
+      pnfnset(work, h, kOutBoth, name);
+      delmsg(h, kOutBoth, DelMsg::kDeleted);
+      alone = closeLog(h);
+      EXPECT_EQ(cap.screenBytes, alone);
+    }
+    dgt::CaptureHost cap;
+    const int16_t h = openLog();
+    {
+      ReportLine line;
+      char work[80];
+      pnfnset(work, h, kOutBoth, name);
+      delmsg(h, kOutBoth, DelMsg::kDeleted);
+    }
+    EXPECT_EQ(closeLog(h), alone);
+    EXPECT_EQ(cap.screenBytes, alone);
+    EXPECT_EQ(cap.sjisFlags, c.writes);
+  }
+  dgt::CaptureHost cap;
+  {
+    ReportLine line;
+    chrprt("ONE\r", 0, kOutScreen);
+    chrprt("\nTWO", 0, kOutScreen);
+  }
+  EXPECT_EQ(cap.screenBytes, "ONE\r\nTWO");
+  EXPECT_EQ(cap.sjisFlags.size(), 2u);
 }
 
 TEST_F(ReportTest, ReservedDevices) {
