@@ -22,8 +22,8 @@
 //                                      read, the end, three written); the
 //                                      new file's owner field and DOS name
 //                                      (one read, one write); the look at
-//                                      the temporary name; the two screen
-//                                      writes
+//                                      the temporary name; the report
+//                                      line's write
 //
 // A reference program like cp and tar: it speaks to the kernel directly and
 // writes no valid store (its index holds blank records).
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
           fstatat(into, "QXTMPDRW.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return 1;
       }
-      if (write(1, "   P000001         ,A   ", 24) != 24 || write(1, " COPY COMPLETED\r\n", 17) != 17) return 1;
+      if (write(1, "   P000001         ,A    COPY COMPLETED\r\n", 41) != 41) return 1;
     }
     close(out);
     close(in);
