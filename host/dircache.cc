@@ -57,6 +57,16 @@ unsigned generationNow = 0;  // moves on with every forgetAll()
 unsigned callNow = 1;        // moves on with every beginCall() or beginStep()
 bool inSteps = false;        // a command has begun the steps of a drawing
 
+// A kept file looked at in this drawing's steps: the same look serves its
+// further opens in them, as long as the run has not changed that file
+// since (any invalidate() of its path or of a directory, any write to the
+// same file) and the file is still kept. Forgotten at every step.
+struct KeptLook {
+  struct stat st {};
+  bool keptLook = false;
+};
+std::unordered_map<std::string, KeptLook> keptLooks;  // by host path
+
 const KnownDir* record(const std::string& p) {
   auto it = known.find(p);
   return it != known.end() ? &it->second : nullptr;
@@ -92,6 +102,14 @@ int heldFd(const std::string& dir) {
 int lstatIn(const std::string& dir, const std::string& name, struct stat& st, bool& keptLook) {
   const int fd = heldFd(dir);
   const std::string path = joinPath(dir, name);
+  if (inSteps) {
+    auto it = keptLooks.find(path);
+    if (it != keptLooks.end() && keptfiles::isKept(path)) {
+      st = it->second.st;
+      keptLook = it->second.keptLook;
+      return 0;
+    }
+  }
   FileId kept;
   int64_t keptSize = -1;
   const bool written = keptfiles::writtenThrough(path, kept, keptSize);
@@ -121,6 +139,7 @@ int lstatIn(const std::string& dir, const std::string& name, struct stat& st, bo
   st.st_mtim = ts(x.stx_mtime);
   st.st_ctim = ts(x.stx_ctime);
   if (keptLook) st.st_size = keptSize;
+  if (inSteps && S_ISREG(st.st_mode) && keptfiles::isKept(path)) keptLooks[path] = {st, keptLook};
   return 0;
 }
 
@@ -345,7 +364,21 @@ void beginCall() {
 void beginStep() {
   inSteps = true;
   ++callNow;
+  keptLooks.clear();
 }
+
+void changedByRun(const std::string& path, const FileId* id) {
+  for (auto it = keptLooks.begin(); it != keptLooks.end();) {
+    const struct stat& st = it->second.st;
+    if (it->first == path || (id && st.st_dev == id->dev && st.st_ino == id->ino)) {
+      it = keptLooks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void forgetKeptLooks() { keptLooks.clear(); }
 
 int dirFd(const std::string& dir) { return heldFd(dir); }
 
@@ -389,6 +422,11 @@ void removed(const std::string& path) {
 }  // namespace dircache
 
 void invalidate(Change what, const std::string& path) {
+  if (path.empty() || what == Change::kMovedDir || what == Change::kGoneDir || what == Change::kRestart) {
+    dircache::forgetKeptLooks();
+  } else {
+    dircache::changedByRun(path, nullptr);
+  }
   switch (what) {
     case Change::kLetGo:
       keptfiles::dropPath(path);

@@ -58,7 +58,11 @@
 //     kept under; every forget moves it on.
 //   - A kept descriptor is taken back only when the lstat of the path that
 //     the walk just made shows the same file, unchanged but by the run's
-//     own writes through it (keptfiles::take). Of a file written through
+//     own writes through it (keptfiles::take). Once a command has begun
+//     the steps of a drawing, a kept file is looked at once in that
+//     drawing's steps: its further opens in them take the same look, until
+//     the run changes that file (an invalidate() of it or of a directory,
+//     a write to it under any name). Of a file written through
 //     it, the lstat asks what tells the same file (kind, permissions,
 //     owner, inode), not what the run's writes moved (size and times).
 //   - A call that fails through a held directory with ENOENT forgets and
@@ -70,6 +74,8 @@
 #include <string>
 
 namespace host::linuxhost {
+
+struct FileId;
 
 // The run's own changes, each told once after it is made, so that every
 // cache above that depends on it follows.
@@ -99,6 +105,11 @@ inline constexpr int kStale = -3;    // dir itself has gone or is not the one he
 // host starts again).
 void beginCall();
 void beginStep();
+// The run changed the file at path (or the file id names, under any
+// name): a look at it made earlier in the drawing's steps serves no
+// longer. forgetKeptLooks: none serves.
+void changedByRun(const std::string& path, const FileId* id);
+void forgetKeptLooks();
 
 // The directory name in dir (a host path, "" for the process's current
 // directory) under the spelling that exists: the exact one, else the

@@ -92,6 +92,7 @@ int statResolved(const Resolved& r, struct stat& st) {
 
 void LinuxHost::OpenFile::written() {
   if (!writtenHere && keep) keptfiles::sizeMoved(path);
+  dircache::changedByRun(path, idKnown ? &id : nullptr);
   wrote = writtenHere = true;
 }
 

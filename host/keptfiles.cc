@@ -118,6 +118,8 @@ bool writtenThrough(const std::string& path, FileId& id, int64_t& size) {
 
 bool any() { return keptCount != 0; }
 
+bool isKept(const std::string& path) { return latest(path) != nullptr; }
+
 void sizeMoved(const std::string& path) {
   for (Kept& c : kept) {
     if (c.fd >= 0 && c.path == path) c.size = -1;

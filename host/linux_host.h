@@ -473,6 +473,8 @@ void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool
 void sizeMoved(const std::string& path);
 // True while any descriptor is kept.
 bool any();
+// True when a descriptor of path is kept.
+bool isKept(const std::string& path);
 // True when fd's file (on device dev) lies on a local disk file system,
 // whose close has no failed write to report: there a written file's
 // descriptor outlives its DOS close without asking the file system.

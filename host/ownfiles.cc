@@ -256,6 +256,8 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
     ::close(fd);
     return dosError(te);
   }
+  const FileId emptied = FileId::of(got);
+  dircache::changedByRun(r.host, known ? &emptied : nullptr);
   if (!r.exists) invalidate(Change::kMade, r.host);
   setDosHiddenFd(fd, attr & kAttrHidden);
   // The handle of a regular file as create gives it.

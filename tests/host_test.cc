@@ -289,6 +289,53 @@ TEST_F(HostTest, HandlesReadWriteSeekAndRename) {
 // renamed it), another process's new content, and a file made read-only
 // meanwhile (whether the run wrote through it or not), which refuses
 // writing. Each reopened handle stands at the start.
+// In a drawing's steps a kept file is looked at once: its further opens
+// and looks in them take that look, yet see every change the run makes to
+// it meanwhile (written through another handle, under its own name or
+// another link to it); the next drawing's steps see another program's
+// change.
+TEST_F(HostTest, AKeptFileLookedAtOnceInADrawingSeesTheRunsOwnChanges) {
+  const std::string f = d.path('C', "ZORVEN/AB/IX.XXX");
+  const char* p = "C:\\ZORVEN\\AB\\IX.XXX";
+  dgt::writeFile(f, "first");
+  ASSERT_EQ(::link(f.c_str(), d.path('C', "ZORVEN/AB/LINK.XXX").c_str()), 0);
+  // What an open for reading sees: the content and the end the seek reports.
+  auto seen = [&] {
+    int16_t h = 0;
+    if (int e = H().open(p, 0, h)) return "DOS error " + std::to_string(e);
+    int32_t end = 0;
+    EXPECT_EQ(H().seek(h, 2, 0, end), 0);
+    int32_t pos = 0;
+    EXPECT_EQ(H().seek(h, 0, 0, pos), 0);
+    char b[64];
+    uint16_t done = 0;
+    EXPECT_EQ(H().read(h, b, sizeof b, done), 0);
+    EXPECT_EQ(H().close(h), 0);
+    int64_t size = -1;
+    EXPECT_EQ(H().fileSize(p, size), 0);
+    return std::string(b, done) + " end " + std::to_string(end) + " size " + std::to_string(size);
+  };
+  auto append = [&](const char* path, const char* text) {
+    int16_t w = 0;
+    int32_t pos = 0;
+    uint16_t done = 0;
+    ASSERT_EQ(H().open(path, 2, w), 0);
+    ASSERT_EQ(H().seek(w, 2, 0, pos), 0);
+    ASSERT_EQ(H().write(w, text, static_cast<uint16_t>(std::strlen(text)), done), 0);
+    ASSERT_EQ(H().close(w), 0);
+  };
+  H().beginStep();
+  EXPECT_EQ(seen(), "first end 5 size 5");
+  EXPECT_EQ(seen(), "first end 5 size 5");
+  append(p, "+run");
+  EXPECT_EQ(seen(), "first+run end 9 size 9");
+  append("C:\\ZORVEN\\AB\\LINK.XXX", "+link");
+  EXPECT_EQ(seen(), "first+run+link end 14 size 14");
+  dgt::writeFile(f, "by another");
+  H().beginStep();
+  EXPECT_EQ(seen(), "by another end 10 size 10");
+}
+
 // A path in a directory walked before is looked up by its last component
 // alone while what the run knows of its directories stands; a directory
 // that the run renames, that another program removes and makes anew, or a
