@@ -361,6 +361,8 @@ void beginCall() {
   if (!inSteps) ++callNow;
 }
 
+unsigned callId() { return callNow; }
+
 void beginStep() {
   inSteps = true;
   ++callNow;

@@ -110,6 +110,9 @@ void beginStep();
 // longer. forgetKeptLooks: none serves.
 void changedByRun(const std::string& path, const FileId* id);
 void forgetKeptLooks();
+// The host call now, or the drawing's steps now once a command has begun
+// them: moves on where beginCall() or beginStep() starts anew.
+unsigned callId();
 
 // The directory name in dir (a host path, "" for the process's current
 // directory) under the spelling that exists: the exact one, else the

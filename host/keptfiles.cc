@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/dircache.h"
 #include "host/linux_host.h"
 
 namespace host::linuxhost {
@@ -32,6 +33,8 @@ struct Kept {
   bool outsideStores = false;  // judged to lie outside every store at id's change time
   int64_t size = -1;           // its size as the handle knew it at the close, -1 unknown
   uint64_t used = 0;           // when it was closed last (the lowest goes first)
+  unsigned call = 0;           // the host call or drawing's steps of that close (dircache::callId)
+  bool onlyInCall = false;     // written on a file system whose close may report a failed write
 };
 // The places: a place whose fd is -1 is free. Taking one back leaves its
 // place free where it is, so that no other moves.
@@ -74,6 +77,17 @@ int take(const std::string& path, int flags, const struct stat& now, bool narrow
   Kept k = std::move(*at);
   freePlace(*at);
   const FileId cur = FileId::of(now);
+  // Written through on a file system whose close may report a failed write
+  // (a file server's client): there the look cannot tell the file from one
+  // that another program put in its place on the server (a FUSE client's
+  // inode numbers follow the path), nor does the client's cache of the
+  // descriptor see another machine's writes. Taken back only within the
+  // host call or the drawing's steps it was kept in; later the file is
+  // opened afresh by its path.
+  if (k.onlyInCall && k.call != dircache::callId()) {
+    ::close(k.fd);
+    return -1;
+  }
   // Another file at the path (replaced, renamed, removed and made anew),
   // other permissions or owner, or a change the run did not make: the file
   // is opened afresh. A look that did not ask the times tells no change
@@ -158,6 +172,8 @@ void put(std::string path, int flags, int fd, const FileId& id, bool wrote, bool
   place->outsideStores = outsideStores;
   place->size = size;
   place->used = ++closes;
+  place->call = dircache::callId();
+  place->onlyInCall = wrote && !closeReportsNoWrite(fd, id.dev);
   ++keptCount;
 }
 

@@ -670,6 +670,56 @@ TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsAskedAtItsClo
   EXPECT_EQ(there, 0);
 }
 
+// There, too, a file the run wrote and kept open across its DOS close is
+// taken back only within the drawing's steps it was kept in; the next
+// drawing opens it afresh by its path. A file server's client cannot tell
+// the kept file from one another program put in its place (same inode
+// number, mode, owner and size): that is played here by putting another
+// file's descriptor under the kept descriptor's number, so that a taken-back
+// descriptor reads the other file and a fresh open reads the file named.
+TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsOpenedAfreshAtTheNextDrawing) {
+  const std::string net = d.path('C', "ZORVEN/NET");
+  dgt::makeDirs(net);
+  const int there = inChildOnRamfs(net, [&]() -> int {
+    const char* p = "C:\\ZORVEN\\NET\\IX.XXX";
+    const std::string file = net + "/IX.XXX";
+    dgt::writeFile(net + "/OTHER", "old");
+    // The kept descriptor of the file now reaches the other file.
+    auto keptReachesOther = [&] {
+      const int other = ::open((net + "/OTHER").c_str(), O_RDWR);
+      bool done = false;
+      for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) != file) continue;
+        done = dup2(other, std::stoi(e.path().filename().string())) >= 0;
+        break;
+      }
+      ::close(other);
+      return done;
+    };
+    auto readAll = [&](int16_t h) {
+      char b[16];
+      uint16_t n = 0;
+      return H().read(h, b, sizeof b, n) == 0 ? std::string(b, n) : "failed";
+    };
+    int16_t h = 0;
+    uint16_t n = 0;
+    H().beginStep();
+    if (H().create(p, 0, h) != 0 || H().write(h, "abc", 3, n) != 0 || H().close(h) != 0) return 1;
+    if (!keptReachesOther()) return 2;
+    H().beginStep();
+    if (H().open(p, 2, h) != 0 || readAll(h) != "abc") return 3;
+    if (H().write(h, "d", 1, n) != 0 || H().close(h) != 0) return 4;
+    if (dgt::readFile(file) != "abcd") return 5;
+    // Within the drawing's steps it was kept in, it is taken back.
+    if (!keptReachesOther()) return 6;
+    if (H().open(p, 2, h) != 0 || readAll(h) != "old" || H().close(h) != 0) return 7;
+    return 0;
+  });
+  if (there == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(there, 0);
+}
+
 // Samba's binary form of user.DOSATTRIB: the text form (NUL-terminated,
 // padded to 2), the version twice, padded to 4, then the version's
 // structure: the attribute word first in version 1, after the valid-field
