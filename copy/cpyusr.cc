@@ -2,6 +2,7 @@
 // source index, the existing-drawing rule and the report line per drawing.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "copy/copy.h"
 #include "front/addprev.h"
@@ -136,10 +137,22 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     if (r != ChkspcResult::kNewDrive) return kCpyFail;
   }
 
+  // The destination index held open from the search to the new entry, so
+  // that the entry's reads of what the search read come from that read.
+  std::optional<IndexHold> hold;
+  if (!noFile && preview == nullptr) {
+    closeIndex(hdl);
+    hold.emplace(idx, ilen);
+    if (heldIndex(idx, ilen, hdl) <= 0) return kCpyFail;
+  }
   char exent[32] = {};
   char exdos[8] = {};
   int found = noFile ? SrhidxResult::kNotFound : srhidx(hdl, name, exent, exdos);
-  if (!noFile) closeIndex(hdl);
+  if (hold.has_value()) {
+    if (found != SrhidxResult::kNotFound) hold.reset();
+  } else if (!noFile) {
+    closeIndex(hdl);
+  }
   if (found == SrhidxResult::kFailed) {
     if (preview != nullptr) preview->because("the destination's index cannot be searched");
     return kCpyFail;
@@ -189,6 +202,9 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     IxEntry ent{};
     ilen = indexPathAtHand(idx);
     drmfih(idx, ilen, name, dosflg + 6, ent, st);
+    // The hold's close reports a failed write of the entry, as the close
+    // of drmfih's own open would.
+    if (hold.has_value() && !hold->close() && st == 0) st = kIxFailed;
     if (st != 0) {
       dmufic(out, st);
       return kCpyFail;

@@ -177,6 +177,8 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   uint16_t done = 0;
   if (int16_t r = readInOneCall(handle, indexImage, sizeof indexImage, done); r != 0) return r;
   if (done < kIxRecLen) return kLstReadFailed;
+  // Through the handle of an IndexHold: the hold knows what the read brought.
+  heldIndexRead(handle, 0, indexImage, done);
   return scan(handle, indexImage + kIxRecLen, done - kIxRecLen, name, entry, recno);
 }
 
