@@ -11,6 +11,7 @@
 // has reported none.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
@@ -44,13 +45,27 @@ int openRegular(const std::string& hostPath, int flags, struct stat* seen) {
   return openRegular(AT_FDCWD, hostPath, flags, seen);
 }
 
-int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen) {
+int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen, bool identityOnly) {
   // Without O_NONBLOCK the open itself of a FIFO would wait for a writer.
   int fd = openFreeing(
       [&] { return retry([&] { return ::openat(dirfd, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK); }); });
   if (fd < 0) return -1;
   struct stat st;
-  const bool known = fstat(fd, &st) == 0;
+  bool known = false;
+  if (identityOnly) {
+    // A file server's client answers these from what it holds; the size
+    // and times that writes moved it would ask the server for again.
+    struct statx x;
+    known = statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &x) == 0;
+    st = {};
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_ino = x.stx_ino;
+    st.st_mode = x.stx_mode;
+    st.st_uid = x.stx_uid;
+    st.st_gid = x.stx_gid;
+  } else {
+    known = fstat(fd, &st) == 0;
+  }
   if (known && !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kNotRegular;
@@ -170,8 +185,13 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     // the way swapped for a link since cannot lead elsewhere; a link put in
     // place of the file since the check above is refused all the same.
     if (!r.valid()) byPath(r);
+    // A file that the run wrote through a descriptor it kept, the look
+    // found with the same inode (r.keptLook: it asked only what tells the
+    // same file), is opened afresh all the same where that descriptor is not
+    // taken back: its size is the one that the run's writes left, and its
+    // times, which those writes moved, are not asked here either.
     struct stat seen;
-    const int fd = openRegular(r.dirfd, r.leaf, flags | noFollowFlag(r), &seen);
+    const int fd = openRegular(r.dirfd, r.leaf, flags | noFollowFlag(r), &seen, r.keptLook);
     if (fd == kNotRegular) return kDosDenied;
     if (fd < 0) {
       // The directory held open may have gone since the walk: once more
@@ -181,7 +201,8 @@ int LinuxHost::open(const char* path, int access, int16_t& handle) {
     }
     if (!S_ISREG(seen.st_mode)) return newHandle(fd, handle);
     file.id = FileId::of(seen);
-    file.size = seen.st_size;
+    file.size = r.keptLook ? st.st_size : seen.st_size;
+    file.wrote = r.keptLook;
     file.attrChecked = access != 0;
     return newHandle(fd, handle, std::move(file));
   }

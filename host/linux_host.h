@@ -145,7 +145,10 @@ constexpr int kNotRegular = -2;
 // seen, when given, receives the fstat of the opened file.
 int openRegular(const std::string& hostPath, int flags, struct stat* seen = nullptr);
 // The same of name in the directory dirfd (AT_FDCWD: name is a host path).
-int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen = nullptr);
+// identityOnly: seen receives only what tells the file (device, inode,
+// kind, permissions, owner), not its size and times.
+int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen = nullptr,
+                bool identityOnly = false);
 
 // The installation's drives.conf as read once per process (drives_conf.h),
 // nullptr when there is none that counts.

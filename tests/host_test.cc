@@ -690,7 +690,8 @@ TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsOpenedAfreshA
       bool done = false;
       for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
-        if (std::filesystem::read_symlink(e.path(), ec) != file) continue;
+        const auto to = std::filesystem::read_symlink(e.path(), ec);
+        if (to != file && to != net + "/OTHER") continue;
         done = dup2(other, std::stoi(e.path().filename().string())) >= 0;
         break;
       }
@@ -706,14 +707,19 @@ TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsOpenedAfreshA
     uint16_t n = 0;
     H().beginStep();
     if (H().create(p, 0, h) != 0 || H().write(h, "abc", 3, n) != 0 || H().close(h) != 0) return 1;
-    if (!keptReachesOther()) return 2;
-    H().beginStep();
-    if (H().open(p, 2, h) != 0 || readAll(h) != "abc") return 3;
-    if (H().write(h, "d", 1, n) != 0 || H().close(h) != 0) return 4;
-    if (dgt::readFile(file) != "abcd") return 5;
-    // Within the drawing's steps it was kept in, it is taken back.
-    if (!keptReachesOther()) return 6;
-    if (H().open(p, 2, h) != 0 || readAll(h) != "old" || H().close(h) != 0) return 7;
+    // At the next drawing written again, then only read; within the
+    // drawing's steps that opened it afresh, it is taken back.
+    std::string now = "abc";
+    for (const bool writes : {true, false}) {
+      if (!keptReachesOther()) return 2;
+      H().beginStep();
+      if (H().open(p, 2, h) != 0 || readAll(h) != now) return 3;
+      if (writes && H().write(h, "d", 1, n) != 0) return 4;
+      if (writes) now += "d";
+      if (H().close(h) != 0 || dgt::readFile(file) != now) return 5;
+      if (!keptReachesOther()) return 6;
+      if (H().open(p, 2, h) != 0 || readAll(h) != "old" || H().close(h) != 0) return 7;
+    }
     return 0;
   });
   if (there == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
