@@ -87,6 +87,29 @@ int heldFd(const std::string& dir) {
   return k ? k->fd : -1;
 }
 
+}  // namespace
+
+struct stat statOf(const struct statx& x) {
+  auto ts = [](const statx_timestamp& t) { return timespec{t.tv_sec, t.tv_nsec}; };
+  struct stat st = {};
+  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  st.st_ino = x.stx_ino;
+  st.st_mode = x.stx_mode;
+  st.st_nlink = x.stx_nlink;
+  st.st_uid = x.stx_uid;
+  st.st_gid = x.stx_gid;
+  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(x.stx_size);
+  st.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+  st.st_atim = ts(x.stx_atime);
+  st.st_mtim = ts(x.stx_mtime);
+  st.st_ctim = ts(x.stx_ctime);
+  return st;
+}
+
+namespace {
+
 // The lstat of name in dir, through the descriptor held open for dir where
 // there is one (the directory that the calls on what lies in it name, and
 // one lookup instead of the whole path's), else by its host path. It asks
@@ -123,21 +146,7 @@ int lstatIn(const std::string& dir, const std::string& name, struct stat& st, bo
              x.stx_ino == kept.ino;
   // Another file in its place: looked at whole.
   if (written && !keptLook && look(kAll) != 0) return -1;
-  auto ts = [](const statx_timestamp& t) { return timespec{t.tv_sec, t.tv_nsec}; };
-  st = {};
-  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-  st.st_ino = x.stx_ino;
-  st.st_mode = x.stx_mode;
-  st.st_nlink = x.stx_nlink;
-  st.st_uid = x.stx_uid;
-  st.st_gid = x.stx_gid;
-  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
-  st.st_size = static_cast<off_t>(x.stx_size);
-  st.st_blksize = static_cast<blksize_t>(x.stx_blksize);
-  st.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
-  st.st_atim = ts(x.stx_atime);
-  st.st_mtim = ts(x.stx_mtime);
-  st.st_ctim = ts(x.stx_ctime);
+  st = statOf(x);
   if (keptLook) st.st_size = keptSize;
   if (inSteps && S_ISREG(st.st_mode) && keptfiles::isKept(path)) keptLooks[path] = {st, keptLook};
   return 0;

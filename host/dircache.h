@@ -110,6 +110,9 @@ void beginStep();
 // longer. forgetKeptLooks: none serves.
 void changedByRun(const std::string& path, const FileId* id);
 void forgetKeptLooks();
+// A statx's answer as a stat gives it (the fields it did not ask as the
+// answer holds them).
+struct stat statOf(const struct statx& x);
 // The host call now, or the drawing's steps now once a command has begun
 // them: moves on where beginCall() or beginStep() starts anew.
 unsigned callId();

@@ -11,7 +11,6 @@
 // has reported none.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
@@ -55,14 +54,9 @@ int openRegular(int dirfd, const std::string& name, int flags, struct stat* seen
   if (identityOnly) {
     // A file server's client answers these from what it holds; the size
     // and times that writes moved it would ask the server for again.
-    struct statx x;
+    struct statx x = {};
     known = statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &x) == 0;
-    st = {};
-    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-    st.st_ino = x.stx_ino;
-    st.st_mode = x.stx_mode;
-    st.st_uid = x.stx_uid;
-    st.st_gid = x.stx_gid;
+    st = dircache::statOf(x);
   } else {
     known = fstat(fd, &st) == 0;
   }
