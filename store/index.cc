@@ -22,6 +22,7 @@ struct Held {
   int16_t handle = 0;
   bool known[kIxMaxRec + 1] = {};
   char records[(kIxMaxRec + 1) * kIxRecLen] = {};
+  int32_t end = -1;  // the file's length as a read to its end showed it, -1 unknown
 
   // Record n as last read or written, when it is known.
   bool recall(int16_t n, void* rec) const {
@@ -77,13 +78,24 @@ class Ixfile {
     if (borrowed_ && n >= 0 && n <= kIxMaxRec) held.known[n] = false;  // unknown until written
     if (!seek(n)) return false;
     dmufiw(h_, rec, kIxRecLen, st);
-    if (st == 0 && borrowed_) held.remember(n, rec);
+    if (st == 0 && borrowed_) {
+      held.remember(n, rec);
+      if (held.end >= 0 && recordOffset(n) + kIxRecLen > held.end) held.end = recordOffset(n) + kIxRecLen;
+    } else if (borrowed_) {
+      held.end = -1;
+    }
     return st == 0;
   }
   // The length of the file: a move of the file pointer to its end, made
   // straight through the host so that it adds no trace line of its own
   // (every read and write moves the pointer to its record first).
   bool length(int32_t& n) {
+    // Of a held index, the end that a read to it showed, moved by the
+    // writes through the hold since.
+    if (borrowed_ && !latchSet() && held.end >= 0) {
+      n = held.end;
+      return true;
+    }
     n = -1;
     return host::current().seek(h_, kSeekEnd, 0, n) == 0 && n >= 0;
   }
@@ -433,6 +445,7 @@ IndexHold::IndexHold(const char* path, int16_t len) {
   held.handle = h;
   held.failed = st != 0;
   std::memset(held.known, 0, sizeof held.known);
+  held.end = -1;
   held.active = holds_ = true;
 }
 
@@ -454,6 +467,10 @@ void heldIndexRead(int16_t h, int16_t first, const char* image, uint16_t bytes) 
   for (int n = first; n <= kIxMaxRec && (n - first + 1) * kIxRecLen <= bytes; ++n) {
     held.remember(static_cast<int16_t>(n), image + static_cast<size_t>(n - first) * kIxRecLen);
   }
+}
+
+void heldIndexEnd(int16_t h, int32_t end) {
+  if (held.active && !held.failed && h == held.handle) held.end = end;
 }
 
 int heldIndex(const char* path, int16_t len, int16_t& h) {

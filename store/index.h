@@ -136,6 +136,9 @@ int heldIndex(const char* path, int16_t len, int16_t& h);
 // brought: bytes of image, record first onwards. Records read or written
 // through a hold are not read from the file again while it holds.
 void heldIndexRead(int16_t h, int16_t first, const char* image, uint16_t bytes);
+// Tells the hold of handle h the file's length, as a read that reached
+// its end showed it.
+void heldIndexEnd(int16_t h, int32_t end);
 
 // Appends entry as record recno to the live chain. Writes the record, the
 // header, then the old tail's link. A new index (all four chain ends 0 and

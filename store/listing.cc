@@ -179,6 +179,7 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   if (done < kIxRecLen) return kLstReadFailed;
   // Through the handle of an IndexHold: the hold knows what the read brought.
   heldIndexRead(handle, 0, indexImage, done);
+  if (done < sizeof indexImage) heldIndexEnd(handle, done);  // a read ends short only at the end
   return scan(handle, indexImage + kIxRecLen, done - kIxRecLen, name, entry, recno);
 }
 
