@@ -185,31 +185,21 @@ int LinuxHost::walk(const char* dos, Resolved& r, bool again, Last how) {
   // last component is looked up.
   std::string& memoKey = walkKey;
   memoKey.clear();
-  if (dos[0] != '\0' && dos[1] == ':') {
-    const int drive = driveOfLetter(dos[0]);
+  // A drive path, or an absolute host path (an operator's own file, such
+  // as a container opened once for each drawing), keyed without a drive.
+  const bool driveRelative = dos[0] != '\0' && dos[1] == ':';
+  const int drive = driveRelative ? driveOfLetter(dos[0]) : 0;
+  if (drive != 0 || (!driveRelative && dos[0] == '/')) {
     std::string lastName;
-    if (drive != 0 && walkedDirKey(dos, driveDirText(drive), memoKey, lastName)) {
+    if (walkedDirKey(dos, drive != 0 ? driveDirText(drive) : "", memoKey, lastName)) {
       const WalkedDir* w = findWalkedDir(memoKey);
       if (w && w->generation == dircache::generation()) {
         r.drive = drive;
         r.comps.reserve(w->comps.size() + 1);
         r.comps = w->comps;
         r.linkOnWay = w->linkOnWay;
-        return walkFrom(r, w->host, std::span<const std::string>(&lastName, 1), r.comps.size(), true, again, how,
-                        dos, "");
-      }
-    } else {
-      memoKey.clear();
-    }
-  } else if (dos[0] == '/') {
-    // An absolute host path (an operator's own file, such as a container
-    // opened once for each drawing): the same, keyed without a drive.
-    std::string lastName;
-    if (walkedDirKey(dos, "", memoKey, lastName)) {
-      const WalkedDir* w = findWalkedDir(memoKey);
-      if (w && w->generation == dircache::generation()) {
-        r.linkOnWay = w->linkOnWay;
-        return walkFrom(r, w->host, std::span<const std::string>(&lastName, 1), 0, false, again, how, dos, "");
+        return walkFrom(r, w->host, std::span<const std::string>(&lastName, 1), r.comps.size(), drive != 0, again,
+                        how, dos, "");
       }
     } else {
       memoKey.clear();
