@@ -55,11 +55,12 @@ void dropKept(Kept& k) {
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// The most recently closed descriptor kept for path, nullptr when none.
-const Kept* latest(const std::string& path) {
-  const Kept* at = nullptr;
-  for (const Kept& c : kept) {
-    if (c.fd >= 0 && c.path == path && (!at || c.used > at->used)) at = &c;
+// The most recently closed descriptor kept for path (opened with flags,
+// where flags is not -1), nullptr when none.
+Kept* latest(const std::string& path, int flags = -1) {
+  Kept* at = nullptr;
+  for (Kept& c : kept) {
+    if (c.fd >= 0 && c.path == path && (flags < 0 || c.flags == flags) && (!at || c.used > at->used)) at = &c;
   }
   return at;
 }
@@ -69,10 +70,7 @@ const Kept* latest(const std::string& path) {
 namespace keptfiles {
 
 int take(const std::string& path, int flags, const struct stat& now, bool narrow, bool forWrite, Taken& out) {
-  Kept* at = nullptr;
-  for (Kept& c : kept) {
-    if (c.fd >= 0 && c.flags == flags && c.path == path && (!at || c.used > at->used)) at = &c;
-  }
+  Kept* at = latest(path, flags);
   if (!at) return -1;
   Kept k = std::move(*at);
   freePlace(*at);
