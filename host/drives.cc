@@ -200,18 +200,18 @@ bool LinuxHost::diskFree(int drive, const char* dir, DiskFree& out) {
   // store's own names, no "." among them): its file system's figures.
   // Else the walk finds the directory that will hold the file.
   struct statvfs vs;
-  std::string at = dir != nullptr ? exactDir(driveDirectory, dir) : std::string();
-  if (at.empty() || statvfs(at.c_str(), &vs) != 0) {
-    at = dir != nullptr ? holdingDir(drive, dir) : std::string();
+  const std::string exact = dir != nullptr ? exactDir(driveDirectory, dir) : std::string();
+  bool figures = !exact.empty() && statvfs(exact.c_str(), &vs) == 0;
+  if (!figures) {
+    std::string at = dir != nullptr ? holdingDir(drive, dir) : std::string();
     if (at.empty()) at = driveDirectory;
-  } else {
-    at.clear();  // vs holds the figures already
+    figures = statvfs(at.c_str(), &vs) == 0;
   }
   // The file system's figures also tell that the drive's directory is
   // there, and that it is a directory the run knows already (its walks
   // hold it); only where they cannot be read is it looked at.
   unsigned long long freeB = 0, totalB = 0;
-  if (at.empty() || statvfs(at.c_str(), &vs) == 0) {
+  if (figures) {
     if (!dircache::isKnownDir(driveDirectory)) return false;
     freeB = static_cast<unsigned long long>(vs.f_bavail) * vs.f_frsize;
     totalB = static_cast<unsigned long long>(vs.f_blocks) * vs.f_frsize;
