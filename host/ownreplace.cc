@@ -87,7 +87,7 @@ int LinuxHost::createReplacement(const char* path, bool asTyped, bool replace, i
   r.replace = replace;
   struct stat mine;
   Resolved t;
-  int e = fstat(fdOf(h), &mine) == 0 && resolve(tmp.c_str(), t) == 0 && t.exists ? 0 : 31;
+  int e = fstat(fdOf(h), &mine) == 0 && resolve(tmp.c_str(), t) == 0 && t.exists ? 0 : kDosFailure;
   if (e == 0) {
     r.dirHost = parentPath(t.host);
     r.tmpLeaf = leafName(t.host);
@@ -98,7 +98,7 @@ int LinuxHost::createReplacement(const char* path, bool asTyped, bool replace, i
     if (r.dirfd < 0) {
       e = dosError(errno);
     } else if (!holds(r.dirfd, r.tmpLeaf, r.dev, r.ino)) {
-      e = 5;
+      e = kDosDenied;
     }
   }
   if (e == 0) {
@@ -108,7 +108,7 @@ int LinuxHost::createReplacement(const char* path, bool asTyped, bool replace, i
       // A DOS path's name as the walk finds it (or as spelled when missing).
       Resolved n;
       e = resolve(path, n);
-      if (e == 0 && parentPath(n.host) != r.dirHost) e = 5;
+      if (e == 0 && parentPath(n.host) != r.dirHost) e = kDosDenied;
       if (e == 0) r.leaf = leafName(n.host);
     }
   }
@@ -130,14 +130,14 @@ int LinuxHost::putReplacement(int16_t handle) {
   Replacement r = it->second;
   underWay.erase(it);
   int e = close(handle);
-  if (e == 0 && !holds(r.dirfd, r.tmpLeaf, r.dev, r.ino)) e = 5;  // not the file written
+  if (e == 0 && !holds(r.dirfd, r.tmpLeaf, r.dev, r.ino)) e = kDosDenied;  // not the file written
   struct stat old;
   const bool existed = fstatat(r.dirfd, r.leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   const std::string target = joinPath(r.dirHost, r.leaf);
   // As a rename onto a store's file: a read-only file or a directory is
   // not replaced.
   if (e == 0 && existed && (S_ISDIR(old.st_mode) || (!S_ISLNK(old.st_mode) && dosReadOnly(target, old.st_mode, false)))) {
-    e = 5;
+    e = kDosDenied;
   }
   if (e == 0) {
     keptfiles::dropPath(joinPath(r.dirHost, r.tmpLeaf));
