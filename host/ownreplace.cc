@@ -68,7 +68,7 @@ bool holds(int dirfd, const std::string& name, dev_t dev, ino_t ino) {
 // the run wrote, and lets the directory go.
 void dropTemporary(Replacement& r) {
   if (holds(r.dirfd, r.tmpLeaf, r.dev, r.ino)) {
-    keptfiles::dropPath(joinPath(r.dirHost, r.tmpLeaf));
+    invalidate(Change::kLetGo, joinPath(r.dirHost, r.tmpLeaf));
     ::unlinkat(r.dirfd, r.tmpLeaf.c_str(), 0);
     invalidate(Change::kRemoved, joinPath(r.dirHost, r.tmpLeaf));
   }
@@ -140,8 +140,8 @@ int LinuxHost::putReplacement(int16_t handle) {
     e = kDosDenied;
   }
   if (e == 0) {
-    keptfiles::dropPath(joinPath(r.dirHost, r.tmpLeaf));
-    keptfiles::dropPath(target);
+    invalidate(Change::kLetGo, joinPath(r.dirHost, r.tmpLeaf));
+    invalidate(Change::kLetGo, target);
     if (r.replace) {
       if (retry([&] { return ::renameat(r.dirfd, r.tmpLeaf.c_str(), r.dirfd, r.leaf.c_str()); }) != 0) {
         e = dosError(errno);
