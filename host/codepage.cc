@@ -156,8 +156,6 @@ bool validUtf8(std::string_view s) {
   return true;
 }
 
-}  // namespace
-
 // True when the UTF-8 text u holds a C1 control character (U+0080 to
 // U+009F), which no typed text holds: EUC-JP decoders pass the bytes 0x80
 // to 0x9F as such, and they are lead bytes of code page 932.
@@ -167,6 +165,8 @@ bool holdsC1(std::string_view u) {
   }
   return false;
 }
+
+}  // namespace
 
 bool valid(std::string_view s, Charset cs) {
   if (!beyondAscii(s)) return true;
