@@ -47,7 +47,7 @@ void checkControlFile(const std::string& ctl, const std::string& user, Found& f,
     std::memcpy(&s, bytes.data() + kGcHdrLen + (k - 1) * kGcSlotLen, sizeof s);
     if (s.gcmark != kGcUsed) continue;
     ++used;
-    const std::string name = trimmed(s.gcuser, sizeof s.gcuser);
+    const std::string name = unpadded(s.gcuser, sizeof s.gcuser);
     if (!isUserName(name.data(), int(name.size()))) {
       f.add(ChkCode::kSlotBadName, ctl, int(k),
             "slot " + num(long(k)) + " names the user \"" + name + "\", which is no user name");

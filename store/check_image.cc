@@ -16,6 +16,7 @@
 
 #include "store/check_pass.h"
 #include "store/dosfile.h"
+#include "store/layout.h"
 #include "store/names.h"
 
 namespace chk {
@@ -25,15 +26,9 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string trimmed(const char* s, size_t n) {
-  std::string t(s, n);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
-  return t;
-}
-
 std::string shown(const char* name20) {
   std::string s(1, '"');
-  s.append(trimmed(name20, 20)).push_back('"');
+  s.append(unpadded(name20, 20)).push_back('"');
   return s;
 }
 

@@ -12,6 +12,7 @@
 
 #include "store/check.h"
 #include "store/check_image.h"
+#include "store/layout.h"
 
 namespace chk {
 
@@ -50,7 +51,6 @@ bool isDir(const std::string& path);
 
 // Text helpers of the reports (check_image.cc).
 std::string upper(std::string s);
-std::string trimmed(const char* s, size_t n);
 // A drawing's 20-character name as a report shows it: quoted, blanks cut.
 std::string shown(const char* name20);
 std::string num(long v);

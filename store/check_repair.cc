@@ -160,7 +160,7 @@ bool wholeStray(const std::string& path, const std::string& dos, DrmcmRec& hdr) 
   std::memcpy(e.idxpfn, hdr.idxpfn, sizeof e.idxpfn);
   std::memcpy(e.idxflg, hdr.idxflg, sizeof e.idxflg);
   return length == drawingRecordLength(head.data(), head.size()) &&
-         std::memcmp(hdr.idxdos, dos.data(), 6) == 0 && !freedEntry(e) && trimmed(hdr.idxpfn, 20) != "";
+         std::memcmp(hdr.idxdos, dos.data(), 6) == 0 && !freedEntry(e) && unpadded(hdr.idxpfn, 20) != "";
 }
 
 // Registers the stray data file of DOS name dos as the drawing hdr names,

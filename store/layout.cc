@@ -16,3 +16,8 @@ void zmovec(char* dst, int16_t df, int16_t dl, const char* src, int16_t sf, int1
   if (dlen <= 0 || slen <= 0) return;
   txtcpy(dst + (df - 1), static_cast<int16_t>(dlen), src + (sf - 1), static_cast<int16_t>(slen));
 }
+
+std::string unpadded(const char* s, size_t n) {
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  return std::string(s, n);
+}

@@ -3,7 +3,9 @@
 // path of the user at hand among them, are built in store/storepath.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "store/storepath.h"
 
@@ -14,3 +16,6 @@ void txtcpy(char* dst, int16_t dlen, const char* src, int16_t slen);
 // df..dl (counted from 1, both ends included); nothing happens when either
 // range is empty.
 void zmovec(char* dst, int16_t df, int16_t dl, const char* src, int16_t sf, int16_t sl);
+// The n characters of a blank-padded field without its trailing blanks and
+// zero bytes.
+std::string unpadded(const char* s, size_t n);

@@ -8,6 +8,7 @@
 #include "host/codepage.h"
 #include "host/host.h"
 #include "host/trail.h"
+#include "store/layout.h"
 #include "store/storepath.h"
 
 namespace {
@@ -39,12 +40,6 @@ std::string field(const char* s, size_t max) {
   size_t n = 0;
   while (s != nullptr && n < max && s[n] != '\0' && s[n] != ' ') ++n;
   return std::string(s != nullptr ? s : "", n);
-}
-
-// A blank-padded field without its trailing blanks.
-std::string trimmed(const char* s, size_t n) {
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-  return std::string(s, n);
 }
 
 bool validUtf8(std::string_view s) {
@@ -335,8 +330,8 @@ void trailDrawing(TrailAct act, const char* pnfn, const char* dos, const char* u
   add(rest, "action", actionText(act, true));
   rest += where(std::string(1, g.drive), utf8Name(std::string(g.name, static_cast<size_t>(g.len))),
                 utf8Name(field(user, 6)));
-  add(rest, "pn", utf8Name(trimmed(pnfn, 16)));
-  add(rest, "fn", utf8Name(trimmed(pnfn + 16, 4)));
+  add(rest, "pn", utf8Name(unpadded(pnfn, 16)));
+  add(rest, "fn", utf8Name(unpadded(pnfn + 16, 4)));
   add(rest, "dos", "QX" + std::string(dos, 6) + ".XXX");
   addNumber(rest, "old_size", oldSize);
   addNumber(rest, "new_size", newSize);
@@ -351,7 +346,7 @@ void trailUser(TrailAct act, const char* path, int16_t len, const char* name, in
   groupOfPath(path, len, drive, group);
   std::string rest;
   add(rest, "action", actionText(act, false));
-  rest += where(drive, group, utf8Name(trimmed(name, n > 0 ? static_cast<size_t>(n) : 0)));
+  rest += where(drive, group, utf8Name(unpadded(name, n > 0 ? static_cast<size_t>(n) : 0)));
   emit(host::TrailLevel::kInfo, "user", rest);
 }
 
