@@ -26,30 +26,6 @@ std::string inFolder(const char* folder, const std::string& name) {
   return p + name;
 }
 
-// The whole of the folder's list, read as an operator's own file. false
-// when it cannot be opened or read.
-bool readList(const char* folder, std::string& text) {
-  std::string path = inFolder(folder, kGroupSaveList);
-  std::vector<char> p(path.begin(), path.end());
-  p.push_back('\0');
-  int16_t h = static_cast<int16_t>(path.size()), st = 0;
-  openOwnFile(p.data(), h, st);
-  if (st != 0) return false;
-  char buf[4096];
-  for (;;) {
-    dmufir(h, buf, sizeof buf, st);
-    if (st == 0) {
-      text.append(buf, sizeof buf);
-      continue;
-    }
-    if (st >= 100) text.append(buf, static_cast<size_t>(st - 100));
-    break;
-  }
-  const bool whole = st >= 100;
-  dmufic(h, st);
-  return whole;
-}
-
 }  // namespace
 
 bool isGroupBackupFolder(const char* dosnm) {
@@ -60,7 +36,8 @@ bool isGroupBackupFolder(const char* dosnm) {
 int rstgrp(int16_t handle, bool closing, const std::function<bool()>& busy) {
   std::string text;
   std::vector<GroupSaveEntry> users;
-  if (!readList(RST.dosnm, text) || !parseGroupSaveList(text, users)) {
+  if (readWholeFile(inFolder(RST.dosnm, kGroupSaveList), text, true) != 0 ||
+      !parseGroupSaveList(text, users)) {
     char line[200];
     std::snprintf(line, sizeof line, "\r\n%s HOLDS NO GROUP BACKUP (%s)\r\n", RST.dosnm, kGroupSaveList);
     chrprt(line, handle, RST.flg2);

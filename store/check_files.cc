@@ -23,33 +23,6 @@ bool listNames(const std::string& dir, std::vector<std::string>& names) {
   return host::current().listDir(dir.c_str(), names) == 0;
 }
 
-int16_t readWholeFile(const std::string& path, std::string& bytes, size_t limit) {
-  Dpath d(path);
-  int16_t h = d.n(), st = 0;
-  bytes.clear();
-  openReadOnly(d.p(), h, st);
-  if (st != 0) return st;
-  // In chunks small enough for a 16-bit short-read status.
-  constexpr int16_t kChunk = 16384;
-  char buf[kChunk];
-  int16_t rst = 0;
-  while (bytes.size() < limit) {
-    dmufir(h, buf, kChunk, rst);
-    if (rst == 0) {
-      bytes.append(buf, kChunk);
-      continue;
-    }
-    if (rst >= 100) {
-      bytes.append(buf, static_cast<size_t>(rst - 100));
-      rst = 0;
-    }
-    break;
-  }
-  dmufic(h, st);
-  if (bytes.size() > limit) bytes.resize(limit);
-  return rst;
-}
-
 int16_t readFileHead(const std::string& path, std::string& head, size_t n, int32_t& length) {
   Dpath d(path);
   int16_t h = d.n(), st = 0;

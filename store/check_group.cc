@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "store/check_pass.h"
+#include "store/dosfile.h"
 #include "store/names.h"
 #include "store/records.h"
 #include "store/registry.h"
@@ -20,7 +21,7 @@ namespace {
 void checkControlFile(const std::string& ctl, const std::string& user, Found& f, GroupState& gs,
                       std::vector<UserSlot>& users, std::set<std::string>& registered) {
   std::string bytes;
-  const int16_t st = readWholeFile(ctl, bytes, kGcHdrLen + size_t{kGcSlotLen} * 32767);
+  const int16_t st = readWholeFile(ctl, bytes, false, kGcHdrLen + size_t{kGcSlotLen} * 32767);
   if (isMissingFile(st)) {
     f.add(ChkCode::kControlMissing, ctl, -1, "the group has no control file");
     return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "store/check_pass.h"
+#include "store/dosfile.h"
 #include "store/drawing.h"
 #include "store/names.h"
 #include "store/records.h"
@@ -73,7 +74,7 @@ void checkDataFile(char drive, const std::string& g, const Index& x, int16_t n, 
 
 bool checkIndex(char drive, const std::string& g, Index& x, Found& f, GroupState& gs) {
   std::string bytes;
-  const int16_t st = readWholeFile(x.path, bytes, size_t{kIxRecLen} * (kIxMaxRec + 2));
+  const int16_t st = readWholeFile(x.path, bytes, false, size_t{kIxRecLen} * (kIxMaxRec + 2));
   if (isMissingFile(st)) return false;  // reported by the caller (a slot without index)
   if (st != 0) {
     gs.everyIndexRead = false;

@@ -35,9 +35,6 @@ std::string dataName(const char* dos);
 // The names of the entries of the directory dir (a DOS path), as the host
 // lists them; false when it cannot be listed.
 bool listNames(const std::string& dir, std::vector<std::string>& names);
-// The whole file into bytes, at most limit bytes. 0, or the DOS status of
-// the open or a read.
-int16_t readWholeFile(const std::string& path, std::string& bytes, size_t limit);
 // The first bytes (up to n) and the length of a file. 0, or the DOS status
 // of the open.
 int16_t readFileHead(const std::string& path, std::string& head, size_t n, int32_t& length);

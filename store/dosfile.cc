@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "store/records.h"
@@ -141,6 +142,34 @@ void dmufig(char* path, int16_t& len, int16_t& status) { createNormal(path, len,
 void createOwnFile(char* path, int16_t& len, int16_t& status) { createNormal(path, len, status, true); }
 
 void openOwnFile(char* path, int16_t& len, int16_t& status) { openRead(path, len, status, true); }
+
+int16_t readWholeFile(const std::string& path, std::string& bytes, bool own, size_t limit) {
+  std::vector<char> p(path.begin(), path.end());
+  p.push_back('\0');
+  int16_t h = static_cast<int16_t>(path.size()), st = 0;
+  bytes.clear();
+  openRead(p.data(), h, st, own);
+  if (st != 0) return st;
+  // In chunks small enough for a 16-bit short-read status.
+  constexpr int16_t kChunk = 16384;
+  char buf[kChunk];
+  int16_t rst = 0;
+  while (bytes.size() < limit) {
+    dmufir(h, buf, kChunk, rst);
+    if (rst == 0) {
+      bytes.append(buf, kChunk);
+      continue;
+    }
+    if (rst >= 100) {
+      bytes.append(buf, static_cast<size_t>(rst - 100));
+      rst = 0;
+    }
+    break;
+  }
+  dmufic(h, st);
+  if (bytes.size() > limit) bytes.resize(limit);
+  return rst;
+}
 
 void dmufih(char* path, int16_t& len, int16_t& status) {
   createFile(path, len, status, 2);

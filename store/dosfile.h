@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/codepage.h"
 #include "host/host.h"  // the DOS error codes (kDosNoFile, kDosDenied, ...)
@@ -45,6 +46,11 @@ void dmufig(char* path, int16_t& len, int16_t& status);
 // another user's drawing.
 void createOwnFile(char* path, int16_t& len, int16_t& status);
 void openOwnFile(char* path, int16_t& len, int16_t& status);
+// The whole of a file, opened for reading (as openOwnFile where own, else as
+// openReadOnly), into bytes, at most limit bytes. 0, or the DOS status of the
+// open or of the read that failed.
+int16_t readWholeFile(const std::string& path, std::string& bytes, bool own = false,
+                      size_t limit = SIZE_MAX);
 // Create a hidden file (3Ch, attribute 2); len in: length, out: handle.
 void dmufih(char* path, int16_t& len, int16_t& status);
 // Close a handle.

@@ -400,26 +400,7 @@ int writeCommand(const std::string& src, const std::string& path, bool groupRead
 // error code.
 int readWholeHostFile(const std::string& path, std::string& bytes) {
   if (path.empty() || path.size() > 32000) return 2;
-  std::vector<char> p(path.begin(), path.end());
-  p.push_back('\0');
-  int16_t h = static_cast<int16_t>(path.size());
-  int16_t st = 0;
-  openReadOnly(p.data(), h, st);
-  if (st != 0) return st;
-  char buf[16384];
-  int e = 0;
-  for (;;) {
-    dmufir(h, buf, static_cast<int16_t>(sizeof buf), st);
-    if (st == 0) {
-      bytes.append(buf, sizeof buf);
-      continue;
-    }
-    if (st >= 100) bytes.append(buf, static_cast<size_t>(st - 100));  // the end
-    else e = st;
-    break;
-  }
-  dmufic(h, st);
-  return e;
+  return readWholeFile(path, bytes);
 }
 
 int showCommand(const std::string& path, bool passwords) {
