@@ -65,11 +65,12 @@ bool holds(int dirfd, const std::string& name, dev_t dev, ino_t ino) {
 }
 
 // Takes the temporary file out of its directory where it is still the one
-// the run wrote, and lets the directory go.
+// the run wrote, and lets the directory go. The file was closed just
+// before, which a file share may not have seen yet.
 void dropTemporary(Replacement& r) {
   if (holds(r.dirfd, r.tmpLeaf, r.dev, r.ino)) {
     invalidate(Change::kLetGo, joinPath(r.dirHost, r.tmpLeaf));
-    ::unlinkat(r.dirfd, r.tmpLeaf.c_str(), 0);
+    unlinkClosed(r.dirfd, r.tmpLeaf.c_str());
     invalidate(Change::kRemoved, joinPath(r.dirHost, r.tmpLeaf));
   }
   ::close(r.dirfd);

@@ -2,15 +2,20 @@
 // FUSE client smbnetfs (bench/smbshare.sh serves a drive's directory with
 // smbd on 127.0.0.1 and mounts it): a copy, a restore and a purge give the
 // same screens, statuses and store bytes as on a local disk, and leave a
-// store that the checker finds sound. Skipped where smbd, smbnetfs or FUSE
-// are missing.
+// store that the checker finds sound; and what a run removes though the
+// share still sees it open goes all the same. Skipped where smbd, smbnetfs
+// or FUSE are missing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/support/copyfix.h"
 #include "tests/support/storecheck.h"
 #include "tests/support/support.h"
@@ -103,6 +108,41 @@ TEST(Share, CopyRestoreAndPurgeThroughTheMountLeaveWhatALocalDiskHolds) {
     EXPECT_EQ(withoutShareLocks(dgt::snapshot(onShare.dir('C'))), dgt::snapshot(local.dir('C')));
     dgt::expectStoreSound(onShare);
   }
+}
+
+// A temporary file that the share still sees open for a moment after the
+// run closed it (here through another descriptor, let go 100 ms later) is
+// removed all the same when the container is dropped or cannot take its
+// name.
+TEST(Share, ATemporaryFileTheShareStillSeesOpenIsRemovedAllTheSame) {
+  if (share({"usable"}).status != 0) GTEST_SKIP() << "needs root, FUSE, smbd and smbnetfs";
+  dgt::Drives onShare("C");
+  const Share s(onShare);
+  ASSERT_FALSE(s.at().empty()) << s.err();
+  onShare.useInProcess();
+  for (const bool directoryThere : {false, true}) {
+    SCOPED_TRACE(directoryThere ? "a directory at its name" : "dropped");
+    const std::string box = s.at() + "/BOX.DAT";
+    if (directoryThere) dgt::makeDirs(onShare.dir('C') + "/BOX.DAT");
+    int16_t h = 0;
+    ASSERT_EQ(host::current().createReplacement(box.c_str(), true, true, h), 0);
+    uint16_t done = 0;
+    ASSERT_EQ(host::current().write(h, "bytes", 5, done), 0);
+    std::ifstream other(box + ".TMP");
+    ASSERT_TRUE(other.is_open());
+    std::thread later([&other] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      other.close();
+    });
+    if (directoryThere) {
+      EXPECT_NE(host::current().putReplacement(h), 0);
+    } else {
+      host::current().dropReplacement(h);
+    }
+    later.join();
+    EXPECT_FALSE(dgt::exists(onShare.dir('C') + "/BOX.DAT.TMP"));
+  }
+  host::install(nullptr);
 }
 
 }  // namespace
