@@ -149,6 +149,20 @@ bool holdsOnlyLockFile(const std::string& storeDir) {
   return only;
 }
 
+// Removes the lock file at path of a store this run made, while fd (open
+// on it) holds the whole file. A file share refuses to remove a file that
+// is still open (EBUSY): there fd is closed first (and set to -1) and the
+// removal asked again while the share still sees it open. A run that opens
+// the file in that moment keeps it open, so the share goes on refusing and
+// the store stays.
+bool removeMadeLockFile(const std::string& path, int& fd) {
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno != EBUSY) return false;
+  ::close(fd);
+  fd = -1;
+  return unlinkClosed(AT_FDCWD, path.c_str()) == 0;
+}
+
 int waitSeconds() {
   return static_cast<int>(envNumber("DG_LOCK_WAIT", 0, 86400, kWaitSeconds));
 }
@@ -254,7 +268,7 @@ void LinuxHost::unlockGroups() {
   // The share's locks go first, while the kernel's still exclude the runs
   // of this machine.
   sharelock::releaseAll();
-  for (const HeldLock& h : heldLocks_) {
+  for (HeldLock& h : heldLocks_) {
     // A store this run made and left empty goes again, while no other run
     // holds any lock in its lock file (and none can take one meanwhile).
     if (!h.madeStore.empty()) {
@@ -262,14 +276,12 @@ void LinuxHost::unlockGroups() {
       std::memset(&all, 0, sizeof all);
       all.l_type = F_WRLCK;
       all.l_whence = SEEK_SET;
-      if (fcntl(h.fd, F_OFD_SETLK, &all) == 0 && holdsOnlyLockFile(h.madeStore)) {
-        const std::string path = h.madeStore + "/" + kLockFile;
-        if (::unlink(path.c_str()) == 0 && ::rmdir(h.madeStore.c_str()) == 0) {
-          invalidate(Change::kMovedDir, h.madeStore);
-        }
+      if (fcntl(h.fd, F_OFD_SETLK, &all) == 0 && holdsOnlyLockFile(h.madeStore) &&
+          removeMadeLockFile(h.madeStore + "/" + kLockFile, h.fd) && ::rmdir(h.madeStore.c_str()) == 0) {
+        invalidate(Change::kMovedDir, h.madeStore);
       }
     }
-    ::close(h.fd);
+    if (h.fd >= 0) ::close(h.fd);
   }
   heldLocks_.clear();
 }

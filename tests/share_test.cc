@@ -145,4 +145,36 @@ TEST(Share, ATemporaryFileTheShareStillSeesOpenIsRemovedAllTheSame) {
   host::install(nullptr);
 }
 
+// A copy into a drive on the share that holds no store yet and that ends at
+// the new-drive prompt changes nothing: the store made for its lock goes
+// again, though the share refuses to remove a file that is still open.
+TEST(Share, ACopyThatChangedNothingLeavesAFreshDriveAsItWas) {
+  if (share({"usable"}).status != 0) GTEST_SKIP() << "needs root, FUSE, smbd and smbnetfs";
+  dgt::Drives local("C"), onShare("C");
+  putStore(local);
+  const Share s(onShare);
+  ASSERT_FALSE(s.at().empty()) << s.err();
+  // Another run that has opened the lock file meanwhile (as one waiting
+  // for the lock has) keeps the store.
+  for (const bool openElsewhere : {false, true}) {
+    SCOPED_TRACE(openElsewhere ? "lock file open elsewhere" : "alone");
+    dgt::RunOptions o;
+    o.drives = &local;
+    o.defaultDrive = 'C';
+    o.env = {{"DG_DRIVE_D", s.at()}};
+    o.freeBytes['D'] = "100";
+    o.input = "9\n";
+    std::ifstream other;
+    if (openElsewhere) {
+      o.whileOut = "KEY IN 9";
+      o.whileRunning = [&](int) { other.open(s.at() + "/ZORVEN/" + dgt::kLockFile); };
+    }
+    const dgt::RunResult r = dgt::run("dgxfer", {"FROM=C:AB,JOE", "TO=D:CD,JOE", "BY=U", "ID=OP,T"}, o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(other.is_open(), openElsewhere);
+    EXPECT_EQ(dgt::exists(onShare.dir('C') + "/ZORVEN/" + dgt::kLockFile), openElsewhere);
+    EXPECT_EQ(dgt::listDir(onShare.dir('C')).size(), openElsewhere ? 1u : 0u);
+  }
+}
+
 }  // namespace
