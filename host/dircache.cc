@@ -465,6 +465,7 @@ void invalidate(Change what, const std::string& path) {
       dircache::inSteps = false;
       forgetStoreRoots();
       forgetRenameSupport();
+      forgetModesNotKept();
       sayHiddenFailureAgain();
       break;
   }

@@ -388,6 +388,9 @@ class LinuxHost final : public Host {
 // Forgets which file systems were found to lack the rename that replaces
 // nothing, or hard links (directories.cc), when the host starts again.
 void forgetRenameSupport();
+// Forgets which file systems were found to answer a lock file's mode
+// without keeping it (lock.cc), when the host starts again.
+void forgetModesNotKept();
 
 // Renames o's last component to n's, never onto a file that is there: 0,
 // EEXIST when a file is there (nothing moved), or the errno of the failure

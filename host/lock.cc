@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/codepage.h"
 #include "host/dircache.h"
@@ -79,6 +80,21 @@ mode_t writersOf(const std::string& dirPath, mode_t mode) {
 
 }  // namespace
 
+namespace {
+
+// The modes that a file system (by device) answered without keeping them
+// (a file share that keeps attributes of its own in place of modes): the
+// same mode is not asked again on it.
+struct ModeNotKept {
+  dev_t dev;
+  mode_t mode;
+};
+std::vector<ModeNotKept> modesNotKept;
+
+}  // namespace
+
+void forgetModesNotKept() { modesNotKept.clear(); }
+
 // Its group becomes the directory's, or has no access where it cannot.
 void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir, const std::string& dirPath) {
   if (file.st_uid != geteuid()) return;
@@ -86,7 +102,14 @@ void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir, co
   if (file.st_gid != dir.st_gid && fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
     want &= ~static_cast<mode_t>(S_IRGRP | S_IWGRP);
   }
-  if ((file.st_mode & 07777) != want) (void)fchmod(fd, want);
+  if ((file.st_mode & 07777) == want) return;
+  for (const ModeNotKept& m : modesNotKept) {
+    if (m.dev == file.st_dev && m.mode == want) return;
+  }
+  struct stat after;
+  if (fchmod(fd, want) == 0 && fstat(fd, &after) == 0 && (after.st_mode & 07777) != want) {
+    modesNotKept.push_back(ModeNotKept{file.st_dev, want});
+  }
 }
 
 namespace {

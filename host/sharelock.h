@@ -32,7 +32,9 @@ double monotonicNow();
 // Gives a lock file this run owns (fd, as fstat found it in file) the mode
 // that the store directory dir (at host path dirPath) calls for: read and
 // write together for each class that may write the store (by its mode, or
-// by its ACL's entry of the owning group), nothing for the rest.
+// by its ACL's entry of the owning group), nothing for the rest. A mode
+// that the file system answered without keeping it (a share that keeps
+// attributes of its own) is not asked again there.
 void fitLockFileMode(int fd, const struct stat& file, const struct stat& dir, const std::string& dirPath);
 
 // True when the file system of fd keeps locks on the client that takes
