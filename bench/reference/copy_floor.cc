@@ -17,13 +17,13 @@
 //                                      identity of both files; the two
 //                                      header fields of the space check and
 //                                      the free space; the search of the new
-//                                      index (all of it in one read); the new
-//                                      index entry (a look, three records
-//                                      read, the end, three written); the
-//                                      new file's owner field and DOS name
-//                                      (one read, one write); the look at
-//                                      the temporary name; the report
-//                                      line's write
+//                                      index (all of it in one read, which
+//                                      the new entry's records come from);
+//                                      the new index entry (three records
+//                                      written); the new file's owner field
+//                                      and DOS name (one read, one write);
+//                                      the look at the temporary name; the
+//                                      report line's write
 //
 // A reference program like cp and tar: it speaks to the kernel directly and
 // writes no valid store (its index holds blank records).
@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
   for (const std::string& name : names) {
     struct stat st;
     if (calls) {
-      // The next record of the source index; the looks at the kept index
-      // and the held directories.
+      // The next record of the source index; the looks at the held
+      // destination directory (by path), the kept index (and its
+      // attribute), the held source directory (by path) and the source.
       if (pread(fromIndex, rec, 32, listed) != 32 || stat(to, &st) != 0 ||
           fstatat(into, "SRC00.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0 ||
           fgetxattr(index, "user.DOSATTRIB", rec, sizeof rec) < 0 || stat(argv[1], &st) != 0 ||
@@ -91,15 +92,18 @@ int main(int argc, char** argv) {
       }
       listed += 32;
     }
-    const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW);
+    const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0 || fstat(in, &st) != 0) {
       std::perror(name.c_str());
       return 1;
     }
     const off_t size = st.st_size;
     if (calls) {
+      // The space check's two counts and the free space; the search of the
+      // new index (all of it in one read), the read that the new entry's
+      // records then come from.
       struct statfs fs;
-      if (pread(in, rec, 4, 190) != 4 || statfs(to, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) < 0) {
+      if (pread(in, rec, 4, 190) != 4 || statfs(to, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) != end) {
         return 1;
       }
     }
@@ -116,26 +120,25 @@ int main(int argc, char** argv) {
     }
     const std::string newName = name;  // user 1 in both groups
     if (calls) {
-      const off_t last = end - 32, before = end > 64 ? end - 64 : 0;
-      if (fstatat(into, "SRC00.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0 || pread(index, rec, 32, 0) != 32 ||
-          pread(index, rec, 32, last) != 32 || pread(index, rec, 32, before) != 32 ||
-          lseek(index, 0, SEEK_END) != end || pwrite(index, rec, 32, end) != 32 ||
-          pwrite(index, rec, 32, 0) != 32 || pwrite(index, rec, 32, last) != 32) {
+      // The new index entry (the new record, the header, the last record's
+      // link); the new file's owner field and DOS name (one read, one
+      // write); the look at the temporary name before the rename.
+      const off_t last = end - 32;
+      if (pwrite(index, rec, 32, end) != 32 || pwrite(index, rec, 32, 0) != 32 ||
+          pwrite(index, rec, 32, last) != 32) {
         return 1;
       }
       end += 32;
-      if (pread(out, rec, 64, 0) != 64 || pwrite(out, rec + 2, 62, 2) != 62 ||
-          fstatat(into, "QXTMPDRW.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return 1;
-      }
-      if (write(1, "   P000001         ,A    COPY COMPLETED\r\n", 41) != 41) return 1;
+      if (pread(out, rec, 64, 0) != 64 || pwrite(out, rec + 2, 62, 2) != 62) return 1;
     }
-    close(out);
     close(in);
+    if (calls && fstatat(into, "QXTMPDRW.XXX", &st, AT_SYMLINK_NOFOLLOW) != 0) return 1;
+    close(out);
     if (renameat2(into, "QXTMPDRW.XXX", into, newName.c_str(), RENAME_NOREPLACE) != 0) {
       std::perror(newName.c_str());
       return 1;
     }
+    if (calls && write(1, "   P000001         ,A    COPY COMPLETED\r\n", 41) != 41) return 1;
   }
   if (fromIndex >= 0) close(fromIndex);
   return close(index) == 0 ? 0 : 1;
