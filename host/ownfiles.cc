@@ -188,20 +188,21 @@ int openOrMake(const Resolved& r, bool& made, std::string& at) {
   return -1;
 }
 
-// Removes the file that fd made at path, where path still names that very
-// file (the same inode) and the file is still empty.
-void removeMade(int fd, const std::string& path) {
+// Closes fd, which made the file at path, and removes that file where path
+// still names that very file (the same inode) and the file is still empty.
+// Closed before it is removed: a file share refuses to remove a file that
+// is still open.
+void closeAndRemoveMade(int fd, const std::string& path) {
   struct stat mine;
-  if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_size != 0) return;
-  const int dir = retry([&] { return ::open(dirOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-  if (dir < 0) return;
+  const bool empty = fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && mine.st_size == 0;
+  const int dir = empty ? retry([&] { return ::open(dirOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }) : -1;
   const std::string name = leafName(path);
   struct stat there;
-  if (fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == mine.st_dev &&
-      there.st_ino == mine.st_ino) {
-    unlinkat(dir, name.c_str(), 0);
-  }
-  ::close(dir);
+  const bool same = dir >= 0 && fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    there.st_dev == mine.st_dev && there.st_ino == mine.st_ino;
+  ::close(fd);
+  if (same) unlinkClosed(dir, name.c_str());
+  if (dir >= 0) ::close(dir);
 }
 
 }  // namespace
@@ -243,8 +244,11 @@ int LinuxHost::createOutsideStore(const char* path, int attr, int16_t& handle) {
   if (e != 0) return pathInStore(*this, path) ? kInStore : e;
   if (const int v = judgeOpened(*this, fd, path, true)) {
     // What this call made goes again; nothing was written to it.
-    if (made) removeMade(fd, at);
-    ::close(fd);
+    if (made) {
+      closeAndRemoveMade(fd, at);
+    } else {
+      ::close(fd);
+    }
     return v;
   }
   // The operator's own: an existing file is emptied now, as a create

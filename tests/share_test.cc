@@ -177,4 +177,23 @@ TEST(Share, ACopyThatChangedNothingLeavesAFreshDriveAsItWas) {
   }
 }
 
+// A container named inside the store is refused once its file is made and
+// found there: the file made goes again, though the share refuses to remove
+// a file that is still open.
+TEST(Share, AContainerRefusedInsideTheStoreLeavesNothingThere) {
+  if (share({"usable"}).status != 0) GTEST_SKIP() << "needs root, FUSE, smbd and smbnetfs";
+  dgt::Drives onShare("C");
+  putStore(onShare);
+  const Share s(onShare);
+  ASSERT_FALSE(s.at().empty()) << s.err();
+  const std::vector<std::string> before = dgt::listDir(onShare.path('C', "ZORVEN\\AB"));
+  dgt::RunOptions o;
+  o.env = {{"DG_DRIVE_C", s.at()}, {"DG_DEFAULT_DRIVE", "C"}};
+  o.cwd = s.at();
+  const dgt::RunResult r = dgt::run("dgsave", {"FROM=C:AB,JOE", "BY=U", "ID=OP,T", "DOS=C:\\ZORVEN\\AB\\BOX.DAT"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dgsave: cannot create C:\\ZORVEN\\AB\\BOX.DAT: it lies in a store\n");
+  EXPECT_EQ(dgt::listDir(onShare.path('C', "ZORVEN\\AB")), before);
+}
+
 }  // namespace
