@@ -1,5 +1,6 @@
 // Destination space check and the operator prompt for a new destination
 // drive.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,10 @@ int chkspc(char* src, int16_t handle, int16_t* keep) {
     if (AddPreview* p = addPreview()) p->because("its source data file cannot be opened");
     return ChkspcResult::kNoSource;
   }
+  // A source that fits is copied whole on this open: its bytes are asked
+  // for in one go (through a file share one request, not three), the
+  // counts' read among them.
+  if (keep != nullptr && addPreview() == nullptr) readAhead(hdl, UINT32_MAX);
   int32_t pos = 0;
   dmulsk(hdl, kSeekStart, kCountsAt, pos, st);
   if (st != 0 || pos != kCountsAt) {

@@ -1,7 +1,9 @@
 // The defaults every host has (the removal question answered by the
 // attributes, the rename onto a free name as a look then a rename, no
 // replacement service, the copy's block loop, the look at a file's
-// attributes and size) and the Linux host's copy inside the kernel.
+// attributes and size) and the Linux host's copy inside the kernel and its
+// read ahead for a copy's source on a file server.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -51,6 +53,8 @@ namespace {
 constexpr size_t kBlock = 128 * 1024;
 // The most that one copy_file_range call is asked for.
 constexpr size_t kKernelMax = size_t{1} << 30;
+// The most that readAhead asks for at once.
+constexpr int64_t kAheadMax = int64_t{1} << 20;
 
 // Reads up to n bytes at *at (moving it on), or from the descriptor's own
 // offset when at is null.
@@ -106,6 +110,23 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
     if (fileOut.size >= 0 && posOut > fileOut.size) fileOut.size = posOut;
   }
   return e;
+}
+
+void LinuxHost::readAhead(int16_t handle, uint32_t count) {
+  const int fd = fdOf(handle);
+  if (fd < 0) return;
+  const OpenFile& f = fileOf(handle);
+  const int64_t at = knownPos(handle);
+  if (!f.seekable || !f.idKnown || f.size < 0 || at < 0 || at >= f.size) return;
+  // A local disk reads ahead well by itself; asking it would be a call more.
+  if (keptfiles::closeReportsNoWrite(fd, f.id.dev)) return;
+  // The kernel fetches the range into its cache, where the reads that
+  // follow find it: one request of the file server's client where the
+  // reads' own look-ahead, starting small, would make three for a drawing.
+  // No more than kAheadMax at once, so that a big file does not fill the
+  // cache before its reads begin.
+  const int64_t n = std::min<int64_t>({int64_t{count}, f.size - at, kAheadMax});
+  (void)::posix_fadvise(fd, at, n, POSIX_FADV_WILLNEED);
 }
 
 int LinuxHost::copyBody(int in, off_t* posIn, int out, off_t* posOut, uint32_t count, uint32_t& got,

@@ -84,6 +84,12 @@ class Host {
   // where the file systems allow it.
   virtual int copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put);
   static constexpr uint16_t kCopyBlock = 32000;
+  // Tells the host that up to count bytes from handle's position are about
+  // to be read through, all of them (a copy's source). It changes nothing
+  // that a read returns. This one does nothing; the Linux host asks a file
+  // server's client to fetch them in one request, where every request is a
+  // round trip and the reads would otherwise fetch them in pieces.
+  virtual void readAhead(int16_t handle, uint32_t count) { (void)handle, (void)count; }
   virtual int remove(const char* path) = 0;
   // What remove(path) would answer now, removing nothing: 0, or its DOS
   // error code (2 or 3 missing, 5 a read-only file, a directory, a link on
@@ -297,6 +303,7 @@ class HostWrapper : public Host {
   int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override { return base_.write(h, b, c, d); }
   int seek(int16_t h, int o, int32_t off, int32_t& pos) override { return base_.seek(h, o, off, pos); }
   int flush(int16_t h) override { return base_.flush(h); }
+  void readAhead(int16_t h, uint32_t c) override { base_.readAhead(h, c); }
   // copy() is not forwarded: it runs as read and write calls of this
   // wrapper, so a test that fails or counts reads and writes meets the
   // bytes of a copy too.

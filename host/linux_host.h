@@ -222,6 +222,7 @@ class LinuxHost final : public Host {
   int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) override;
   int flush(int16_t handle) override;
   int copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) override;
+  void readAhead(int16_t handle, uint32_t count) override;
   bool readTextFile(const char* path, std::string& text) override;
   int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;
 

@@ -212,6 +212,10 @@ void copyData(int16_t in, int16_t out, uint32_t count, uint32_t& got, uint32_t& 
   if (tracing()) screenPrintf("\ncopyData cflag--> %6d iret--> %6d", carry, status);
 }
 
+void readAhead(int16_t in, uint32_t count) {
+  if (!latchSet()) host::current().readAhead(in, count);
+}
+
 void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
   underLatch(status, [&] {
     // The run time's seek: a failure shows only as the position -1.

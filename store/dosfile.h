@@ -70,6 +70,11 @@ inline constexpr int16_t kSeekEnd = 2;
 // failing read (put == got) or write (put < got).
 void copyData(int16_t in, int16_t out, uint32_t count, uint32_t& got, uint32_t& put,
               int16_t& status);
+// Tells the host that up to count bytes from in's position are about to be
+// read through (a copy's source), so that a file server's client fetches
+// them in one request. No status, no trace line: it changes nothing that a
+// read returns. Nothing while the latch is set.
+void readAhead(int16_t in, uint32_t count);
 // Move the file pointer from origin (kSeekStart, kSeekCurrent, kSeekEnd);
 // pos receives the new position from the start (-1 when the seek failed;
 // status stays 0).
