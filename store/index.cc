@@ -73,14 +73,21 @@ class Ixfile {
     if (st == 0 && borrowed_) held.remember(n, rec);
     return st == 0;
   }
-  bool write(int16_t n, const void* rec) {
+  bool write(int16_t n, const void* rec) { return write(n, 1, rec); }
+  // count records from n on, side by side in the file, in one write.
+  bool write(int16_t n, int16_t count, const void* recs) {
     int16_t st = 0;
-    if (borrowed_ && n >= 0 && n <= kIxMaxRec) held.known[n] = false;  // unknown until written
-    if (!seek(n)) return false;
-    dmufiw(h_, rec, kIxRecLen, st);
+    const int16_t last = static_cast<int16_t>(n + count - 1);
+    if (borrowed_) {
+      for (int16_t i = n; i <= last; ++i) {
+        if (i >= 0 && i <= kIxMaxRec) held.known[i] = false;  // unknown until written
+      }
+    }
+    if (last > kIxMaxRec || !seek(n)) return false;
+    dmufiw(h_, recs, static_cast<int16_t>(count * kIxRecLen), st);
     if (st == 0 && borrowed_) {
-      held.remember(n, rec);
-      if (held.end >= 0 && recordOffset(n) + kIxRecLen > held.end) held.end = recordOffset(n) + kIxRecLen;
+      for (int16_t i = n; i <= last; ++i) held.remember(i, static_cast<const char*>(recs) + (i - n) * kIxRecLen);
+      if (held.end >= 0 && recordOffset(last) + kIxRecLen > held.end) held.end = recordOffset(last) + kIxRecLen;
     } else if (borrowed_) {
       held.end = -1;
     }
@@ -153,8 +160,10 @@ bool relink(Ixfile& f, int16_t n, IxEntry r, bool fwd, int16_t v) {
 // chains. A record being taken off is unlinked before it is changed; a
 // record being put on is written before anything links to it, and the header
 // (which moves ixnext past a never-used record and counts it) before the old
-// tail links to it. A stop can so leave a record on neither chain, never a
-// drawing cut off. Before its first write every operation checks that the
+// tail links to it (a delete writes records that lie side by side in one
+// write, RecordRun, which moves two links of its own). A stop can so leave
+// a record on neither chain, never a drawing cut off. Before its first
+// write every operation checks that the
 // links it is about to change agree with each other, and refuses with
 // kIxBadLinks, writing nothing, when they do not: a half-finished update that a stop left
 // behind is never built upon.
@@ -203,6 +212,41 @@ bool linkFreeTail(Ixfile& f, IxHeader& h, int16_t recno, const IxEntry& tl) {
   return f.write(0, &h) && (oldtail == 0 || relink(f, oldtail, tl, true, recno));
 }
 
+// The records a delete writes after its header, side by side in the file,
+// in one write: the freed record, the back link of the record after it
+// where that lies beside it, and the free chain's old tail's forward link
+// where that lies beside them. Each so moves from its own write (the back
+// link before the header, the tail's link after the header naming the
+// freed record as the free tail) into the freed record's. A stop after the
+// header and before this write leaves a back link naming the record taken
+// off, which the checker takes as the chain before the delete; a stop
+// before the free tail's header leaves the free chain running on past its
+// tail to the freed record, an append whose header was not written, which
+// the checker finishes. Neither loses a record. On a file server each
+// write is a request of its own; a delete of a user's drawings in the
+// order they were added finds all three side by side.
+class RecordRun {
+ public:
+  RecordRun(int16_t n, const IxEntry& r) : first_(n) { recs_[0] = r; }
+  bool beside(int16_t n) const { return n == first_ - 1 || n == first_ + count_; }
+  void add(int16_t n, const IxEntry& r) {
+    if (n == first_ - 1) {
+      std::memmove(&recs_[1], &recs_[0], sizeof(IxEntry) * static_cast<size_t>(count_));
+      recs_[0] = r;
+      first_ = n;
+    } else {
+      recs_[count_] = r;
+    }
+    ++count_;
+  }
+  bool write(Ixfile& f) const { return f.write(first_, count_, recs_); }
+
+ private:
+  int16_t first_;
+  int16_t count_ = 1;
+  IxEntry recs_[3];
+};
+
 // Takes record recno off the live chain (live) or the free chain, as ixochn
 // and idochn share it: entry receives the record (as read for the live
 // chain, with both links 0 for the free chain). The checks come first: the
@@ -212,7 +256,9 @@ bool linkFreeTail(Ixfile& f, IxHeader& h, int16_t recno, const IxEntry& tl) {
 // record leaves it); the live count must stay above 0 while records remain.
 // Then the writes: the back link of the record after it, the forward link
 // of the record before it (or the header's head), the header, and last the
-// record itself (freed for the live chain, links 0 for the free chain).
+// record itself (freed for the live chain, links 0 for the free chain; a
+// live record's write carries the back link of the record after it where
+// that lies beside it: RecordRun).
 // With freed (live only), the freed record then goes on the free chain on
 // the same open, as idichn puts it there, and freed receives idichn's
 // status (unset when the record did not come off): the record is written
@@ -270,7 +316,12 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
     if (live && h.ixcont <= 1) return kIxBadLinks;
   }
 
-  if (fnext && !relink(f, next, nx, false, fprev ? prev : 0)) return failed();
+  // The record after it, when it lies right beside it in the file (and is
+  // no end of the free chain), gets its back link in the freed record's
+  // write (see RecordRun).
+  const bool nextBeside = live && fnext && (next == recno + 1 || next == recno - 1) && next != h.idtail &&
+                          next != h.idhead;
+  if (fnext && !nextBeside && !relink(f, next, nx, false, fprev ? prev : 0)) return failed();
   if (fprev && !relink(f, prev, pr, true, fnext ? next : 0)) return failed();
   if (alone) {
     head = tail = 0;
@@ -291,8 +342,24 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
   IxEntry tl{};
   const bool join = freed != nullptr && (*freed = latchOr(mayJoinFreeChain(f, h, recno, r, tl))) == 0;
   if (join) r.idxbak = h.idtail;
-  if (!f.write(recno, &r)) return failed();
-  if (join && !linkFreeTail(f, h, recno, tl)) *freed = failed();
+  RecordRun run(recno, r);
+  if (nextBeside) {
+    nx.idxbak = fprev ? prev : 0;
+    run.add(next, nx);
+  }
+  const int16_t oldtail = h.idtail;
+  const bool tailBeside = join && oldtail != 0 && run.beside(oldtail);
+  if (tailBeside) {
+    tl.idxfor = recno;
+    run.add(oldtail, tl);
+  }
+  if (!run.write(f)) return failed();
+  if (tailBeside) {
+    h.idtail = recno;
+    if (!f.write(0, &h)) *freed = failed();
+  } else if (join && !linkFreeTail(f, h, recno, tl)) {
+    *freed = failed();
+  }
   if (!f.close()) {
     if (freed == nullptr) return failed();
     *freed = failed();

@@ -513,8 +513,10 @@ TEST_F(IndexTest, TruncatedFilesAreFailedReads) {
 // What a failure part-way leaves behind: each operation's writes in order,
 // with every write after the k-th failing. A record taken off a chain is
 // unlinked before it is changed, a record put on a chain is written before
-// anything links to it, and the header goes before the old tail's link, so
-// at every k each record that stays is reached from its chain's head.
+// anything links to it, and the header goes before the old tail's link
+// (unless the old tail lies beside the freed record: then both go in one
+// write before the header), so at every k each record that stays is
+// reached from its chain's head.
 TEST_F(IndexTest, OrderOfWrites) {
   struct Step {
     int recno;
@@ -534,12 +536,19 @@ TEST_F(IndexTest, OrderOfWrites) {
         {3, ixEntry(4, 2, dwg("P3"), "050003", "A3")}}},
       {"ixochn only entry", ixHeader(1, 1, 0, 0, 2, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001", "A1"), kIxochn, 1,
        {{0, ixHeader(0, 0, 0, 0, 2, 0, 5)}, {1, ixFree(0, 0, "050001")}}},
+      // The record after the one taken off lies beside it: its back link
+      // goes in the freed record's write, after the header.
       {"ixochn head", three(), kIxochn, 1,
-       {{2, ixEntry(3, 0, dwg("P2"), "050002", "A2")}, {0, ixHeader(2, 3, 0, 0, 4, 2, 5)},
+       {{0, ixHeader(2, 3, 0, 0, 4, 2, 5)}, {1, ixFree(0, 0, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2")}}},
+      {"ixochn head, the next record apart", ixHeader(1, 2, 0, 0, 4, 3, 5) + ixEntry(3, 0, dwg("P1"), "050001", "A1") +
+                                                  ixEntry(0, 3, dwg("P2"), "050002", "A2") +
+                                                  ixEntry(2, 1, dwg("P3"), "050003", "A3"),
+       kIxochn, 1,
+       {{3, ixEntry(2, 0, dwg("P3"), "050003", "A3")}, {0, ixHeader(3, 2, 0, 0, 4, 2, 5)},
         {1, ixFree(0, 0, "050001")}}},
       {"ixochn middle", three(), kIxochn, 2,
-       {{3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
-        {0, ixHeader(1, 3, 0, 0, 4, 2, 5)}, {2, ixFree(0, 0, "050002")}}},
+       {{1, ixEntry(3, 0, dwg("P1"), "050001", "A1")}, {0, ixHeader(1, 3, 0, 0, 4, 2, 5)},
+        {2, ixFree(0, 0, "050002") + ixEntry(0, 1, dwg("P3"), "050003", "A3")}}},
       {"ixochn tail", three(), kIxochn, 3,
        {{2, ixEntry(0, 1, dwg("P2"), "050002", "A2")}, {0, ixHeader(1, 2, 0, 0, 4, 2, 5)},
         {3, ixFree(0, 0, "050003")}}},
@@ -557,14 +566,26 @@ TEST_F(IndexTest, OrderOfWrites) {
       // Both chain steps of a delete on one open: ixochn's writes, the
       // freed record written once with its link to the free tail, then
       // idichn's others.
+      // Records side by side go in one write: the next record's back
+      // link, and the free tail's forward link before the header that
+      // names the freed record as the free tail.
       {"ixochn then idichn, empty free chain", three(), kIxochnThenIdichn, 1,
-       {{2, ixEntry(3, 0, dwg("P2"), "050002", "A2")}, {0, ixHeader(2, 3, 0, 0, 4, 2, 5)},
-        {1, ixFree(0, 0, "050001")}, {0, ixHeader(2, 3, 1, 1, 4, 2, 5)}}},
+       {{0, ixHeader(2, 3, 0, 0, 4, 2, 5)}, {1, ixFree(0, 0, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2")},
+        {0, ixHeader(2, 3, 1, 1, 4, 2, 5)}}},
       {"ixochn then idichn, behind the free tail", ixHeader(1, 3, 4, 4, 5, 3, 5) + three().substr(32) + ixFree(0, 0, "050004"),
        kIxochnThenIdichn, 2,
-       {{3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
-        {0, ixHeader(1, 3, 4, 4, 5, 2, 5)}, {2, ixFree(0, 4, "050002")}, {0, ixHeader(1, 3, 4, 2, 5, 2, 5)},
-        {4, ixFree(2, 0, "050004")}}},
+       {{1, ixEntry(3, 0, dwg("P1"), "050001", "A1")}, {0, ixHeader(1, 3, 4, 4, 5, 2, 5)},
+        {2, ixFree(0, 4, "050002") + ixEntry(0, 1, dwg("P3"), "050003", "A3") + ixFree(2, 0, "050004")},
+        {0, ixHeader(1, 3, 4, 2, 5, 2, 5)}}},
+      {"ixochn then idichn, the free tail apart", ixHeader(1, 3, 4, 4, 5, 3, 5) + three().substr(32) + ixFree(0, 0, "050004"),
+       kIxochnThenIdichn, 1,
+       {{0, ixHeader(2, 3, 4, 4, 5, 2, 5)}, {1, ixFree(0, 4, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2")},
+        {0, ixHeader(2, 3, 4, 1, 5, 2, 5)}, {4, ixFree(1, 0, "050004")}}},
+      {"ixochn then idichn, the next record apart", ixHeader(1, 3, 2, 2, 4, 2, 5) + ixEntry(3, 0, dwg("P1"), "050001", "A1") +
+                                                         ixFree(0, 0, "050002") + ixEntry(0, 1, dwg("P3"), "050003", "A3"),
+       kIxochnThenIdichn, 1,
+       {{3, ixEntry(0, 0, dwg("P3"), "050003", "A3")}, {0, ixHeader(3, 3, 2, 2, 4, 1, 5)},
+        {1, ixFree(0, 2, "050001") + ixFree(1, 0, "050002")}, {0, ixHeader(3, 3, 2, 1, 4, 1, 5)}}},
       // Reusing a free entry: idochn's writes, then ixichn's; a failure
       // between them leaves record 2 on neither chain.
       {"drmfih reusing a free entry", ixHeader(1, 1, 2, 3, 4, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001") +
@@ -587,7 +608,8 @@ TEST_F(IndexTest, OrderOfWrites) {
       }
       std::string want = r.before;
       for (size_t i = 0; i < k; ++i) {
-        if (want.size() < (r.writes[i].recno + 1u) * 32) want.resize((r.writes[i].recno + 1u) * 32, '\0');
+        const size_t end = r.writes[i].recno * 32u + r.writes[i].bytes.size();
+        if (want.size() < end) want.resize(end, '\0');
         dgt::ixPut(want, r.writes[i].recno, r.writes[i].bytes);
       }
       EXPECT_EQ(st, k == r.writes.size() ? 0 : -1) << r.what << " after " << k;

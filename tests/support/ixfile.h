@@ -47,7 +47,7 @@ inline std::string ixFree(int idxfor, int idxbak, const std::string& dos) {
 
 // Replaces record n (32 bytes) of an index image.
 inline void ixPut(std::string& file, int n, const std::string& rec) {
-  file.replace(static_cast<size_t>(n) * 32, 32, rec);
+  file.replace(static_cast<size_t>(n) * 32, rec.size(), rec);
 }
 
 // A test on one index file, JOE00.XXX of group AB on drive C (a temporary
