@@ -20,7 +20,7 @@ constexpr int32_t kCountsAt = offsetof(DrmcmRec, nunint);
 
 }  // namespace
 
-int chkspc(char* src, int16_t handle, int16_t* keep) {
+int chkspc(char* src, int16_t handle, int16_t* keep, char* head) {
   const int16_t dest = copyReportMode();
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
@@ -35,15 +35,20 @@ int chkspc(char* src, int16_t handle, int16_t* keep) {
   // for in one go (through a file share one request, not three), the
   // counts' read among them.
   if (keep != nullptr && addPreview() == nullptr) readAhead(hdl, UINT32_MAX);
+  // Both counts in one read: a header too short for either fails alike.
+  // Where the copy keeps the source, the read starts at the header's start,
+  // so that the copy's owner field and DOS name need not read the header
+  // again; a header too short for the counts still fails alike.
+  const int32_t from = keep != nullptr && head != nullptr ? 0 : kCountsAt;
   int32_t pos = 0;
-  dmulsk(hdl, kSeekStart, kCountsAt, pos, st);
-  if (st != 0 || pos != kCountsAt) {
+  dmulsk(hdl, kSeekStart, from, pos, st);
+  if (st != 0 || pos != from) {
     dmufic(hdl, st);
     return ChkspcResult::kSeekFailed;
   }
-  // Both counts in one read: a header too short for either fails alike.
-  unsigned char counts[4] = {0, 0, 0, 0};
-  dmufir(hdl, counts, sizeof counts, st);
+  unsigned char part[kCountsAt + 4] = {};
+  dmufir(hdl, part + from, static_cast<int16_t>(sizeof part - static_cast<size_t>(from)), st);
+  const unsigned char* counts = part + kCountsAt;
   const uint16_t a = static_cast<uint16_t>(counts[0] | (counts[1] << 8));
   const uint16_t b = static_cast<uint16_t>(counts[2] | (counts[3] << 8));
   if (st != 0) {
@@ -54,6 +59,7 @@ int chkspc(char* src, int16_t handle, int16_t* keep) {
   // A source that fits stays open for the copy where the caller keeps it.
   if (fits && keep != nullptr) {
     *keep = hdl;
+    if (from == 0) std::memcpy(head, part, kHeadFixedLen);
     return ChkspcResult::kEnough;
   }
   dmufic(hdl, st);

@@ -158,9 +158,10 @@ struct FilcpyStatus {
 // FilcpyStatus. With keep, a copied dst stays open and *keep receives its
 // handle, for fixnew or fixrep to finish (they close it); on any failure it
 // is closed as without. source: src's handle that chkspc kept open, copied
-// from its start instead of opening src again, and closed here.
+// from its start instead of opening src again, and closed here. copied, when
+// given, receives the number of bytes put into dst.
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep = nullptr, int16_t source = -1);
+            int16_t handle, int16_t* keep = nullptr, int16_t source = -1, uint32_t* copied = nullptr);
 
 // Results of fixnew and fixrep: the step that failed.
 struct FixResult {
@@ -181,8 +182,11 @@ struct FixResult {
 // to newp (both NUL-terminated); a file of the name newp is never replaced.
 // Result FixResult, any but kReadOnly; kRenameFailed also when newp is taken.
 // open: tmp's handle when filcpy kept it open (closed here on every path),
-// else -1 and tmp is opened.
-int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open = -1);
+// else -1 and tmp is opened. head: the first kHeadFixedLen bytes of tmp as
+// the copy put them there (the source's, which chkspc read), so that they
+// are not read back from tmp; nullptr, and they are read from it.
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open = -1,
+           const char* head = nullptr);
 
 // Puts the temporary file tmp in place of the destination's existing data
 // file "drivno:\ZORVEN\grpnm\QX" dosnm ".XXX" (glen characters of grpnm):
@@ -191,9 +195,9 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t 
 // has its old or its new data. A read-only old data file is kept and the
 // replacement fails. Result FixResult. In a preview (front/addprev.h) only
 // the read-only test is made, tmp is not used, and nothing is written.
-// open as for fixnew.
+// open and head as for fixnew.
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
-           const char* usrnm, int16_t open = -1);
+           const char* usrnm, int16_t open = -1, const char* head = nullptr);
 
 // Results of chkspc.
 struct ChkspcResult {
@@ -210,11 +214,17 @@ struct ChkspcResult {
   };
 };
 
+// The first bytes of a drawing header that fixnew and fixrep rewrite: the
+// owner field (2 to 9), the DOS name (44 to 49) and what lies between.
+inline constexpr int kHeadFixedLen = 64;
+
 // Space check of the destination drive DRMCM.drivno for the source data file
 // src (NUL-terminated). Result ChkspcResult. With keep, a source that fits
 // (kEnough) stays open and *keep receives its handle, for filcpy to copy
-// from; on every other result it is closed as without.
-int chkspc(char* src, int16_t handle, int16_t* keep = nullptr);
+// from; on every other result it is closed as without. With keep and head,
+// the header is read from its start with the counts, and head receives its
+// first kHeadFixedLen bytes where the source stays open.
+int chkspc(char* src, int16_t handle, int16_t* keep = nullptr, char* head = nullptr);
 
 // Copies every registered user of group CPY.fgrpnm to the user of the same
 // name in group CPY.tgrpnm. Leaves the total copied in CPY.cpycnt and

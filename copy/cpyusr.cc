@@ -52,9 +52,11 @@ void closeIndex(int16_t hdl) {
 }
 
 // The source data file's handle that chkspc kept open for filcpy, closed
-// on every way out that does not hand it on.
+// on every way out that does not hand it on, and the header's first bytes
+// that chkspc read from it.
 struct KeptSource {
   int16_t handle = -1;
+  char head[kHeadFixedLen] = {};
   KeptSource() = default;
   KeptSource(const KeptSource&) = delete;
   KeptSource& operator=(const KeptSource&) = delete;
@@ -107,7 +109,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     if (st != 0 && preview != nullptr && preview->madeIndex(idx)) noFile = true;
     if (st != 0 && !noFile) {
       // No index yet: check the space, then create group and user.
-      const int r = chkspc(src, handle, &source.handle);
+      const int r = chkspc(src, handle, &source.handle, source.head);
       if (r == ChkspcResult::kNewDrive) continue;
       if (r == ChkspcResult::kStopped) return kCpyStop;
       if (r != ChkspcResult::kEnough) return kCpyFail;
@@ -130,7 +132,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     }
     tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
-    const int r = chkspc(src, handle, &source.handle);
+    const int r = chkspc(src, handle, &source.handle, source.head);
     if (r == ChkspcResult::kEnough) break;
     if (!noFile) closeIndex(hdl);
     if (r == ChkspcResult::kStopped) return kCpyStop;
@@ -193,10 +195,16 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   // The temporary file stays open from the copy to its header's owner and
   // DOS name (fixnew, fixrep close it).
   int16_t out = -1;
-  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn());
+  const bool kept = source.handle >= 0;
+  uint32_t copied = 0;
+  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), &copied);
   if (st != FilcpyStatus::kCopied) return kCpyFail;
+  // What the copy put at the temporary file's start is the header that the
+  // space check read from the kept source; a copy shorter than that part
+  // (a source cut short since) has its header read back, and fails there.
+  const char* head = kept && copied >= kHeadFixedLen ? source.head : nullptr;
   if (found == SrhidxResult::kFound) {
-    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out) != FixResult::kDone) return kCpyFail;
+    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out, head) != FixResult::kDone) return kCpyFail;
     trailDrawing(TrailAct::kReplaced, name, exdos, tusr);
   } else {
     IxEntry ent{};
@@ -215,7 +223,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }
-    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp, out) != FixResult::kDone) {
+    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp, out, head) != FixResult::kDone) {
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }

@@ -39,16 +39,21 @@ bool openAtStart(char* tmp, int16_t open, int16_t& hdl) {
 }
 
 // A step of fixnew and fixrep: writes the owner and the DOS name into the
-// header of the open file hdl at its start: read bytes 0 to 63, then write
-// 2 to 63 with the owner over 2 to 9 and the DOS name over 44 to 49 (the
-// bytes between go back as they were read). FixResult: kDone, kReadFailed,
-// kSeekFailed or kWriteFailed.
-int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
-  char head[kDosAt + 20];
+// header of the open file hdl at its start: read bytes 0 to 63 (or take them
+// from known, what the copy put there), then write 2 to 63 with the owner
+// over 2 to 9 and the DOS name over 44 to 49 (the bytes between go back as
+// they were). FixResult: kDone, kReadFailed, kSeekFailed or kWriteFailed.
+int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm, const char* known) {
+  static_assert(kDosAt + 20 == kHeadFixedLen);
+  char head[kHeadFixedLen];
   int16_t st = 0;
   int32_t pos = 0;
-  dmufir(hdl, head, sizeof head, st);
-  if (st != 0) return FixResult::kReadFailed;
+  if (known != nullptr) {
+    std::memcpy(head, known, sizeof head);
+  } else {
+    dmufir(hdl, head, sizeof head, st);
+    if (st != 0) return FixResult::kReadFailed;
+  }
   ownerField(usrnm, std::strlen(usrnm), head + kOwnerAt);
   std::memcpy(head + kDosAt, dosnm, 6);
   dmulsk(hdl, kSeekStart, kOwnerAt, pos, st);
@@ -61,7 +66,7 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm) {
 }  // namespace
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep, int16_t source) {
+            int16_t handle, int16_t* keep, int16_t source, uint32_t* copied) {
   const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
@@ -96,6 +101,7 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   // where it can, else in blocks.
   uint32_t got = 0, put = 0;
   copyData(in, out, UINT32_MAX, got, put, st);
+  if (copied != nullptr) *copied = put;
   if (st != 0) status = put < got ? FilcpyStatus::kWriteFailed : FilcpyStatus::kReadFailed;
   dmufic(in, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;
@@ -110,11 +116,11 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   if (st != 0) status = FilcpyStatus::kCloseFailed;
 }
 
-int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open) {
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open, const char* head) {
   int16_t hdl = -1;
   int16_t st = 0;
   if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
-  if (int r = writeOwnerAndDosName(hdl, usrnm, entry + kEntDos); r != FixResult::kDone) {
+  if (int r = writeOwnerAndDosName(hdl, usrnm, entry + kEntDos, head); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
   }
@@ -126,7 +132,7 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t 
 }
 
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
-           const char* usrnm, int16_t open) {
+           const char* usrnm, int16_t open, const char* head) {
   (void)entry;  // the existing entry stays as it is
   int16_t st = 0;
   // Every way out before the header is written closes a kept handle.
@@ -152,7 +158,7 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
 
   int16_t hdl = -1;
   if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
-  if (int r = writeOwnerAndDosName(hdl, usrnm, dosnm); r != FixResult::kDone) {
+  if (int r = writeOwnerAndDosName(hdl, usrnm, dosnm, head); r != FixResult::kDone) {
     dmufic(hdl, st);
     return r;
   }

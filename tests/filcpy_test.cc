@@ -80,4 +80,54 @@ TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
             dgt::fixPatch(src[0], "ANN", "010001"));
 }
 
+// Cuts a file short when the temporary drawing file is made: as another
+// program may cut the source between the space check's read of its header
+// and the copy.
+class CutAtCreate : public dgt::InterceptHost {
+ public:
+  std::string file;  // host path; "" once cut
+  size_t keep = 0;   // bytes left
+
+ protected:
+  int onCall(const Call& c) override {
+    if (c.op == kCreate && c.path.find("QXTMPDRW") != std::string::npos && !file.empty()) {
+      dgt::writeFile(file, dgt::readFile(file).substr(0, keep));
+      file.clear();
+    }
+    return 0;
+  }
+};
+
+// The new file's header is finished from what the space check read only
+// where the copy put at least that much: a source cut below the header's
+// first 64 bytes since fails the drawing, its fresh entry given back, and
+// no drawing is made of the cut bytes and the earlier header; a source cut
+// to more than those bytes is copied as it now is.
+TEST_F(Filcpy, SourceCutShortAfterTheSpaceCheck) {
+  for (size_t keep : {size_t{40}, size_t{100}}) {
+    dgt::Drives d("C");
+    dgt::makeDirs(d.path('C', "ZORVEN"));
+    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
+    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
+    const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}});
+    d.useInProcess();
+    CutAtCreate cut;
+    cut.file = d.path('C', "ZORVEN\\AB\\QX010001.XXX");
+    cut.keep = keep;
+    dgt::CaptureHost cap;
+    char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
+    char* argv[] = {prog, a1, a2, a3};
+    EXPECT_EQ(dgxfer_main(4, argv), 0) << keep;
+    const std::string copied = d.path('C', "ZORVEN\\XY\\QX010001.XXX");
+    const std::string idx = dgt::readFile(d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
+    if (keep < 64) {
+      EXPECT_EQ(cap.screenBytes.substr(cap.screenBytes.size() - 21), "\r\nCAN NOT BE COPIED\r\n");
+      EXPECT_EQ(dgt::ixChain(idx, false), std::vector<int>{1});
+      EXPECT_FALSE(dgt::exists(copied));
+    } else {
+      EXPECT_EQ(dgt::readFile(copied), dgt::fixPatch(src[0].substr(0, keep), "ANN", "010001"));
+    }
+  }
+}
+
 }  // namespace
