@@ -94,15 +94,18 @@ int renameNoReplace(const Resolved& o, const Resolved& n, bool lookedUp) {
   return retry([&] { return sys::calls().renameat(o.dirfd, from, n.dirfd, to); }) == 0 ? 0 : errno;
 }
 
-// Asked again every 10 ms while the share still sees the file open.
-int unlinkClosed(int dirfd, const char* name) {
+int askedWhileOpen(const std::function<int()>& call) {
   constexpr int kTries = 50;  // 50 times 10 ms at most
   for (int i = 0;; ++i) {
-    if (retry([&] { return ::unlinkat(dirfd, name, 0); }) == 0) return 0;
+    if (retry(call) == 0) return 0;
     if (errno != EBUSY || i == kTries) return -1;
     const timespec pause{0, 10 * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
+}
+
+int unlinkClosed(int dirfd, const char* name) {
+  return askedWhileOpen([&] { return ::unlinkat(dirfd, name, 0); });
 }
 
 void forgetRenameSupport() {

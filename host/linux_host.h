@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,10 +41,15 @@ auto retry(F f) {
   }
 }
 
-// unlinkat of a file this process has just closed (dirfd may be AT_FDCWD).
-// Through a FUSE mount of a file share the close reaches the server after
-// close() returns, and until it has, the server refuses the removal
-// (EBUSY): asked again for a short while. 0, or -1 with errno.
+// Runs call (a removal or a rename, 0 or -1 with errno) again every 10 ms,
+// for half a second at most, while it fails with EBUSY: a file share
+// refuses to remove or replace a file that is still open, and through a
+// FUSE mount a close reaches the server only after close() returns. 0, or
+// -1 with errno.
+int askedWhileOpen(const std::function<int()>& call);
+
+// unlinkat of a file this process has just closed (dirfd may be AT_FDCWD),
+// asked again while the share still sees it open.
 int unlinkClosed(int dirfd, const char* name);
 
 // A warning line on standard error, "<program>: warning: " and text (which

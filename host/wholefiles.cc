@@ -74,8 +74,10 @@ int LinuxHost::writePrivate(const char* path, const void* bytes, size_t n, bool 
   if (e == 0 && retry([&] { return ::fsync(fd); }) != 0) e = dosError(errno);
   if (::close(fd) != 0 && e == 0 && errno != EINTR) e = dosError(errno);
   if (e == 0) invalidate(Change::kLetGo, r.host);
-  if (e == 0 && retry([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
-  if (e != 0) ::unlink(tmp.data());
+  // Through a file share the old file cannot be replaced while a run reads
+  // it, nor the new one removed while the share still sees it open.
+  if (e == 0 && askedWhileOpen([&] { return ::rename(tmp.data(), r.host.c_str()); }) != 0) e = dosError(errno);
+  if (e != 0) unlinkClosed(AT_FDCWD, tmp.data());
   if (e == 0) invalidate(r.exists ? Change::kReplaced : Change::kMade, r.host);
   return e;
 }

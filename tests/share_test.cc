@@ -2,17 +2,16 @@
 // FUSE client smbnetfs (bench/smbshare.sh serves a drive's directory with
 // smbd on 127.0.0.1 and mounts it): a copy, a restore and a purge give the
 // same screens, statuses and store bytes as on a local disk, and leave a
-// store that the checker finds sound; and what a run removes though the
-// share still sees it open goes all the same. Skipped where smbd, smbnetfs
-// or FUSE are missing.
+// store that the checker finds sound; what a run removes or replaces though
+// the share still sees it open goes all the same once it is let go.
+// Skipped where smbd, smbnetfs or FUSE are missing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -128,18 +127,13 @@ TEST(Share, ATemporaryFileTheShareStillSeesOpenIsRemovedAllTheSame) {
     ASSERT_EQ(host::current().createReplacement(box.c_str(), true, true, h), 0);
     uint16_t done = 0;
     ASSERT_EQ(host::current().write(h, "bytes", 5, done), 0);
-    std::ifstream other(box + ".TMP");
-    ASSERT_TRUE(other.is_open());
-    std::thread later([&other] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      other.close();
-    });
+    dgt::HoldOpen other(dgt::HoldOpen::kThisFile, box + ".TMP", 100);
     if (directoryThere) {
       EXPECT_NE(host::current().putReplacement(h), 0);
     } else {
       host::current().dropReplacement(h);
     }
-    later.join();
+    other.end();
     EXPECT_FALSE(dgt::exists(onShare.dir('C') + "/BOX.DAT.TMP"));
   }
   host::install(nullptr);
@@ -194,6 +188,40 @@ TEST(Share, AContainerRefusedInsideTheStoreLeavesNothingThere) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "dgsave: cannot create C:\\ZORVEN\\AB\\BOX.DAT: it lies in a store\n");
   EXPECT_EQ(dgt::listDir(onShare.path('C', "ZORVEN\\AB")), before);
+}
+
+// The privilege file is replaced while a run that reads it lets it go a
+// moment later; where it stays open, it stays as it was, and the new file
+// beside it goes again though the share still sees it open.
+TEST(Share, APrivilegeFileThatARunHoldsOpenIsReplacedOnceItIsLetGo) {
+  if (share({"usable"}).status != 0) GTEST_SKIP() << "needs root, FUSE, smbd and smbnetfs";
+  dgt::Drives onShare("C");
+  putStore(onShare);
+  const Share s(onShare);
+  ASSERT_FALSE(s.at().empty()) << s.err();
+  const std::string served = onShare.dir('C') + "/ZORVEN", zorven = s.at() + "/ZORVEN";
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "let go" : "held");
+    dgt::writeFile(served + "/PRPRPRPR.PRP", "old");
+    std::optional<dgt::HoldOpen> reader, tmp;
+    std::ifstream held;
+    if (letGo) {
+      reader.emplace(dgt::HoldOpen::kThisFile, zorven + "/PRPRPRPR.PRP", 100);
+    } else {
+      held.open(zorven + "/PRPRPRPR.PRP");
+      tmp.emplace(dgt::HoldOpen::kFirstMadeIn, zorven, 100);
+    }
+    dgt::RunOptions o;
+    o.env = {{"DG_DRIVE_C", s.at()}};
+    o.input = "class 2\nid OP,T\n  group AB: JOE\n";
+    const dgt::RunResult r = dgt::run("dgpriv", {"write", "-", "C:\\ZORVEN\\PRPRPRPR.PRP"}, o);
+    if (tmp) {
+      EXPECT_NE(tmp->end(), "");
+    }
+    EXPECT_EQ(r.status, letGo ? 0 : 1) << r.err;
+    EXPECT_EQ(dgt::readFile(served + "/PRPRPRPR.PRP") == "old", !letGo);
+    EXPECT_EQ(dgt::listDir(served), (std::vector<std::string>{"AB", "PRPRPRPR.PRP"}));
+  }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cctype>
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "host/codepage.h"
 #include "store/records.h"
@@ -114,6 +117,54 @@ void makeDirs(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
 }
+
+struct HoldOpen::Hold {
+  int watch = -1;  // inotify, for kFirstMadeIn
+  std::atomic<bool> stop{false};
+  std::string held;
+  std::thread thread;
+};
+
+HoldOpen::HoldOpen(What what, const std::string& path, int ms) : h_(std::make_unique<Hold>()) {
+  const auto holdFor = [ms](int fd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    close(fd);
+  };
+  if (what == kThisFile) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    h_->held = std::filesystem::path(path).filename().string();
+    h_->thread = std::thread(holdFor, fd);
+    return;
+  }
+  h_->watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (h_->watch < 0 || inotify_add_watch(h_->watch, path.c_str(), IN_CREATE) < 0) {
+    throw std::runtime_error("cannot watch " + path);
+  }
+  h_->thread = std::thread([h = h_.get(), path, holdFor] {
+    while (!h->stop) {
+      pollfd p{h->watch, POLLIN, 0};
+      alignas(inotify_event) char buf[4096];
+      if (poll(&p, 1, 20) <= 0 || read(h->watch, buf, sizeof buf) <= 0) continue;
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf);
+      const int fd = open((path + "/" + ev->name).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      h->held = ev->name;
+      holdFor(fd);
+      return;
+    }
+  });
+}
+
+std::string HoldOpen::end() {
+  h_->stop = true;
+  if (h_->thread.joinable()) h_->thread.join();
+  if (h_->watch >= 0) close(h_->watch);
+  h_->watch = -1;
+  return h_->held;
+}
+
+HoldOpen::~HoldOpen() { end(); }
 
 std::vector<std::string> listDir(const std::string& dir) {
   std::vector<std::string> names;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,28 @@ bool makeReadOnly(const std::string& path, ReadOnlyBy by);
 // attribute word (offset 12) is 0x03.
 inline const std::string kSambaReadOnlyHidden(
     "\x00\x00\x05\x00\x05\x00\x00\x00\x11\x00\x00\x00\x03\x00\x00\x00\x45\xdd\x13\xb2\x88\x93\xdd\x01", 24);
+
+// Holds a file open for ms milliseconds, from another thread, as a file
+// share does that has not yet seen a run's close of it: meanwhile the share
+// refuses to remove or replace it. kThisFile: the file at path, opened now;
+// kFirstMadeIn: the first file made in the directory path from now on,
+// opened the moment it appears (watched by the changes this machine makes
+// there, through a mount too). The destructor waits for the hold to end.
+class HoldOpen {
+ public:
+  enum What { kThisFile, kFirstMadeIn };
+  HoldOpen(What what, const std::string& path, int ms);
+  ~HoldOpen();
+  HoldOpen(const HoldOpen&) = delete;
+  HoldOpen& operator=(const HoldOpen&) = delete;
+  // Waits for the hold to end (stops watching where none began): the name
+  // of the file held, "" when none was.
+  std::string end();
+
+ private:
+  struct Hold;
+  std::unique_ptr<Hold> h_;
+};
 
 // --- little-endian byte builders ---
 void put16(std::string& b, int v);      // 16 bits, low byte first
