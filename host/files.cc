@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -361,6 +362,23 @@ int LinuxHost::read(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
   }
   if (pos >= 0) pos += done;
   return 0;
+}
+
+int LinuxHost::readToKnownEnd(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
+  done = 0;
+  const int fd = fdOf(handle);
+  if (fd < 0) return kDosBadHandle;
+  const OpenFile& f = fileOf(handle);
+  const int64_t at = knownPos(handle);
+  // A file server's client asks the server for the file's size again
+  // whenever a read reaches past the size it holds: a round trip beside
+  // the reads. The bytes up to the known end come as read brings them. A
+  // local disk answers either way at no cost: read as it is.
+  if (f.seekable && f.idKnown && f.size >= 0 && at >= 0 && at + count > f.size &&
+      !keptfiles::closeReportsNoWrite(fd, f.id.dev)) {
+    count = static_cast<uint16_t>(std::max<int64_t>(0, f.size - at));
+  }
+  return count == 0 ? 0 : read(handle, buf, count, done);
 }
 
 int LinuxHost::write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) {

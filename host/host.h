@@ -67,6 +67,16 @@ class Host {
   virtual int close(int16_t handle) = 0;
   // done receives the number of bytes moved (a short count is not an error).
   virtual int read(int16_t handle, void* buf, uint16_t count, uint16_t& done) = 0;
+  // As read, but it stops at the end of the file as the run last knew it
+  // (its open's look, its own writes) where asking past that end costs a
+  // round trip of its own: a file server's client asks the server for the
+  // size again. done short there tells nothing of whether the file goes
+  // on; a caller that must see a file another program made longer asks on
+  // with read where what it got says there is more. This one is read; the
+  // Linux host stops there on file systems that are no known local disk.
+  virtual int readToKnownEnd(int16_t handle, void* buf, uint16_t count, uint16_t& done) {
+    return read(handle, buf, count, done);
+  }
   virtual int write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) = 0;
   // origin 0 start, 1 current, 2 end; pos receives the new position, or -1
   // when the seek fails.
@@ -300,6 +310,7 @@ class HostWrapper : public Host {
   int create(const char* p, int a, int16_t& h) override { return base_.create(p, a, h); }
   int close(int16_t h) override { return base_.close(h); }
   int read(int16_t h, void* b, uint16_t c, uint16_t& d) override { return base_.read(h, b, c, d); }
+  // readToKnownEnd() is not forwarded: it runs as read() of this wrapper.
   int write(int16_t h, const void* b, uint16_t c, uint16_t& d) override { return base_.write(h, b, c, d); }
   int seek(int16_t h, int o, int32_t off, int32_t& pos) override { return base_.seek(h, o, off, pos); }
   int flush(int16_t h) override { return base_.flush(h); }

@@ -224,6 +224,7 @@ class LinuxHost final : public Host {
   int create(const char* path, int attr, int16_t& handle) override;
   int close(int16_t handle) override;
   int read(int16_t handle, void* buf, uint16_t count, uint16_t& done) override;
+  int readToKnownEnd(int16_t handle, void* buf, uint16_t count, uint16_t& done) override;
   int write(int16_t handle, const void* buf, uint16_t count, uint16_t& done) override;
   int seek(int16_t handle, int origin, int32_t offset, int32_t& pos) override;
   int flush(int16_t handle) override;

@@ -1,5 +1,6 @@
 #include "store/listing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -168,6 +169,30 @@ int16_t readInOneCall(int16_t handle, char* buf, uint16_t count, uint16_t& done)
   return e != 0 ? kLstReadFailed : 0;
 }
 
+// Reads the index at handle from its start into buf, up to count bytes, as
+// far as the file goes: up to the end the run knows of it first (on a file
+// server no look at its size, Host::readToKnownEnd), then on past that end
+// only where the header that came counts records beyond what came: a file
+// that another program made longer since, whose header counts what it
+// added. (Bytes past the records the header counts are no record in use.)
+// 0 or the host's error; done receives the bytes read.
+int readIndexImage(int16_t handle, char* buf, uint16_t count, uint16_t& done) {
+  host::Host& on = host::current();
+  done = 0;
+  if (int e = on.readToKnownEnd(handle, buf, count, done); e != 0) return e;
+  size_t counted = count;
+  if (done >= sizeof(IxHeader)) {
+    IxHeader h{};
+    std::memcpy(&h, buf, sizeof h);
+    if (h.ixnext >= 1 && h.ixnext <= kIxMaxRec + 1) counted = std::min<size_t>(count, size_t(h.ixnext) * kIxRecLen);
+  }
+  if (done >= counted) return 0;
+  uint16_t more = 0;
+  const int e = on.read(handle, buf + done, static_cast<uint16_t>(count - done), more);
+  done = static_cast<uint16_t>(done + more);
+  return e;
+}
+
 // One step of searchOpenIndex, without its latch test.
 int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   int32_t pos = -1;
@@ -175,11 +200,15 @@ int16_t find(int16_t handle, const char* name, IxEntry& entry, int16_t& recno) {
   dmulsk(handle, kSeekStart, 0, pos, st);
   if (st != 0 || pos != 0) return latchOr(kLstSeekFailed);
   uint16_t done = 0;
-  if (int16_t r = readInOneCall(handle, indexImage, sizeof indexImage, done); r != 0) return r;
+  const int e = readIndexImage(handle, indexImage, sizeof indexImage, done);
+  if (latchSet()) return DRMDK.dkerrc;
+  if (e != 0) return kLstReadFailed;
   if (done < kIxRecLen) return kLstReadFailed;
   // Through the handle of an IndexHold: the hold knows what the read brought.
   heldIndexRead(handle, 0, indexImage, done);
-  if (done < sizeof indexImage) heldIndexEnd(handle, done);  // a read ends short only at the end
+  // A read ends short only at the end, or where every record the header
+  // counts has come.
+  if (done < sizeof indexImage) heldIndexEnd(handle, done);
   return scan(handle, indexImage + kIxRecLen, done - kIxRecLen, name, entry, recno);
 }
 
@@ -306,20 +335,20 @@ int16_t scanIndexRecords(char* path, int16_t len, const char* name, const char* 
   if (hold < 0) return kScanNoIndex;
   if (!held) dmufio(path, h, st);
   if (st != 0) return kScanNoIndex;
-  int32_t pos = 0;
-  dmulsk(h, kSeekStart, kIxRecLen, pos, st);
-  if (st != 0 || pos != kIxRecLen) {
+  int32_t pos = -1;
+  dmulsk(h, kSeekStart, 0, pos, st);
+  if (st != 0 || pos != 0) {
     if (!held) dmufic(h, st);
     return kScanSeekFailed;
   }
   recno = 0;
-  // Records 1 to 1023 in one read; the scan meets them in file order, as
-  // far as the read brought whole records (the latch stops it at once).
+  // The header and records 1 to 1023 in one read; the scan meets the
+  // records in file order, as far as the read brought whole records (the
+  // latch stops it at once).
   uint16_t done = 0;
-  if (!latchSet() &&
-      host::current().read(h, indexImage + kIxRecLen, kIxMaxRec * kIxRecLen, done) == 0) {
-    if (held) heldIndexRead(h, 1, indexImage + kIxRecLen, done);
-    for (int16_t n = 1; n <= done / kIxRecLen; ++n) {
+  if (!latchSet() && readIndexImage(h, indexImage, kIxRecLen + kIxMaxRec * kIxRecLen, done) == 0) {
+    if (held) heldIndexRead(h, 0, indexImage, done);
+    for (int16_t n = 1; n < done / kIxRecLen; ++n) {
       const char* rec = indexImage + static_cast<size_t>(n) * kIxRecLen;
       if ((name == nullptr || std::memcmp(rec + offsetof(IxEntry, idxpfn), name, 20) == 0) &&
           (dosnm == nullptr || std::memcmp(rec + offsetof(IxEntry, idxdos), dosnm, 6) == 0)) {

@@ -670,6 +670,36 @@ TEST_F(HostTest, AWrittenFileKeptWhereACloseMayReportAFailedWriteIsAskedAtItsClo
   EXPECT_EQ(there, 0);
 }
 
+// A read to the known end stops where the run last knew the file to end
+// only where asking past that end costs a round trip of its own (a file
+// system that is no known local disk); read then goes on to what another
+// program added since. On the store's own disk it reads on at once.
+TEST_F(HostTest, AReadToTheKnownEndStopsThereOnlyOffALocalDisk) {
+  const std::string net = d.path('C', "ZORVEN/NET");
+  dgt::makeDirs(net);
+  auto readOnAfterAnAppend = [&](const char* p, const std::string& file) -> std::string {
+    dgt::writeFile(file, "abcdef");
+    int16_t h = 0;
+    if (H().open(p, 0, h) != 0) return "not opened";
+    const int other = ::open(file.c_str(), O_WRONLY | O_APPEND);
+    const bool appended = other >= 0 && ::write(other, "gh", 2) == 2;
+    if (other >= 0) ::close(other);
+    char b[16];
+    uint16_t n = 0, more = 0;
+    const bool read = appended && H().readToKnownEnd(h, b, sizeof b, n) == 0;
+    std::string got(b, read ? n : 0);
+    if (!read || H().read(h, b, sizeof b, more) != 0) got = "failed";
+    got += "|" + std::string(b, more);
+    return H().close(h) == 0 ? got : "not closed";
+  };
+  EXPECT_EQ(readOnAfterAnAppend("C:\\ZORVEN\\AB\\KNOWN.XXX", d.path('C', "ZORVEN/AB/KNOWN.XXX")), "abcdefgh|");
+  const int there = inChildOnRamfs(net, [&]() -> int {
+    return readOnAfterAnAppend("C:\\ZORVEN\\NET\\KNOWN.XXX", net + "/KNOWN.XXX") == "abcdef|gh" ? 0 : 1;
+  });
+  if (there == 77) GTEST_SKIP() << "no mount namespace of a child's own here";
+  EXPECT_EQ(there, 0);
+}
+
 // There, too, a file the run wrote and kept open across its DOS close is
 // taken back only within the drawing's steps it was kept in; the next
 // drawing opens it afresh by its path. A file server's client cannot tell

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "store/dosfile.h"
 #include "store/listing.h"
 #include "store/records.h"
 #include "tests/support/crashfix.h"
@@ -415,6 +417,53 @@ TEST_F(IndexTest, AHeldIndexEndsAsEachRoutineOnItsOwnLeavesIt) {
     together.pop_back();  // the hold's own close
     EXPECT_EQ(together, alone);
     EXPECT_EQ(heldBytes, bytes);
+  }
+}
+
+// On a file server a read of the index stops at the end of the file as the
+// run last knew it (Host::readToKnownEnd). An index that another program
+// has made longer since is read on as far as its header counts records:
+// the search and the scan of a delete meet the records it added, and the
+// hold remembers them as the file holds them.
+TEST_F(IndexTest, RecordsAnotherProgramAddedPastTheKnownEndAreMet) {
+  // The run knows end bytes of the file: the records after them came since.
+  struct KnownEnd : host::HostWrapper {
+    explicit KnownEnd(uint16_t n) : host::HostWrapper(host::current()), end(n) { host::install(this); }
+    ~KnownEnd() override { host::install(&base_); }
+    int readToKnownEnd(int16_t h, void* b, uint16_t c, uint16_t& d) override {
+      return read(h, b, std::min(c, end), d);
+    }
+    uint16_t end;
+  };
+  for (uint16_t known : {uint16_t{32}, uint16_t{64}, uint16_t{96}}) {
+    SCOPED_TRACE(known);
+    put(three());
+    KnownEnd server(known);
+    char p[kIxPathMax];
+    std::memcpy(p, path, static_cast<size_t>(len) + 1);
+    int16_t recno = 0;
+    EXPECT_EQ(scanIndexRecords(p, len, dwg("P3").c_str(), nullptr, recno), kScanDone);
+    EXPECT_EQ(recno, 3);
+    int16_t h = len, st = 0;
+    dmufio(p, h, st);
+    ASSERT_EQ(st, 0);
+    IxEntry e{};
+    searchOpenIndex(h, dwg("P3").c_str(), e, recno, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(recno, 3);
+    dmufic(h, st);
+    // Held open, the delete of the last record reads what the scan brought.
+    {
+      IndexHold hold(path, len);
+      EXPECT_EQ(scanIndexRecords(p, len, dwg("P3").c_str(), nullptr, recno), kScanDone);
+      int16_t unlinked = 9, freed = 9;
+      ixochnThenIdichn(path, len, recno, e, unlinked, freed);
+      EXPECT_EQ(unlinked, 0);
+      EXPECT_EQ(freed, 0);
+      EXPECT_TRUE(hold.close());
+    }
+    EXPECT_EQ(file(), ixHeader(1, 2, 3, 3, 4, 2, 5) + ixEntry(2, 0, dwg("P1"), "050001", "A1") +
+                          ixEntry(0, 1, dwg("P2"), "050002", "A2") + ixFree(0, 0, "050003"));
   }
 }
 
