@@ -20,7 +20,7 @@ constexpr int32_t kCountsAt = offsetof(DrmcmRec, nunint);
 
 }  // namespace
 
-int chkspc(char* src, int16_t handle, int16_t* keep, char* head) {
+int chkspc(char* src, int16_t handle, int16_t* keep, SourcePage* page) {
   const int16_t dest = copyReportMode();
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
@@ -36,19 +36,27 @@ int chkspc(char* src, int16_t handle, int16_t* keep, char* head) {
   // counts' read among them.
   if (keep != nullptr && addPreview() == nullptr) readAhead(hdl, UINT32_MAX);
   // Both counts in one read: a header too short for either fails alike.
-  // Where the copy keeps the source, the read starts at the header's start,
-  // so that the copy's owner field and DOS name need not read the header
-  // again; a header too short for the counts still fails alike.
-  const int32_t from = keep != nullptr && head != nullptr ? 0 : kCountsAt;
+  // Where the copy keeps the source, the read takes its first page from
+  // the start, so that the copy writes that page, its header's owner field
+  // and DOS name fixed, without reading it again; a source too short for
+  // the counts still fails alike.
+  const bool whole = keep != nullptr && page != nullptr;
+  const int32_t from = whole ? 0 : kCountsAt;
   int32_t pos = 0;
   dmulsk(hdl, kSeekStart, from, pos, st);
   if (st != 0 || pos != from) {
     dmufic(hdl, st);
     return ChkspcResult::kSeekFailed;
   }
-  unsigned char part[kCountsAt + 4] = {};
-  dmufir(hdl, part + from, static_cast<int16_t>(sizeof part - static_cast<size_t>(from)), st);
-  const unsigned char* counts = part + kCountsAt;
+  unsigned char four[4] = {};
+  dmufir(hdl, whole ? page->bytes : reinterpret_cast<char*>(four), whole ? kSourcePage : 4, st);
+  if (whole && st > kDosEof && st - kDosEof >= kCountsAt + 4) {
+    page->len = static_cast<int16_t>(st - kDosEof);  // the whole file, shorter than a page
+    st = 0;
+  } else if (whole && st == 0) {
+    page->len = kSourcePage;
+  }
+  const unsigned char* counts = whole ? reinterpret_cast<unsigned char*>(page->bytes) + kCountsAt : four;
   const uint16_t a = static_cast<uint16_t>(counts[0] | (counts[1] << 8));
   const uint16_t b = static_cast<uint16_t>(counts[2] | (counts[3] << 8));
   if (st != 0) {
@@ -59,7 +67,6 @@ int chkspc(char* src, int16_t handle, int16_t* keep, char* head) {
   // A source that fits stays open for the copy where the caller keeps it.
   if (fits && keep != nullptr) {
     *keep = hdl;
-    if (from == 0) std::memcpy(head, part, kHeadFixedLen);
     return ChkspcResult::kEnough;
   }
   dmufic(hdl, st);

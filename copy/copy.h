@@ -153,15 +153,44 @@ struct FilcpyStatus {
   };
 };
 
+// The first bytes of a drawing header that fixnew and fixrep rewrite: the
+// owner field (2 to 9), the DOS name (44 to 49) and what lies between.
+inline constexpr int kHeadFixedLen = 64;
+
+// A source data file's first page as the space check read it with the
+// header's counts: one page of the kernel's cache, which a file server's
+// client writes in one request, so that the copy writes the new file's
+// owner and DOS name with the rest of that page. len: the bytes read, the
+// whole page or the whole file where it is shorter.
+inline constexpr int16_t kSourcePage = 4096;
+struct SourcePage {
+  char bytes[kSourcePage] = {};
+  int16_t len = 0;
+};
+
+// The owner (usrnm) and DOS name (dosnm, 6 characters) that filcpy writes
+// into the header of the new file as it copies, so that fixnew or fixrep,
+// given the same two, need not write them afterwards. written: filcpy did
+// (the source held the header's first kHeadFixedLen bytes).
+struct HeaderFix {
+  const char* usrnm = nullptr;
+  char dosnm[6] = {};
+  bool written = false;
+};
+
 // Copies the source data file src (slen characters) byte for byte into the
 // hidden file dst (dlen characters; an existing one is replaced). status
 // FilcpyStatus. With keep, a copied dst stays open and *keep receives its
 // handle, for fixnew or fixrep to finish (they close it); on any failure it
 // is closed as without. source: src's handle that chkspc kept open, copied
 // from its start instead of opening src again, and closed here. copied, when
-// given, receives the number of bytes put into dst.
+// given, receives the number of bytes put into dst. With fix, the first
+// page goes out in one write with fix's owner and DOS name in its header:
+// first, the page that chkspc read from source, where it was whole (the
+// rest is copied from where it ends), else the page read here.
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep = nullptr, int16_t source = -1, uint32_t* copied = nullptr);
+            int16_t handle, int16_t* keep = nullptr, int16_t source = -1, uint32_t* copied = nullptr,
+            HeaderFix* fix = nullptr, const SourcePage* first = nullptr);
 
 // Results of fixnew and fixrep: the step that failed.
 struct FixResult {
@@ -184,9 +213,11 @@ struct FixResult {
 // open: tmp's handle when filcpy kept it open (closed here on every path),
 // else -1 and tmp is opened. head: the first kHeadFixedLen bytes of tmp as
 // the copy put them there (the source's, which chkspc read), so that they
-// are not read back from tmp; nullptr, and they are read from it.
+// are not read back from tmp; nullptr, and they are read from it. fix:
+// what filcpy wrote into the header; where it wrote this owner and DOS
+// name, the header is not written again.
 int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open = -1,
-           const char* head = nullptr);
+           const char* head = nullptr, const HeaderFix* fix = nullptr);
 
 // Puts the temporary file tmp in place of the destination's existing data
 // file "drivno:\ZORVEN\grpnm\QX" dosnm ".XXX" (glen characters of grpnm):
@@ -195,9 +226,10 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t 
 // has its old or its new data. A read-only old data file is kept and the
 // replacement fails. Result FixResult. In a preview (front/addprev.h) only
 // the read-only test is made, tmp is not used, and nothing is written.
-// open and head as for fixnew.
+// open, head and fix as for fixnew.
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
-           const char* usrnm, int16_t open = -1, const char* head = nullptr);
+           const char* usrnm, int16_t open = -1, const char* head = nullptr,
+           const HeaderFix* fix = nullptr);
 
 // Results of chkspc.
 struct ChkspcResult {
@@ -214,17 +246,13 @@ struct ChkspcResult {
   };
 };
 
-// The first bytes of a drawing header that fixnew and fixrep rewrite: the
-// owner field (2 to 9), the DOS name (44 to 49) and what lies between.
-inline constexpr int kHeadFixedLen = 64;
-
 // Space check of the destination drive DRMCM.drivno for the source data file
 // src (NUL-terminated). Result ChkspcResult. With keep, a source that fits
 // (kEnough) stays open and *keep receives its handle, for filcpy to copy
-// from; on every other result it is closed as without. With keep and head,
-// the header is read from its start with the counts, and head receives its
-// first kHeadFixedLen bytes where the source stays open.
-int chkspc(char* src, int16_t handle, int16_t* keep = nullptr, char* head = nullptr);
+// from; on every other result it is closed as without. With keep and page,
+// the source's first page is read with the counts, and page receives it
+// where the source stays open.
+int chkspc(char* src, int16_t handle, int16_t* keep = nullptr, SourcePage* page = nullptr);
 
 // Copies every registered user of group CPY.fgrpnm to the user of the same
 // name in group CPY.tgrpnm. Leaves the total copied in CPY.cpycnt and

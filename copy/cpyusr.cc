@@ -52,11 +52,11 @@ void closeIndex(int16_t hdl) {
 }
 
 // The source data file's handle that chkspc kept open for filcpy, closed
-// on every way out that does not hand it on, and the header's first bytes
-// that chkspc read from it.
+// on every way out that does not hand it on, and the first page that
+// chkspc read from it.
 struct KeptSource {
   int16_t handle = -1;
-  char head[kHeadFixedLen] = {};
+  SourcePage page;
   KeptSource() = default;
   KeptSource(const KeptSource&) = delete;
   KeptSource& operator=(const KeptSource&) = delete;
@@ -109,7 +109,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     if (st != 0 && preview != nullptr && preview->madeIndex(idx)) noFile = true;
     if (st != 0 && !noFile) {
       // No index yet: check the space, then create group and user.
-      const int r = chkspc(src, handle, &source.handle, source.head);
+      const int r = chkspc(src, handle, &source.handle, &source.page);
       if (r == ChkspcResult::kNewDrive) continue;
       if (r == ChkspcResult::kStopped) return kCpyStop;
       if (r != ChkspcResult::kEnough) return kCpyFail;
@@ -132,7 +132,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     }
     tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
-    const int r = chkspc(src, handle, &source.handle, source.head);
+    const int r = chkspc(src, handle, &source.handle, &source.page);
     if (r == ChkspcResult::kEnough) break;
     if (!noFile) closeIndex(hdl);
     if (r == ChkspcResult::kStopped) return kCpyStop;
@@ -193,18 +193,30 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     return kNext;
   }
   // The temporary file stays open from the copy to its header's owner and
-  // DOS name (fixnew, fixrep close it).
+  // DOS name (fixnew, fixrep close it). The copy writes them with its first
+  // page where it knows the DOS name: the replaced drawing's, or the one
+  // the new entry gets as the held index tells it (fixnew checks it against
+  // the entry made, and writes the header itself where they differ).
+  HeaderFix fix;
+  fix.usrnm = tusr;
+  bool fixKnown = found == SrhidxResult::kFound;
+  if (fixKnown) {
+    std::memcpy(fix.dosnm, exdos, sizeof fix.dosnm);
+  } else if (hold.has_value()) {
+    fixKnown = heldNewDrawingDosName(idx, ilen, fix.dosnm);
+  }
   int16_t out = -1;
   const bool kept = source.handle >= 0;
   uint32_t copied = 0;
-  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), &copied);
+  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), &copied, fixKnown ? &fix : nullptr,
+         kept ? &source.page : nullptr);
   if (st != FilcpyStatus::kCopied) return kCpyFail;
   // What the copy put at the temporary file's start is the header that the
   // space check read from the kept source; a copy shorter than that part
   // (a source cut short since) has its header read back, and fails there.
-  const char* head = kept && copied >= kHeadFixedLen ? source.head : nullptr;
+  const char* head = kept && copied >= kHeadFixedLen ? source.page.bytes : nullptr;
   if (found == SrhidxResult::kFound) {
-    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out, head) != FixResult::kDone) return kCpyFail;
+    if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out, head, &fix) != FixResult::kDone) return kCpyFail;
     trailDrawing(TrailAct::kReplaced, name, exdos, tusr);
   } else {
     IxEntry ent{};
@@ -223,7 +235,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }
-    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp, out, head) != FixResult::kDone) {
+    if (fixnew(tusr, tmp, reinterpret_cast<const char*>(&ent), newp, out, head, &fix) != FixResult::kDone) {
       returnFreshEntry(idx, ilen, nullptr);
       return kCpyFail;
     }

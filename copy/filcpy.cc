@@ -38,6 +38,37 @@ bool openAtStart(char* tmp, int16_t open, int16_t& hdl) {
   return st == 0;
 }
 
+// The owner usrnm over bytes 2 to 9 of head and the DOS name dosnm over 44
+// to 49.
+void fixHeader(char* head, const char* usrnm, const char* dosnm) {
+  ownerField(usrnm, std::strlen(usrnm), head + kOwnerAt);
+  std::memcpy(head + kDosAt, dosnm, 6);
+}
+
+// Whether filcpy wrote owner usrnm and DOS name dosnm into the header.
+bool fixedByCopy(const HeaderFix* fix, const char* usrnm, const char* dosnm) {
+  return fix != nullptr && fix->written && std::strcmp(fix->usrnm, usrnm) == 0 &&
+         std::memcmp(fix->dosnm, dosnm, 6) == 0;
+}
+
+// filcpy's first page: page (len bytes of in from its start) written to
+// out in one write, with fix's owner and DOS name in its header where the
+// page holds the header's first kHeadFixedLen bytes (fix.written). put
+// receives the bytes written. A DOS status of the write: 0, 100 for a
+// short one, or its error.
+int16_t writeFirstPage(int16_t out, SourcePage& page, HeaderFix& fix, uint32_t& put) {
+  int16_t st = 0;
+  put = 0;
+  if (page.len >= kHeadFixedLen) {
+    fixHeader(page.bytes, fix.usrnm, fix.dosnm);
+    fix.written = true;
+  }
+  if (page.len == 0) return 0;
+  dmufiw(out, page.bytes, page.len, st);
+  if (st == 0) put = static_cast<uint32_t>(page.len);
+  return st;
+}
+
 // A step of fixnew and fixrep: writes the owner and the DOS name into the
 // header of the open file hdl at its start: read bytes 0 to 63 (or take them
 // from known, what the copy put there), then write 2 to 63 with the owner
@@ -54,8 +85,7 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm, cons
     dmufir(hdl, head, sizeof head, st);
     if (st != 0) return FixResult::kReadFailed;
   }
-  ownerField(usrnm, std::strlen(usrnm), head + kOwnerAt);
-  std::memcpy(head + kDosAt, dosnm, 6);
+  fixHeader(head, usrnm, dosnm);
   dmulsk(hdl, kSeekStart, kOwnerAt, pos, st);
   if (st != 0 || pos != kOwnerAt) return FixResult::kSeekFailed;
   dmufiw(hdl, head + kOwnerAt, static_cast<int16_t>(sizeof head - kOwnerAt), st);
@@ -66,17 +96,26 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm, cons
 }  // namespace
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep, int16_t source, uint32_t* copied) {
+            int16_t handle, int16_t* keep, int16_t source, uint32_t* copied, HeaderFix* fix,
+            const SourcePage* first) {
   const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
   int16_t st = 0;
+  // With the header fixed on the way, the first page: the one the space
+  // check read where it was whole (a shorter one was the whole file then,
+  // which is copied as it is now), or read here.
+  const bool pageRead = fix != nullptr && first != nullptr && source >= 0 && first->len == kSourcePage;
+  SourcePage page;
+  if (pageRead) page = *first;
   if (source >= 0) {
-    // Opened by the space check, read from its start.
+    // Opened by the space check, read from its start (or past the page it
+    // read).
     in = source;
     int32_t pos = -1;
-    dmulsk(in, kSeekStart, 0, pos, st);
-    if (st != 0 || pos != 0) {
+    const int32_t from = pageRead ? page.len : 0;
+    dmulsk(in, kSeekStart, from, pos, st);
+    if (st != 0 || pos != from) {
       dmufic(in, st);
       status = FilcpyStatus::kReadFailed;
       return;
@@ -97,10 +136,31 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
     status = st != 0 ? FilcpyStatus::kCloseFailed : FilcpyStatus::kNoDest;
     return;
   }
-  // The whole file in one service: the host moves it inside the kernel
-  // where it can, else in blocks.
+  // The whole file in one service (after the first page, where the header
+  // is fixed on the way): the host moves it inside the kernel where it
+  // can, else in blocks.
   uint32_t got = 0, put = 0;
-  copyData(in, out, UINT32_MAX, got, put, st);
+  bool more = true;
+  if (fix != nullptr) {
+    fix->written = false;
+    if (!pageRead) {
+      dmufir(in, page.bytes, kSourcePage, st);
+      if (st == 0 || st >= kDosEof) page.len = st == 0 ? kSourcePage : static_cast<int16_t>(st - kDosEof);
+      if (st >= kDosEof) st = 0;
+    }
+    if (st == 0) {
+      got = static_cast<uint32_t>(page.len);
+      st = writeFirstPage(out, page, *fix, put);
+      // A page shorter than whole was the end of the file.
+      more = page.len == kSourcePage;
+    }
+  }
+  if (st == 0 && more) {
+    uint32_t got2 = 0, put2 = 0;
+    copyData(in, out, UINT32_MAX, got2, put2, st);
+    got += got2;
+    put += put2;
+  }
   if (copied != nullptr) *copied = put;
   if (st != 0) status = put < got ? FilcpyStatus::kWriteFailed : FilcpyStatus::kReadFailed;
   dmufic(in, st);
@@ -116,15 +176,20 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   if (st != 0) status = FilcpyStatus::kCloseFailed;
 }
 
-int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open, const char* head) {
+int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open, const char* head,
+           const HeaderFix* fix) {
   int16_t hdl = -1;
   int16_t st = 0;
-  if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
-  if (int r = writeOwnerAndDosName(hdl, usrnm, entry + kEntDos, head); r != FixResult::kDone) {
+  if (fixedByCopy(fix, usrnm, entry + kEntDos)) {
+    if (open >= 0) dmufic(open, st);
+  } else {
+    if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
+    if (int r = writeOwnerAndDosName(hdl, usrnm, entry + kEntDos, head); r != FixResult::kDone) {
+      dmufic(hdl, st);
+      return r;
+    }
     dmufic(hdl, st);
-    return r;
   }
-  dmufic(hdl, st);
   if (st != 0) return FixResult::kCloseFailed;
   // The data file of another drawing under the name newp stays as it is;
   // a file there that no other entry names is moved aside, kept whole.
@@ -132,7 +197,7 @@ int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t 
 }
 
 int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
-           const char* usrnm, int16_t open, const char* head) {
+           const char* usrnm, int16_t open, const char* head, const HeaderFix* fix) {
   (void)entry;  // the existing entry stays as it is
   int16_t st = 0;
   // Every way out before the header is written closes a kept handle.
@@ -156,11 +221,15 @@ int fixrep(char* tmp, const char* entry, const char* dosnm, int16_t glen,
   // service fails.
   if (preview != nullptr) return FixResult::kDone;
 
-  int16_t hdl = -1;
-  if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
-  if (int r = writeOwnerAndDosName(hdl, usrnm, dosnm, head); r != FixResult::kDone) {
-    dmufic(hdl, st);
-    return r;
+  // Written by the copy, the header is pushed to the disk on the handle
+  // the copy kept; without that handle the file is opened and written.
+  int16_t hdl = open;
+  if (open < 0 || !fixedByCopy(fix, usrnm, dosnm)) {
+    if (!openAtStart(tmp, open, hdl)) return FixResult::kOpenFailed;
+    if (int r = writeOwnerAndDosName(hdl, usrnm, dosnm, head); r != FixResult::kDone) {
+      dmufic(hdl, st);
+      return r;
+    }
   }
   // The new data must be on the disk before its name replaces the old file.
   if (!flushAndClose(hdl)) return FixResult::kCloseFailed;

@@ -445,38 +445,55 @@ int16_t appendToFreeChain(const char* path, int16_t len, int16_t recno) {
   return 0;
 }
 
+// The record that drmfih gives a new drawing, as read(n, rec) gives the
+// index's records: the oldest free entry, which keeps its DOS name, else
+// the record ixnext, whose DOS name is made from ixusno and the record
+// number. recno and dos (6 characters) receive them; reuse tells which of
+// the two. False when a read fails, the free entry's DOS name is no DOS
+// name (a damaged index: the name becomes part of a path), the index is
+// full, or the name made is no DOS name.
+template <class Read>
+bool recordForNewDrawing(const Read& read, int16_t& recno, char* dos, bool& reuse) {
+  IxHeader h{};
+  if (!read(0, &h)) return false;
+  reuse = h.idhead != 0;
+  if (reuse) {
+    IxEntry r{};
+    if (!isRecordInUse(h, h.idhead) || !read(h.idhead, &r) || !isDosName(r.idxdos, 6)) return false;
+    recno = h.idhead;
+    std::memcpy(dos, r.idxdos, 6);
+    return true;
+  }
+  // Record 1024 and above have no valid offset: the index is full.
+  if (h.ixnext < 1 || h.ixnext > kIxMaxRec) return false;
+  recno = h.ixnext;
+  newDosName(h.ixusno, recno, dos);
+  return isDosName(dos, 6);
+}
+
 // One step of drmfih, without its latch test and trace line.
 int16_t addDrawingEntry(const char* path, int16_t len, const char* pnfn, const char* flag,
                  IxEntry& entry) {
   // One open of the index for every step below.
   IndexHold hold(path, len);
-  IxHeader h{};
+  int16_t recno = 0;
+  char dos[6];
+  bool reuse = false;
   {
     Ixfile f;
-    if (!f.open(path, len) || !f.read(0, &h)) return failed();
-    if (h.idhead != 0) {
-      // The free entry's DOS name becomes part of a path: a name that is
-      // not a DOS name means the index is damaged.
-      IxEntry r{};
-      if (!isRecordInUse(h, h.idhead) || !f.read(h.idhead, &r) || !isDosName(r.idxdos, 6)) {
-        return failed();
-      }
+    if (!f.open(path, len)) return failed();
+    if (!recordForNewDrawing([&](int16_t n, void* rec) { return f.read(n, rec); }, recno, dos, reuse)) {
+      return failed();
     }
     if (!f.close()) return failed();
   }
-  int16_t recno = 0;
   int16_t st = 0;
-  if (h.idhead != 0) {
-    recno = h.idhead;
+  if (reuse) {
     idochn(path, len, recno, entry, st);
     if (st != 0) return failed();
   } else {
-    // Record 1024 and above have no valid offset: the index is full.
-    if (h.ixnext < 1 || h.ixnext > kIxMaxRec) return failed();
-    recno = h.ixnext;
     entry = IxEntry{};
-    newDosName(h.ixusno, recno, entry.idxdos);
-    if (!isDosName(entry.idxdos, 6)) return failed();
+    std::memcpy(entry.idxdos, dos, 6);
   }
   std::memcpy(entry.idxpfn, pnfn, sizeof entry.idxpfn);
   std::memcpy(entry.idxflg, flag, sizeof entry.idxflg);
@@ -534,6 +551,14 @@ void heldIndexRead(int16_t h, int16_t first, const char* image, uint16_t bytes) 
   for (int n = first; n <= kIxMaxRec && (n - first + 1) * kIxRecLen <= bytes; ++n) {
     held.remember(static_cast<int16_t>(n), image + static_cast<size_t>(n - first) * kIxRecLen);
   }
+}
+
+bool heldNewDrawingDosName(const char* path, int16_t len, char* dos) {
+  int16_t h = 0;
+  if (heldIndex(path, len, h) <= 0 || latchSet()) return false;
+  int16_t recno = 0;
+  bool reuse = false;
+  return recordForNewDrawing([](int16_t n, void* rec) { return held.recall(n, rec); }, recno, dos, reuse);
 }
 
 void heldIndexEnd(int16_t h, int32_t end) {

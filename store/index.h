@@ -139,6 +139,12 @@ void heldIndexRead(int16_t h, int16_t first, const char* image, uint16_t bytes);
 // Tells the hold of handle h the file's length, as a read that reached
 // its end showed it.
 void heldIndexEnd(int16_t h, int32_t end);
+// The DOS name (6 characters into dos) that drmfih gives a drawing it adds
+// to the index path[0..len) now, as the hold of that index knows its
+// records from what was read through it: nothing is read here. False when
+// no hold holds the index, it does not know the records that decide, or
+// drmfih would fail before it writes.
+bool heldNewDrawingDosName(const char* path, int16_t len, char* dos);
 
 // Appends entry as record recno to the live chain. Writes the record, the
 // header, then the old tail's link. A new index (all four chain ends 0 and

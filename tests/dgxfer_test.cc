@@ -252,8 +252,9 @@ TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
     EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
     EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
     EXPECT_EQ(file('C', "XY\\ANN00.XXX"), oldIdx);
-    // The copied data waits in the temporary file.
-    EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), src[0]);
+    // The copied data waits in the temporary file, its header with the
+    // owner and DOS name the copy writes on its way.
+    EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "copy/copy.h"
@@ -20,15 +21,23 @@ class Filcpy : public ::testing::Test {
     drives_.useInProcess();
     CPY = CpyRec{};
   }
-  // filcpy from C:\<src> to C:\<dst>.
-  int16_t copy(const std::string& src, const std::string& dst) {
+  // filcpy from C:\<src> to C:\<dst>, the header fixed on the way with
+  // fix where given; dst left open in *keep where given.
+  int16_t copy(const std::string& src, const std::string& dst, HeaderFix* fix = nullptr,
+               int16_t* keep = nullptr) {
     std::string s = "C:\\" + src, t = "C:\\" + dst;
     char sp[64], tp[64];
     std::strcpy(sp, s.c_str());
     std::strcpy(tp, t.c_str());
     int16_t st = -99;
-    filcpy(sp, static_cast<int16_t>(s.size()), tp, static_cast<int16_t>(t.size()), st, 0);
+    filcpy(sp, static_cast<int16_t>(s.size()), tp, static_cast<int16_t>(t.size()), st, 0, keep, -1, nullptr, fix);
     return st;
+  }
+  static HeaderFix fixOf(const char* dos) {
+    HeaderFix fix;
+    fix.usrnm = "ANN";
+    std::memcpy(fix.dosnm, dos, sizeof fix.dosnm);
+    return fix;
   }
   std::string at(const std::string& rel) { return dgt::readFile(drives_.path('C', rel)); }
 
@@ -36,13 +45,48 @@ class Filcpy : public ::testing::Test {
 };
 
 TEST_F(Filcpy, CopiesEveryByteAcrossBlockEdges) {
-  for (size_t n : {size_t{0}, size_t{1}, size_t{31999}, size_t{32000}, size_t{32001}, size_t{96000},
-                   size_t{100003}}) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{4095}, size_t{4096}, size_t{4097},
+                   size_t{31999}, size_t{32000}, size_t{32001}, size_t{96000}, size_t{100003}}) {
     std::string data;
     for (size_t i = 0; i < n; ++i) data += static_cast<char>((i * 31 + i / 256) & 0xFF);
     dgt::writeFile(drives_.path('C', "SRC"), data);
     EXPECT_EQ(copy("SRC", "DST"), 0) << n;
     EXPECT_EQ(at("DST"), data) << n;
+    // With the owner and DOS name written on the way: where the source
+    // holds the header's part that they lie in.
+    HeaderFix fix = fixOf("010007");
+    EXPECT_EQ(copy("SRC", "FIX", &fix), 0) << n;
+    EXPECT_EQ(fix.written, n >= 64) << n;
+    EXPECT_EQ(at("FIX"), n >= 64 ? dgt::fixPatch(data, "ANN", "010007") : data) << n;
+  }
+}
+
+// The finish of a new drawing writes the header again only where the copy
+// wrote another DOS name than the entry's (or none): every write fails
+// once the copy is made, so a finish that writes fails.
+TEST_F(Filcpy, AHeaderTheCopyWroteIsWrittenAgainOnlyWhereTheEntryNamesAnother) {
+  std::string data;
+  for (size_t i = 0; i < 5000; ++i) data += static_cast<char>((i * 7) & 0xFF);
+  dgt::writeFile(drives_.path('C', "SRC"), data);
+  struct Row {
+    const char* copied;  // the DOS name the copy wrote; nullptr none
+    const char* entry;   // the new entry's
+    int result;
+  } rows[] = {{"010007", "010007", FixResult::kDone},
+              {"010007", "010008", FixResult::kWriteFailed},
+              {nullptr, "010007", FixResult::kWriteFailed}};
+  for (const Row& r : rows) {
+    std::filesystem::remove(drives_.path('C', "DST.XXX"));
+    HeaderFix fix = fixOf(r.copied != nullptr ? r.copied : "000000");
+    int16_t out = -1;
+    ASSERT_EQ(copy("SRC", "TMP.XXX", r.copied != nullptr ? &fix : nullptr, &out), 0);
+    dgt::FaultHost fail;
+    fail.fail(dgt::FaultHost::kWrite, 1, 29, true);
+    char entry[32] = {};
+    std::memcpy(entry + 24, r.entry, 6);
+    char tmp[] = "C:\\TMP.XXX", newp[] = "C:\\DST.XXX";
+    EXPECT_EQ(fixnew("ANN", tmp, entry, newp, out, nullptr, &fix), r.result) << r.entry;
+    if (r.result == FixResult::kDone) EXPECT_EQ(at("DST.XXX"), dgt::fixPatch(data, "ANN", r.entry));
   }
 }
 
