@@ -20,7 +20,7 @@ constexpr int32_t kCountsAt = offsetof(DrmcmRec, nunint);
 
 }  // namespace
 
-int chkspc(char* src, int16_t handle, int16_t* keep, SourcePage* page) {
+int chkspc(char* src, int16_t handle, int16_t* keep) {
   const int16_t dest = copyReportMode();
   // The source is only ever read.
   int16_t hdl = static_cast<int16_t>(std::strlen(src));
@@ -35,28 +35,15 @@ int chkspc(char* src, int16_t handle, int16_t* keep, SourcePage* page) {
   // for in one go (through a file share one request, not three), the
   // counts' read among them.
   if (keep != nullptr && addPreview() == nullptr) readAhead(hdl, UINT32_MAX);
-  // Both counts in one read: a header too short for either fails alike.
-  // Where the copy keeps the source, the read takes its first page from
-  // the start, so that the copy writes that page, its header's owner field
-  // and DOS name fixed, without reading it again; a source too short for
-  // the counts still fails alike.
-  const bool whole = keep != nullptr && page != nullptr;
-  const int32_t from = whole ? 0 : kCountsAt;
   int32_t pos = 0;
-  dmulsk(hdl, kSeekStart, from, pos, st);
-  if (st != 0 || pos != from) {
+  dmulsk(hdl, kSeekStart, kCountsAt, pos, st);
+  if (st != 0 || pos != kCountsAt) {
     dmufic(hdl, st);
     return ChkspcResult::kSeekFailed;
   }
-  unsigned char four[4] = {};
-  dmufir(hdl, whole ? page->bytes : reinterpret_cast<char*>(four), whole ? kSourcePage : 4, st);
-  if (whole && st > kDosEof && st - kDosEof >= kCountsAt + 4) {
-    page->len = static_cast<int16_t>(st - kDosEof);  // the whole file, shorter than a page
-    st = 0;
-  } else if (whole && st == 0) {
-    page->len = kSourcePage;
-  }
-  const unsigned char* counts = whole ? reinterpret_cast<unsigned char*>(page->bytes) + kCountsAt : four;
+  // Both counts in one read: a header too short for either fails alike.
+  unsigned char counts[4] = {0, 0, 0, 0};
+  dmufir(hdl, counts, sizeof counts, st);
   const uint16_t a = static_cast<uint16_t>(counts[0] | (counts[1] << 8));
   const uint16_t b = static_cast<uint16_t>(counts[2] | (counts[3] << 8));
   if (st != 0) {

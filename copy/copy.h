@@ -157,11 +157,11 @@ struct FilcpyStatus {
 // owner field (2 to 9), the DOS name (44 to 49) and what lies between.
 inline constexpr int kHeadFixedLen = 64;
 
-// A source data file's first page as the space check read it with the
-// header's counts: one page of the kernel's cache, which a file server's
-// client writes in one request, so that the copy writes the new file's
-// owner and DOS name with the rest of that page. len: the bytes read, the
-// whole page or the whole file where it is shorter.
+// A source data file's first page as the copy read it: one page of the
+// kernel's cache, which a file server's client writes in one request, so
+// that the copy writes the new file's owner and DOS name with the rest of
+// that page. len: the bytes read, the whole page or the whole file where
+// it is shorter.
 inline constexpr int16_t kSourcePage = 4096;
 struct SourcePage {
   char bytes[kSourcePage] = {};
@@ -185,12 +185,13 @@ struct HeaderFix {
 // is closed as without. source: src's handle that chkspc kept open, copied
 // from its start instead of opening src again, and closed here. copied, when
 // given, receives the number of bytes put into dst. With fix, the first
-// page goes out in one write with fix's owner and DOS name in its header:
-// first, the page that chkspc read from source, where it was whole (the
-// rest is copied from where it ends), else the page read here.
+// page is read from the source as it is at the copy (never as the space
+// check saw it: another program may have changed it since) and goes out in
+// one write with fix's owner and DOS name in its header; first, where
+// given, receives that page as written (len 0 where none was read).
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
             int16_t handle, int16_t* keep = nullptr, int16_t source = -1, uint32_t* copied = nullptr,
-            HeaderFix* fix = nullptr, const SourcePage* first = nullptr);
+            HeaderFix* fix = nullptr, SourcePage* first = nullptr);
 
 // Results of fixnew and fixrep: the step that failed.
 struct FixResult {
@@ -212,8 +213,8 @@ struct FixResult {
 // Result FixResult, any but kReadOnly; kRenameFailed also when newp is taken.
 // open: tmp's handle when filcpy kept it open (closed here on every path),
 // else -1 and tmp is opened. head: the first kHeadFixedLen bytes of tmp as
-// the copy put them there (the source's, which chkspc read), so that they
-// are not read back from tmp; nullptr, and they are read from it. fix:
+// the copy put them there (filcpy's first page), so that they are not read
+// back from tmp; nullptr, and they are read from it. fix:
 // what filcpy wrote into the header; where it wrote this owner and DOS
 // name, the header is not written again.
 int fixnew(const char* usrnm, char* tmp, const char* entry, char* newp, int16_t open = -1,
@@ -249,10 +250,8 @@ struct ChkspcResult {
 // Space check of the destination drive DRMCM.drivno for the source data file
 // src (NUL-terminated). Result ChkspcResult. With keep, a source that fits
 // (kEnough) stays open and *keep receives its handle, for filcpy to copy
-// from; on every other result it is closed as without. With keep and page,
-// the source's first page is read with the counts, and page receives it
-// where the source stays open.
-int chkspc(char* src, int16_t handle, int16_t* keep = nullptr, SourcePage* page = nullptr);
+// from; on every other result it is closed as without.
+int chkspc(char* src, int16_t handle, int16_t* keep = nullptr);
 
 // Copies every registered user of group CPY.fgrpnm to the user of the same
 // name in group CPY.tgrpnm. Leaves the total copied in CPY.cpycnt and

@@ -52,11 +52,9 @@ void closeIndex(int16_t hdl) {
 }
 
 // The source data file's handle that chkspc kept open for filcpy, closed
-// on every way out that does not hand it on, and the first page that
-// chkspc read from it.
+// on every way out that does not hand it on.
 struct KeptSource {
   int16_t handle = -1;
-  SourcePage page;
   KeptSource() = default;
   KeptSource(const KeptSource&) = delete;
   KeptSource& operator=(const KeptSource&) = delete;
@@ -109,7 +107,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     if (st != 0 && preview != nullptr && preview->madeIndex(idx)) noFile = true;
     if (st != 0 && !noFile) {
       // No index yet: check the space, then create group and user.
-      const int r = chkspc(src, handle, &source.handle, &source.page);
+      const int r = chkspc(src, handle, &source.handle);
       if (r == ChkspcResult::kNewDrive) continue;
       if (r == ChkspcResult::kStopped) return kCpyStop;
       if (r != ChkspcResult::kEnough) return kCpyFail;
@@ -132,7 +130,7 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     }
     tlen = tempFilePath(groupAtHand(), tmp);
     if (checked) break;
-    const int r = chkspc(src, handle, &source.handle, &source.page);
+    const int r = chkspc(src, handle, &source.handle);
     if (r == ChkspcResult::kEnough) break;
     if (!noFile) closeIndex(hdl);
     if (r == ChkspcResult::kStopped) return kCpyStop;
@@ -206,15 +204,14 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     fixKnown = heldNewDrawingDosName(idx, ilen, fix.dosnm);
   }
   int16_t out = -1;
-  const bool kept = source.handle >= 0;
   uint32_t copied = 0;
-  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), &copied, fixKnown ? &fix : nullptr,
-         kept ? &source.page : nullptr);
+  SourcePage first;
+  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), &copied, fixKnown ? &fix : nullptr, &first);
   if (st != FilcpyStatus::kCopied) return kCpyFail;
-  // What the copy put at the temporary file's start is the header that the
-  // space check read from the kept source; a copy shorter than that part
-  // (a source cut short since) has its header read back, and fails there.
-  const char* head = kept && copied >= kHeadFixedLen ? source.page.bytes : nullptr;
+  // What the copy put at the temporary file's start is the header of the
+  // first page it read; a copy shorter than that part (a source cut short)
+  // has its header read back, and fails there.
+  const char* head = copied >= kHeadFixedLen && first.len >= kHeadFixedLen ? first.bytes : nullptr;
   if (found == SrhidxResult::kFound) {
     if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out, head, &fix) != FixResult::kDone) return kCpyFail;
     trailDrawing(TrailAct::kReplaced, name, exdos, tusr);

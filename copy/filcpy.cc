@@ -97,25 +97,20 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm, cons
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
             int16_t handle, int16_t* keep, int16_t source, uint32_t* copied, HeaderFix* fix,
-            const SourcePage* first) {
+            SourcePage* first) {
   const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
   int16_t st = 0;
-  // With the header fixed on the way, the first page: the one the space
-  // check read where it was whole (a shorter one was the whole file then,
-  // which is copied as it is now), or read here.
-  const bool pageRead = fix != nullptr && first != nullptr && source >= 0 && first->len == kSourcePage;
-  SourcePage page;
-  if (pageRead) page = *first;
+  SourcePage own;
+  SourcePage& page = first != nullptr ? *first : own;
+  page.len = 0;
   if (source >= 0) {
-    // Opened by the space check, read from its start (or past the page it
-    // read).
+    // Opened by the space check, read from its start.
     in = source;
     int32_t pos = -1;
-    const int32_t from = pageRead ? page.len : 0;
-    dmulsk(in, kSeekStart, from, pos, st);
-    if (st != 0 || pos != from) {
+    dmulsk(in, kSeekStart, 0, pos, st);
+    if (st != 0 || pos != 0) {
       dmufic(in, st);
       status = FilcpyStatus::kReadFailed;
       return;
@@ -143,11 +138,9 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
   bool more = true;
   if (fix != nullptr) {
     fix->written = false;
-    if (!pageRead) {
-      dmufir(in, page.bytes, kSourcePage, st);
-      if (st == 0 || st >= kDosEof) page.len = st == 0 ? kSourcePage : static_cast<int16_t>(st - kDosEof);
-      if (st >= kDosEof) st = 0;
-    }
+    dmufir(in, page.bytes, kSourcePage, st);
+    if (st == 0 || st >= kDosEof) page.len = st == 0 ? kSourcePage : static_cast<int16_t>(st - kDosEof);
+    if (st >= kDosEof) st = 0;
     if (st == 0) {
       got = static_cast<uint32_t>(page.len);
       st = writeFirstPage(out, page, *fix, put);

@@ -3,6 +3,7 @@
 // chosen calls).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -131,11 +132,12 @@ class CutAtCreate : public dgt::InterceptHost {
  public:
   std::string file;  // host path; "" once cut
   size_t keep = 0;   // bytes left
+  std::string now;   // where given, the bytes written in place instead
 
  protected:
   int onCall(const Call& c) override {
     if (c.op == kCreate && c.path.find("QXTMPDRW") != std::string::npos && !file.empty()) {
-      dgt::writeFile(file, dgt::readFile(file).substr(0, keep));
+      dgt::writeFile(file, now.empty() ? dgt::readFile(file).substr(0, keep) : now);
       file.clear();
     }
     return 0;
@@ -171,6 +173,40 @@ TEST_F(Filcpy, SourceCutShortAfterTheSpaceCheck) {
     } else {
       EXPECT_EQ(dgt::readFile(copied), dgt::fixPatch(src[0].substr(0, keep), "ANN", "010001"));
     }
+  }
+}
+
+// A source longer than a page that another program changes in place after
+// the space check (cut, rewritten, grown, as a program saving the drawing
+// over its file does) is copied as it is at the copy, never the space
+// check's first page joined to the rest of the new bytes.
+TEST_F(Filcpy, ASourceChangedAfterTheSpaceCheckIsCopiedAsItIsThen) {
+  const std::string other(9000, 'n');
+  struct Row {
+    size_t keep;
+    std::string now;
+  } rows[] = {{100, ""}, {5000, ""}, {0, other.substr(0, 8192)}, {0, other}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.keep);
+    dgt::Drives d("C");
+    dgt::makeDirs(d.path('C', "ZORVEN"));
+    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
+    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
+    const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1", "", "  ", 1, 2, std::string(8192 - 256, 'o')}});
+    d.useInProcess();
+    CutAtCreate cut;
+    cut.file = d.path('C', "ZORVEN\\AB\\QX010001.XXX");
+    cut.keep = r.keep;
+    cut.now = r.now;
+    const std::string then = r.now.empty() ? src[0].substr(0, r.keep) : r.now;
+    dgt::CaptureHost cap;
+    char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
+    char* argv[] = {prog, a1, a2, a3};
+    EXPECT_EQ(dgxfer_main(4, argv), 0);
+    const std::string got = dgt::readFile(d.path('C', "ZORVEN\\XY\\QX010001.XXX"));
+    const std::string want = dgt::fixPatch(then, "ANN", "010001");
+    const size_t from = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+    EXPECT_TRUE(got == want) << got.size() << " bytes copied of " << want.size() << ", first differing at " << from;
   }
 }
 
