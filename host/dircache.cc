@@ -405,6 +405,11 @@ bool dirThere(const std::string& dir) {
   return true;
 }
 
+int checkedDirFd(const std::string& dir) {
+  auto it = known.find(dir);
+  return it != known.end() && it->second.fd >= 0 && it->second.seenInCall == callNow ? it->second.fd : -1;
+}
+
 unsigned generation() { return generationNow; }
 
 namespace {

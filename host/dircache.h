@@ -154,6 +154,10 @@ unsigned generation();
 // directory, and the one held open for it where one is (not another put in
 // its place since). Made once per call (beginCall) for a held directory.
 bool dirThere(const std::string& dir);
+// The descriptor of a directory held open that dirThere() has found at its
+// path in this call (or this drawing's steps) already; -1 otherwise. Asks
+// the disk nothing.
+int checkedDirFd(const std::string& dir);
 
 }  // namespace dircache
 }  // namespace host::linuxhost

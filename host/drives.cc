@@ -197,11 +197,14 @@ bool LinuxHost::diskFree(int drive, const char* dir, DiskFree& out) {
   const std::string driveDirectory = driveDir(drive);
   if (driveDirectory.empty()) return false;
   // One call where the directory is there as the commands spell it (the
-  // store's own names, no "." among them): its file system's figures.
+  // store's own names, no "." among them): its file system's figures; of a
+  // directory held open and found at its path in this call or drawing
+  // already, through the descriptor that the file will be made through.
   // Else the walk finds the directory that will hold the file.
   struct statvfs vs;
   const std::string exact = dir != nullptr ? exactDir(driveDirectory, dir) : std::string();
-  bool figures = !exact.empty() && statvfs(exact.c_str(), &vs) == 0;
+  const int held = exact.empty() ? -1 : dircache::checkedDirFd(exact);
+  bool figures = held >= 0 ? fstatvfs(held, &vs) == 0 : !exact.empty() && statvfs(exact.c_str(), &vs) == 0;
   if (!figures) {
     std::string at = dir != nullptr ? holdingDir(drive, dir) : std::string();
     if (at.empty()) at = driveDirectory;
