@@ -214,14 +214,18 @@ bool linkFreeTail(Ixfile& f, IxHeader& h, int16_t recno, const IxEntry& tl) {
 
 // The records a delete writes after its header, side by side in the file,
 // in one write: the freed record, the back link of the record after it
-// where that lies beside it, and the free chain's old tail's forward link
-// where that lies beside them. Each so moves from its own write (the back
-// link before the header, the tail's link after the header naming the
-// freed record as the free tail) into the freed record's. A stop after the
-// header and before this write leaves a back link naming the record taken
-// off, which the checker takes as the chain before the delete; a stop
-// before the free tail's header leaves the free chain running on past its
-// tail to the freed record, an append whose header was not written, which
+// where the freed record was the chain's head and that lies beside it, and
+// the free chain's old tail's forward link where that lies beside them.
+// Each so moves from its own write (the back link before the header, the
+// tail's link after the header naming the freed record as the free tail)
+// into the freed record's. A stop after the header and before this write
+// leaves the new head with a back link, which makes every routine refuse
+// to take it off (a head has none) and which the checker takes as the
+// chain before the delete; a back link of a record inside the chain is
+// never left naming the record taken off, as a later delete of that record
+// would follow it. A stop before the free tail's header leaves the free
+// chain running on past its tail to the freed record, an append whose
+// header was not written, which every routine refuses to build upon and
 // the checker finishes. Neither loses a record. On a file server each
 // write is a request of its own; a delete of a user's drawings in the
 // order they were added finds all three side by side.
@@ -256,9 +260,9 @@ class RecordRun {
 // record leaves it); the live count must stay above 0 while records remain.
 // Then the writes: the back link of the record after it, the forward link
 // of the record before it (or the header's head), the header, and last the
-// record itself (freed for the live chain, links 0 for the free chain; a
-// live record's write carries the back link of the record after it where
-// that lies beside it: RecordRun).
+// record itself (freed for the live chain, links 0 for the free chain; the
+// live chain's head's write carries the back link of the record after it
+// where that lies beside it: RecordRun).
 // With freed (live only), the freed record then goes on the free chain on
 // the same open, as idichn puts it there, and freed receives idichn's
 // status (unset when the record did not come off): the record is written
@@ -316,11 +320,11 @@ int16_t takeOffChain(const char* path, int16_t len, int16_t recno, IxEntry& entr
     if (live && h.ixcont <= 1) return kIxBadLinks;
   }
 
-  // The record after it, when it lies right beside it in the file (and is
-  // no end of the free chain), gets its back link in the freed record's
-  // write (see RecordRun).
-  const bool nextBeside = live && fnext && (next == recno + 1 || next == recno - 1) && next != h.idtail &&
-                          next != h.idhead;
+  // The record after the chain's head, when it lies right beside it in the
+  // file (and is no end of the free chain), gets its back link in the freed
+  // record's write (see RecordRun).
+  const bool nextBeside = live && fnext && !fprev && (next == recno + 1 || next == recno - 1) &&
+                          next != h.idtail && next != h.idhead;
   if (fnext && !nextBeside && !relink(f, next, nx, false, fprev ? prev : 0)) return failed();
   if (fprev && !relink(f, prev, pr, true, fnext ? next : 0)) return failed();
   if (alone) {

@@ -585,8 +585,9 @@ TEST_F(IndexTest, OrderOfWrites) {
         {3, ixEntry(4, 2, dwg("P3"), "050003", "A3")}}},
       {"ixochn only entry", ixHeader(1, 1, 0, 0, 2, 1, 5) + ixEntry(0, 0, dwg("P1"), "050001", "A1"), kIxochn, 1,
        {{0, ixHeader(0, 0, 0, 0, 2, 0, 5)}, {1, ixFree(0, 0, "050001")}}},
-      // The record after the one taken off lies beside it: its back link
-      // goes in the freed record's write, after the header.
+      // The record after the head taken off lies beside it: its back link
+      // goes in the freed record's write, after the header (not so for a
+      // record inside the chain, below).
       {"ixochn head", three(), kIxochn, 1,
        {{0, ixHeader(2, 3, 0, 0, 4, 2, 5)}, {1, ixFree(0, 0, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2")}}},
       {"ixochn head, the next record apart", ixHeader(1, 2, 0, 0, 4, 3, 5) + ixEntry(3, 0, dwg("P1"), "050001", "A1") +
@@ -596,8 +597,8 @@ TEST_F(IndexTest, OrderOfWrites) {
        {{3, ixEntry(2, 0, dwg("P3"), "050003", "A3")}, {0, ixHeader(3, 2, 0, 0, 4, 2, 5)},
         {1, ixFree(0, 0, "050001")}}},
       {"ixochn middle", three(), kIxochn, 2,
-       {{1, ixEntry(3, 0, dwg("P1"), "050001", "A1")}, {0, ixHeader(1, 3, 0, 0, 4, 2, 5)},
-        {2, ixFree(0, 0, "050002") + ixEntry(0, 1, dwg("P3"), "050003", "A3")}}},
+       {{3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
+        {0, ixHeader(1, 3, 0, 0, 4, 2, 5)}, {2, ixFree(0, 0, "050002")}}},
       {"ixochn tail", three(), kIxochn, 3,
        {{2, ixEntry(0, 1, dwg("P2"), "050002", "A2")}, {0, ixHeader(1, 2, 0, 0, 4, 2, 5)},
         {3, ixFree(0, 0, "050003")}}},
@@ -623,9 +624,16 @@ TEST_F(IndexTest, OrderOfWrites) {
         {0, ixHeader(2, 3, 1, 1, 4, 2, 5)}}},
       {"ixochn then idichn, behind the free tail", ixHeader(1, 3, 4, 4, 5, 3, 5) + three().substr(32) + ixFree(0, 0, "050004"),
        kIxochnThenIdichn, 2,
-       {{1, ixEntry(3, 0, dwg("P1"), "050001", "A1")}, {0, ixHeader(1, 3, 4, 4, 5, 2, 5)},
-        {2, ixFree(0, 4, "050002") + ixEntry(0, 1, dwg("P3"), "050003", "A3") + ixFree(2, 0, "050004")},
-        {0, ixHeader(1, 3, 4, 2, 5, 2, 5)}}},
+       {{3, ixEntry(0, 1, dwg("P3"), "050003", "A3")}, {1, ixEntry(3, 0, dwg("P1"), "050001", "A1")},
+        {0, ixHeader(1, 3, 4, 4, 5, 2, 5)}, {2, ixFree(0, 4, "050002")}, {0, ixHeader(1, 3, 4, 2, 5, 2, 5)},
+        {4, ixFree(2, 0, "050004")}}},
+      {"ixochn then idichn, the head between its next record and the free tail",
+       ixHeader(2, 3, 1, 1, 4, 2, 5) + ixFree(0, 0, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2") +
+           ixEntry(0, 2, dwg("P3"), "050003", "A3"),
+       kIxochnThenIdichn, 2,
+       {{0, ixHeader(3, 3, 1, 1, 4, 1, 5)},
+        {1, ixFree(2, 0, "050001") + ixFree(0, 1, "050002") + ixEntry(0, 0, dwg("P3"), "050003", "A3")},
+        {0, ixHeader(3, 3, 1, 2, 4, 1, 5)}}},
       {"ixochn then idichn, the free tail apart", ixHeader(1, 3, 4, 4, 5, 3, 5) + three().substr(32) + ixFree(0, 0, "050004"),
        kIxochnThenIdichn, 1,
        {{0, ixHeader(2, 3, 4, 4, 5, 2, 5)}, {1, ixFree(0, 4, "050001") + ixEntry(3, 0, dwg("P2"), "050002", "A2")},
