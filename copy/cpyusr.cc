@@ -148,6 +148,8 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
   char exent[32] = {};
   char exdos[8] = {};
   int found = noFile ? SrhidxResult::kNotFound : srhidx(hdl, name, exent, exdos);
+  // The index's file system is the new data file's (one group directory).
+  const bool localDest = !noFile && knownLocalDisk(hdl);
   if (hold.has_value()) {
     if (found != SrhidxResult::kNotFound) hold.reset();
   } else if (!noFile) {
@@ -191,16 +193,20 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     return kNext;
   }
   // The temporary file stays open from the copy to its header's owner and
-  // DOS name (fixnew, fixrep close it). The copy writes them with its first
-  // page where it knows the DOS name: the replaced drawing's, or the one
-  // the new entry gets as the held index tells it (fixnew checks it against
-  // the entry made, and writes the header itself where they differ).
+  // DOS name (fixnew, fixrep close it). Off a local disk the copy writes
+  // them with its first page where it knows the DOS name: the replaced
+  // drawing's, or the one the new entry gets as the held index tells it
+  // (fixnew checks it against the entry made, and writes the header itself
+  // where they differ); a file server's client sends them with that page.
+  // On a local disk the kernel copies the whole file first and the finish
+  // writes the header: a page written ahead of the kernel's copy costs
+  // more there than the finish's read and write.
   HeaderFix fix;
   fix.usrnm = tusr;
-  bool fixKnown = found == SrhidxResult::kFound;
+  bool fixKnown = !localDest && found == SrhidxResult::kFound;
   if (fixKnown) {
     std::memcpy(fix.dosnm, exdos, sizeof fix.dosnm);
-  } else if (hold.has_value()) {
+  } else if (!localDest && hold.has_value()) {
     fixKnown = heldNewDrawingDosName(idx, ilen, fix.dosnm);
   }
   int16_t out = -1;

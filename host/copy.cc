@@ -112,6 +112,13 @@ int LinuxHost::copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uin
   return e;
 }
 
+bool LinuxHost::knownLocalDisk(int16_t handle) {
+  const int fd = fdOf(handle);
+  if (fd < 0) return false;
+  const OpenFile& f = fileOf(handle);
+  return f.idKnown && keptfiles::closeReportsNoWrite(fd, f.id.dev);
+}
+
 void LinuxHost::readAhead(int16_t handle, uint32_t count) {
   const int fd = fdOf(handle);
   if (fd < 0) return;

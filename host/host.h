@@ -100,6 +100,11 @@ class Host {
   // server's client to fetch them in one request, where every request is a
   // round trip and the reads would otherwise fetch them in pieces.
   virtual void readAhead(int16_t handle, uint32_t count) { (void)handle, (void)count; }
+  // Whether handle's file lies on a file system known to be a local disk
+  // (a failed write shows at the write or a flush, never only at the
+  // close). It changes nothing. This one answers false; the Linux host
+  // judges the file system's kind, once per device.
+  virtual bool knownLocalDisk(int16_t handle) { return (void)handle, false; }
   virtual int remove(const char* path) = 0;
   // What remove(path) would answer now, removing nothing: 0, or its DOS
   // error code (2 or 3 missing, 5 a read-only file, a directory, a link on
@@ -315,6 +320,7 @@ class HostWrapper : public Host {
   int seek(int16_t h, int o, int32_t off, int32_t& pos) override { return base_.seek(h, o, off, pos); }
   int flush(int16_t h) override { return base_.flush(h); }
   void readAhead(int16_t h, uint32_t c) override { base_.readAhead(h, c); }
+  bool knownLocalDisk(int16_t h) override { return base_.knownLocalDisk(h); }
   // copy() is not forwarded: it runs as read and write calls of this
   // wrapper, so a test that fails or counts reads and writes meets the
   // bytes of a copy too.

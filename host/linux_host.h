@@ -230,6 +230,7 @@ class LinuxHost final : public Host {
   int flush(int16_t handle) override;
   int copy(int16_t from, int16_t to, uint32_t count, uint32_t& got, uint32_t& put) override;
   void readAhead(int16_t handle, uint32_t count) override;
+  bool knownLocalDisk(int16_t handle) override;
   bool readTextFile(const char* path, std::string& text) override;
   int writePrivate(const char* path, const void* bytes, size_t n, bool groupRead) override;
 

@@ -216,6 +216,8 @@ void readAhead(int16_t in, uint32_t count) {
   if (!latchSet()) host::current().readAhead(in, count);
 }
 
+bool knownLocalDisk(int16_t handle) { return !latchSet() && host::current().knownLocalDisk(handle); }
+
 void dmulsk(int16_t handle, int16_t origin, int32_t offset, int32_t& pos, int16_t& status) {
   underLatch(status, [&] {
     // The run time's seek: a failure shows only as the position -1.

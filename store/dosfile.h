@@ -75,6 +75,9 @@ void copyData(int16_t in, int16_t out, uint32_t count, uint32_t& got, uint32_t& 
 // them in one request. No status, no trace line: it changes nothing that a
 // read returns. Nothing while the latch is set.
 void readAhead(int16_t in, uint32_t count);
+// Whether the file of handle lies on a known local disk (Host::knownLocalDisk);
+// false while the latch is set.
+bool knownLocalDisk(int16_t handle);
 // Move the file pointer from origin (kSeekStart, kSeekCurrent, kSeekEnd);
 // pos receives the new position from the start (-1 when the seek failed;
 // status stays 0).

@@ -252,9 +252,9 @@ TEST_F(Dgxfer, ReadOnlyDataFileIsNotReplaced) {
     EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + kFail);
     EXPECT_EQ(file('C', "XY\\QX010001.XXX"), old[0]);
     EXPECT_EQ(file('C', "XY\\ANN00.XXX"), oldIdx);
-    // The copied data waits in the temporary file, its header with the
-    // owner and DOS name the copy writes on its way.
-    EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), dgt::fixPatch(src[0], "ANN", "010001"));
+    // The copied data waits in the temporary file as copied: on a local
+    // disk the header is finished only once the old file may go.
+    EXPECT_EQ(file('C', "XY\\QXTMPDRW.XXX"), src[0]);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "copy/copy.h"
@@ -123,6 +124,44 @@ TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
   // The patched copy waits in the temporary file.
   EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN\\XY\\QXTMPDRW.XXX")),
             dgt::fixPatch(src[0], "ANN", "010001"));
+}
+
+// Installed for its lifetime: the host's answer for files on a file
+// server's share, where no file system counts as a known local disk.
+class AsOnAShare : public host::HostWrapper {
+ public:
+  AsOnAShare() : host::HostWrapper(host::current()) { host::install(this); }
+  ~AsOnAShare() override { host::install(&base_); }
+  bool knownLocalDisk(int16_t) override { return false; }
+};
+
+// The copy writes the owner and DOS name with its first page off a local
+// disk and after the kernel's copy of the whole file on one: the same bytes
+// either way, for a new drawing, a replaced one, and a source shorter than
+// a page.
+TEST_F(Filcpy, OwnerAndDosNameTheSameOnAShareAndOnALocalDisk) {
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share ? "share" : "local disk");
+    dgt::Drives d("C");
+    dgt::makeDirs(d.path('C', "ZORVEN"));
+    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
+    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
+    const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1,
+                                  {{"P1", "", "  ", 1, 2, std::string(9000, 'p')}, {"P2"}});
+    dgt::putCtl(d, 'C', "XY", {{1, "ANN"}});
+    dgt::putUser(d, 'C', "XY", "ANN", 1, {{"P2"}});
+    d.useInProcess();
+    std::optional<AsOnAShare> onShare;
+    if (share) onShare.emplace();
+    dgt::CaptureHost cap;
+    char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U", a4[] = "OPT=3";
+    char* argv[] = {prog, a1, a2, a3, a4};
+    EXPECT_EQ(dgxfer_main(5, argv), 0);
+    EXPECT_EQ(CPY.cpycnt, 2);
+    // P2 replaced the drawing of record 1, P1 is new in record 2.
+    EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN\\XY\\QX010001.XXX")), dgt::fixPatch(src[1], "ANN", "010001"));
+    EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN\\XY\\QX010002.XXX")), dgt::fixPatch(src[0], "ANN", "010002"));
+  }
 }
 
 // Cuts a file short when the temporary drawing file is made: as another
