@@ -139,7 +139,13 @@ int16_t scan(int16_t handle, const char* recs, size_t done, const char* name, Ix
   uint64_t head = 0;
   std::memcpy(&head, name, sizeof head);
   const size_t whole = done / kIxRecLen;
-  const size_t most = whole < static_cast<size_t>(kIxMaxRec) ? whole : static_cast<size_t>(kIxMaxRec);
+  size_t most = whole < static_cast<size_t>(kIxMaxRec) ? whole : static_cast<size_t>(kIxMaxRec);
+  // Records from ixnext on are never used, whatever bytes they hold (an add
+  // that stopped before its header leaves its record there): no drawing of
+  // the name is there, and a DOS name there names no drawing's data file.
+  IxHeader h{};
+  std::memcpy(&h, recs - kIxRecLen, sizeof h);
+  if (h.ixnext >= 1 && static_cast<size_t>(h.ixnext) - 1 < most) most = static_cast<size_t>(h.ixnext) - 1;
   const char* rec = recs;
   for (size_t n = 1; n <= most; ++n, rec += kIxRecLen) {
     if (live && freed[n]) continue;

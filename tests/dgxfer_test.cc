@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/copyfix.h"
+#include "tests/support/ixfile.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -234,6 +235,32 @@ TEST_F(Dgxfer, BlankNameIsNoFreedEntry) {
   EXPECT_EQ(file('C', "XY\\QX020002.XXX"),
             dgt::fixPatch(file('C', "AB\\QX010001.XXX"), "ANN", "020002"));
   EXPECT_FALSE(has('C', "XY\\QX020001.XXX"));
+}
+
+// A record past those the header counts (ixnext) is never used: an add
+// that stopped after writing it, before its header, leaves it with the
+// drawing's name. It is no drawing to the existing-drawing rule: the copy
+// adds the drawing in its place, and OPT=3 replaces no data file by the
+// DOS name it carries (here another drawing's as well).
+TEST_F(Dgxfer, ARecordPastThoseTheHeaderCountsIsNoDrawing) {
+  for (const char* dos : {"020002", "020001"}) {
+    for (const char* opt : {"OPT=1", "OPT=3"}) {
+      SCOPED_TRACE(std::string(dos) + " " + opt);
+      fresh();
+      dgt::putCtl(d(), 'C', "AB", {{1, "JOE"}});
+      const auto src = dgt::putUser(d(), 'C', "AB", "JOE", 1, {{"P1"}, {"P4", "X"}});
+      dgt::putCtl(d(), 'C', "XY", {{2, "ANN"}});
+      const auto old = dgt::putUser(d(), 'C', "XY", "ANN", 2, {{"P1"}});
+      dgt::writeFile(zpath('C', "XY\\ANN00.XXX"),
+                     dgt::ixBuild(2, {{1, dgt::pfn("P1")}}) + dgt::ixEntry(0, 1, dgt::pfn("P4", "X"), dos));
+      dgt::RunResult r = run({"FROM=C:AB,JOE", "TO=C:XY,ANN", "DWG=P4,X", opt});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, hdr("C:AB,JOE", "C:XY,ANN") + line("P4", "X", kDone) + count(1));
+      EXPECT_EQ(file('C', "XY\\ANN00.XXX"), dgt::ixBuild(2, {{1, dgt::pfn("P1")}, {2, dgt::pfn("P4", "X")}}));
+      EXPECT_EQ(file('C', "XY\\QX020002.XXX"), dgt::fixPatch(src[1], "ANN", "020002"));
+      EXPECT_EQ(file('C', "XY\\QX020001.XXX"), old[0]);
+    }
+  }
 }
 
 // Read-only by its mode or through a Samba share alike: OPT=3 keeps it.

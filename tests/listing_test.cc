@@ -315,11 +315,18 @@ TEST_F(ListingTest, SearchInFileOrder) {
   drmlsk(1, 0, pos, st);
   EXPECT_EQ(pos, 2 * 32);
 
-  // The file is read afresh on each call: a record appended meanwhile is found.
-  dgt::writeFile(host_, idx + ixEntry(0, 0, dwg("LATE"), "050005"));
+  // The file is read afresh on each call: a drawing added meanwhile (its
+  // record, and the header that counts it) is found; a record past those
+  // the header counts is never used, whatever name it holds.
+  const std::string late = ixEntry(0, 3, dwg("LATE"), "050005");
+  dgt::writeFile(host_, ixHeader(4, 5, 2, 2, 6, 4, 5) + idx.substr(32) + late);
   drmpsr(e, dwg("LATE").c_str(), dos, recno, st);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(recno, 5);
+  dgt::writeFile(host_, idx + late);
+  drmpsr(e, dwg("LATE").c_str(), dos, recno, st);
+  EXPECT_EQ(st, 99);
+  EXPECT_EQ(recno, 0);
 }
 
 TEST_F(ListingTest, SearchOfDamagedFiles) {
