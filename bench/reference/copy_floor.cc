@@ -99,11 +99,11 @@ int main(int argc, char** argv) {
     }
     const off_t size = st.st_size;
     if (calls) {
-      // The space check's two counts and the free space; the search of the
-      // new index (all of it in one read), the read that the new entry's
-      // records then come from.
+      // The space check's two counts and the free space (of the directory
+      // held open); the search of the new index (all of it in one read),
+      // the read that the new entry's records then come from.
       struct statfs fs;
-      if (pread(in, rec, 4, 190) != 4 || statfs(to, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) != end) {
+      if (pread(in, rec, 4, 190) != 4 || fstatfs(into, &fs) != 0 || pread(index, whole.data(), whole.size(), 0) != end) {
         return 1;
       }
     }
