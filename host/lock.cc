@@ -218,6 +218,21 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   const char* store = storeDir.c_str();
   const off_t offset = groupOffset(group);
   LockWait wait(waiting);
+  // A store that another run made and, having changed nothing, removed
+  // again between this run's look and its open of the lock file is looked
+  // for again (and made again where this run makes it), as a removal after
+  // the open is. A file share's client may show the removed directory for a
+  // while yet: looked for every 50 ms after the first time, up to 2 seconds.
+  constexpr int kMostGone = 40;
+  int gone = 0;
+  const auto lookAgain = [&] {
+    if (gone >= kMostGone) return false;
+    if (gone++ > 0) {
+      const timespec p{0, kPollMs * 1000000L};
+      nanosleep(&p, nullptr);
+    }
+    return true;
+  };
   for (;;) {
     Resolved r;
     struct stat dir;
@@ -229,11 +244,18 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
       // then excludes the two as usual); where it cannot be made, the
       // run's own steps meet the same failure.
       made = mkdir(store) == 0;
-      if (!found()) return kDosNoPath;
+      if (!found()) {
+        if (!made && lookAgain()) continue;
+        return kDosNoPath;
+      }
     }
     int err = 0;
     const int fd = openLockFile(r.host, dir, err);
-    if (fd < 0) return err;
+    // No lock file and none can be made: the store directory is gone.
+    if (fd < 0) {
+      if (err == kDosNoFile && lookAgain()) continue;
+      return err;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0) {
       ::close(fd);
