@@ -1,8 +1,9 @@
 // The defaults every host has (the removal question answered by the
 // attributes, the rename onto a free name as a look then a rename, no
 // replacement service, the copy's block loop, the look at a file's
-// attributes and size) and the Linux host's copy inside the kernel and its
-// read ahead for a copy's source on a file server.
+// attributes and size) and the Linux host's copy inside the kernel, its
+// read ahead for a copy's source on a file server, and whether a file lies
+// on a known local disk.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -126,7 +127,7 @@ void LinuxHost::readAhead(int16_t handle, uint32_t count) {
   const int64_t at = knownPos(handle);
   if (!f.seekable || !f.idKnown || f.size < 0 || at < 0 || at >= f.size) return;
   // A local disk reads ahead well by itself; asking it would be a call more.
-  if (keptfiles::closeReportsNoWrite(fd, f.id.dev)) return;
+  if (knownLocalDisk(handle)) return;
   // The kernel fetches the range into its cache, where the reads that
   // follow find it: one request of the file server's client where the
   // reads' own look-ahead, starting small, would make three for a drawing.

@@ -374,8 +374,7 @@ int LinuxHost::readToKnownEnd(int16_t handle, void* buf, uint16_t count, uint16_
   // whenever a read reaches past the size it holds: a round trip beside
   // the reads. The bytes up to the known end come as read brings them. A
   // local disk answers either way at no cost: read as it is.
-  if (f.seekable && f.idKnown && f.size >= 0 && at >= 0 && at + count > f.size &&
-      !keptfiles::closeReportsNoWrite(fd, f.id.dev)) {
+  if (f.seekable && f.idKnown && f.size >= 0 && at >= 0 && at + count > f.size && !knownLocalDisk(handle)) {
     count = static_cast<uint16_t>(std::max<int64_t>(0, f.size - at));
   }
   return count == 0 ? 0 : read(handle, buf, count, done);
