@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "copy/copy.h"
 #include "host/host.h"
@@ -45,6 +46,16 @@ class Filcpy : public ::testing::Test {
 
   dgt::Drives drives_{"C"};
 };
+
+// Runs dgxfer in this process with args after the program's name: its exit
+// status.
+int dgxferHere(std::vector<std::string> args) {
+  args.insert(args.begin(), "dgxfer");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return dgxfer_main(static_cast<int>(args.size()), argv.data());
+}
 
 TEST_F(Filcpy, CopiesEveryByteAcrossBlockEdges) {
   for (size_t n : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{4095}, size_t{4096}, size_t{4097},
@@ -105,17 +116,12 @@ TEST_F(Filcpy, Failures) {
 // entry goes back onto the free chain, so no entry is left without data.
 TEST_F(Filcpy, FailedNewDrawingGivesItsEntryBack) {
   dgt::Drives d("C");
-  dgt::makeDirs(d.path('C', "ZORVEN"));
-  dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
-  dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
-  const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2"}});
+  const auto src = dgt::putJoeStore(d, {{"P1"}, {"P2"}});
   d.useInProcess();
   dgt::FaultHost fail;  // every rename of the temporary drawing file
   fail.fail(dgt::FaultHost::kRename, 1, 5, true).onPath("QXTMPDRW");
   dgt::CaptureHost cap;
-  char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
-  char* argv[] = {prog, a1, a2, a3};
-  EXPECT_EQ(dgxfer_main(4, argv), 0);
+  EXPECT_EQ(dgxferHere({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"}), 0);
   EXPECT_EQ(cap.screenBytes.substr(cap.screenBytes.size() - 21), "\r\nCAN NOT BE COPIED\r\n");
   const std::string idx = dgt::readFile(d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
   EXPECT_EQ(idx, dgt::ixBuild(1, {}, 2));
@@ -143,20 +149,14 @@ TEST_F(Filcpy, OwnerAndDosNameTheSameOnAShareAndOnALocalDisk) {
   for (const bool share : {false, true}) {
     SCOPED_TRACE(share ? "share" : "local disk");
     dgt::Drives d("C");
-    dgt::makeDirs(d.path('C', "ZORVEN"));
-    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
-    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
-    const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1,
-                                  {{"P1", "", "  ", 1, 2, std::string(9000, 'p')}, {"P2"}});
+    const auto src = dgt::putJoeStore(d, {{"P1", "", "  ", 1, 2, std::string(9000, 'p')}, {"P2"}});
     dgt::putCtl(d, 'C', "XY", {{1, "ANN"}});
     dgt::putUser(d, 'C', "XY", "ANN", 1, {{"P2"}});
     d.useInProcess();
     std::optional<AsOnAShare> onShare;
     if (share) onShare.emplace();
     dgt::CaptureHost cap;
-    char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U", a4[] = "OPT=3";
-    char* argv[] = {prog, a1, a2, a3, a4};
-    EXPECT_EQ(dgxfer_main(5, argv), 0);
+    EXPECT_EQ(dgxferHere({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U", "OPT=3"}), 0);
     EXPECT_EQ(CPY.cpycnt, 2);
     // P2 replaced the drawing of record 1, P1 is new in record 2.
     EXPECT_EQ(dgt::readFile(d.path('C', "ZORVEN\\XY\\QX010001.XXX")), dgt::fixPatch(src[1], "ANN", "010001"));
@@ -191,18 +191,13 @@ class CutAtCreate : public dgt::InterceptHost {
 TEST_F(Filcpy, SourceCutShortAfterTheSpaceCheck) {
   for (size_t keep : {size_t{40}, size_t{100}}) {
     dgt::Drives d("C");
-    dgt::makeDirs(d.path('C', "ZORVEN"));
-    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
-    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
-    const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1"}});
+    const auto src = dgt::putJoeStore(d, {{"P1"}});
     d.useInProcess();
     CutAtCreate cut;
     cut.file = d.path('C', "ZORVEN\\AB\\QX010001.XXX");
     cut.keep = keep;
     dgt::CaptureHost cap;
-    char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
-    char* argv[] = {prog, a1, a2, a3};
-    EXPECT_EQ(dgxfer_main(4, argv), 0) << keep;
+    EXPECT_EQ(dgxferHere({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"}), 0) << keep;
     const std::string copied = d.path('C', "ZORVEN\\XY\\QX010001.XXX");
     const std::string idx = dgt::readFile(d.path('C', "ZORVEN\\XY\\ANN00.XXX"));
     if (keep < 64) {
@@ -228,10 +223,7 @@ TEST_F(Filcpy, ASourceChangedAfterTheSpaceCheckIsCopiedAsItIsThen) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.keep);
     dgt::Drives d("C");
-    dgt::makeDirs(d.path('C', "ZORVEN"));
-    dgt::putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
-    dgt::putCtl(d, 'C', "AB", {{1, "JOE"}});
-    const auto src = dgt::putUser(d, 'C', "AB", "JOE", 1, {{"P1", "", "  ", 1, 2, std::string(8192 - 256, 'o')}});
+    const auto src = dgt::putJoeStore(d, {{"P1", "", "  ", 1, 2, std::string(8192 - 256, 'o')}});
     d.useInProcess();
     CutAtCreate cut;
     cut.file = d.path('C', "ZORVEN\\AB\\QX010001.XXX");
@@ -239,9 +231,7 @@ TEST_F(Filcpy, ASourceChangedAfterTheSpaceCheckIsCopiedAsItIsThen) {
     cut.now = r.now;
     const std::string then = r.now.empty() ? src[0].substr(0, r.keep) : r.now;
     dgt::CaptureHost cap;
-    char prog[] = "dgxfer", a1[] = "FROM=C:AB,JOE", a2[] = "TO=C:XY,ANN", a3[] = "BY=U";
-    char* argv[] = {prog, a1, a2, a3};
-    EXPECT_EQ(dgxfer_main(4, argv), 0);
+    EXPECT_EQ(dgxferHere({"FROM=C:AB,JOE", "TO=C:XY,ANN", "BY=U"}), 0);
     const std::string got = dgt::readFile(d.path('C', "ZORVEN\\XY\\QX010001.XXX"));
     const std::string want = dgt::fixPatch(then, "ANN", "010001");
     const size_t from = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();

@@ -63,11 +63,11 @@ int hiddenAttr(const std::string& path) {
   return std::string(v, static_cast<size_t>(n)) == "0x2" ? 1 : 0;
 }
 
-void putJoeStore(const Drives& d) {
+std::vector<std::string> putJoeStore(const Drives& d, const std::vector<FixDwg>& dwgs) {
   makeDirs(d.path('C', "ZORVEN"));
   putPriv(d, 'C', "class 1\ngroup AB: JOE\ngroup XY: ANN\n");
   putCtl(d, 'C', "AB", {{1, "JOE"}});
-  putUser(d, 'C', "AB", "JOE", 1, {{"P1"}, {"P2", "X"}, {"Q1"}});
+  return putUser(d, 'C', "AB", "JOE", 1, dwgs);
 }
 
 void putPriv(const Drives& d, char drive, const std::string& text) {

@@ -57,9 +57,12 @@ int hiddenAttr(const std::string& path);
 void putPriv(const Drives& d, char drive, const std::string& text);
 
 // The small store of the tests of runs that meet faults from outside (closed
-// streams, a second run): C:AB,JOE (user 1) with the drawings P1, P2,X and
-// Q1, and a class 1 privilege file granting AB to JOE and XY to ANN.
-void putJoeStore(const Drives& d);
+// streams, a second run) and of the copy's steps: C:AB,JOE (user 1) with the
+// drawings dwgs (P1, P2,X and Q1 unless given), and a class 1 privilege
+// file granting AB to JOE and XY to ANN. Returns the data files' bytes, as
+// putUser.
+std::vector<std::string> putJoeStore(const Drives& d,
+                                     const std::vector<FixDwg>& dwgs = {{"P1"}, {"P2", "X"}, {"Q1"}});
 
 // The copy command's texts as its report writes them, and its report
 // lines, for the tests that compare dgxfer's output.
