@@ -99,7 +99,9 @@ TEST_F(Filcpy, AHeaderTheCopyWroteIsWrittenAgainOnlyWhereTheEntryNamesAnother) {
     std::memcpy(entry + 24, r.entry, 6);
     char tmp[] = "C:\\TMP.XXX", newp[] = "C:\\DST.XXX";
     EXPECT_EQ(fixnew("ANN", tmp, entry, newp, out, nullptr, &fix), r.result) << r.entry;
-    if (r.result == FixResult::kDone) EXPECT_EQ(at("DST.XXX"), dgt::fixPatch(data, "ANN", r.entry));
+    if (r.result == FixResult::kDone) {
+      EXPECT_EQ(at("DST.XXX"), dgt::fixPatch(data, "ANN", r.entry));
+    }
   }
 }
 
@@ -164,9 +166,9 @@ TEST_F(Filcpy, OwnerAndDosNameTheSameOnAShareAndOnALocalDisk) {
   }
 }
 
-// Cuts a file short when the temporary drawing file is made: as another
-// program may cut the source between the space check's read of its header
-// and the copy.
+// Cuts a file short, or writes other bytes in its place, when the temporary
+// drawing file is made: as another program may change the source between
+// the space check's read of its counts and the copy.
 class CutAtCreate : public dgt::InterceptHost {
  public:
   std::string file;  // host path; "" once cut
@@ -183,11 +185,11 @@ class CutAtCreate : public dgt::InterceptHost {
   }
 };
 
-// The new file's header is finished from what the space check read only
-// where the copy put at least that much: a source cut below the header's
-// first 64 bytes since fails the drawing, its fresh entry given back, and
-// no drawing is made of the cut bytes and the earlier header; a source cut
-// to more than those bytes is copied as it now is.
+// The new file's owner and DOS name are written only where the copy put at
+// least the header's first 64 bytes, which hold them: a source cut below
+// those since the space check fails the drawing, its fresh entry given
+// back, and no drawing is made of the cut bytes; a source cut to more than
+// those bytes is copied as it now is.
 TEST_F(Filcpy, SourceCutShortAfterTheSpaceCheck) {
   for (size_t keep : {size_t{40}, size_t{100}}) {
     dgt::Drives d("C");
