@@ -183,15 +183,14 @@ struct HeaderFix {
 // FilcpyStatus. With keep, a copied dst stays open and *keep receives its
 // handle, for fixnew or fixrep to finish (they close it); on any failure it
 // is closed as without. source: src's handle that chkspc kept open, copied
-// from its start instead of opening src again, and closed here. copied, when
-// given, receives the number of bytes put into dst. With fix, the first
-// page is read from the source as it is at the copy (never as the space
-// check saw it: another program may have changed it since) and goes out in
-// one write with fix's owner and DOS name in its header; first, where
-// given, receives that page as written (len 0 where none was read).
+// from its start instead of opening src again, and closed here. With fix,
+// the first page is read from the source as it is at the copy (never as
+// the space check saw it: another program may have changed it since) and
+// goes out in one write with fix's owner and DOS name in its header; first,
+// where given, receives that page as written (len 0 where none was read).
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep = nullptr, int16_t source = -1, uint32_t* copied = nullptr,
-            HeaderFix* fix = nullptr, SourcePage* first = nullptr);
+            int16_t handle, int16_t* keep = nullptr, int16_t source = -1, HeaderFix* fix = nullptr,
+            SourcePage* first = nullptr);
 
 // Results of fixnew and fixrep: the step that failed.
 struct FixResult {

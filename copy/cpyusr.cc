@@ -210,14 +210,14 @@ int copyOneDrawing(char* name, const char* dosflg, const char* tusr, int16_t han
     fixKnown = heldNewDrawingDosName(idx, ilen, fix.dosnm);
   }
   int16_t out = -1;
-  uint32_t copied = 0;
   SourcePage first;
-  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), &copied, fixKnown ? &fix : nullptr, &first);
+  filcpy(src, slen, tmp, tlen, st, handle, &out, source.handOn(), fixKnown ? &fix : nullptr, &first);
   if (st != FilcpyStatus::kCopied) return kCpyFail;
   // What the copy put at the temporary file's start is the header of the
-  // first page it read; a copy shorter than that part (a source cut short)
-  // has its header read back, and fails there.
-  const char* head = copied >= kHeadFixedLen && first.len >= kHeadFixedLen ? first.bytes : nullptr;
+  // first page it read, written whole as the copy succeeded. Without that
+  // page (on a local disk, or a source shorter than that part) the header
+  // is read back from the file, and a source cut short fails there.
+  const char* head = first.len >= kHeadFixedLen ? first.bytes : nullptr;
   if (found == SrhidxResult::kFound) {
     if (fixrep(tmp, exent, exdos, DRMCM.igrpln, tusr, out, head, &fix) != FixResult::kDone) return kCpyFail;
     trailDrawing(TrailAct::kReplaced, name, exdos, tusr);

@@ -96,8 +96,7 @@ int writeOwnerAndDosName(int16_t hdl, const char* usrnm, const char* dosnm, cons
 }  // namespace
 
 void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
-            int16_t handle, int16_t* keep, int16_t source, uint32_t* copied, HeaderFix* fix,
-            SourcePage* first) {
+            int16_t handle, int16_t* keep, int16_t source, HeaderFix* fix, SourcePage* first) {
   const int16_t dest = copyReportMode();
   status = FilcpyStatus::kCopied;
   int16_t in = slen;
@@ -154,7 +153,6 @@ void filcpy(char* src, int16_t slen, char* dst, int16_t dlen, int16_t& status,
     got += got2;
     put += put2;
   }
-  if (copied != nullptr) *copied = put;
   if (st != 0) status = put < got ? FilcpyStatus::kWriteFailed : FilcpyStatus::kReadFailed;
   dmufic(in, st);
   if (st != 0) status = FilcpyStatus::kCloseFailed;

@@ -33,7 +33,7 @@ class Filcpy : public ::testing::Test {
     std::strcpy(sp, s.c_str());
     std::strcpy(tp, t.c_str());
     int16_t st = -99;
-    filcpy(sp, static_cast<int16_t>(s.size()), tp, static_cast<int16_t>(t.size()), st, 0, keep, -1, nullptr, fix);
+    filcpy(sp, static_cast<int16_t>(s.size()), tp, static_cast<int16_t>(t.size()), st, 0, keep, -1, fix);
     return st;
   }
   static HeaderFix fixOf(const char* dos) {
