@@ -41,10 +41,5 @@ extern "C" int open(const char* path, int flags, ...) {
   return openHere(path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list a;
-  va_start(a, flags);
-  const mode_t mode = modeOf(flags, a);
-  va_end(a);
-  return openHere(path, flags, mode);
-}
+// The same under its large-file name.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
