@@ -45,7 +45,8 @@ inline std::string ixFree(int idxfor, int idxbak, const std::string& dos) {
   return ixEntry(idxfor, idxbak, "", dos, "N1");
 }
 
-// Replaces record n (32 bytes) of an index image.
+// Replaces record n (32 bytes) of an index image, or the records from n on
+// where rec holds more than one (as one write of records side by side).
 inline void ixPut(std::string& file, int n, const std::string& rec) {
   file.replace(static_cast<size_t>(n) * 32, rec.size(), rec);
 }
