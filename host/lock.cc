@@ -219,9 +219,9 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   const off_t offset = groupOffset(group);
   LockWait wait(waiting);
   // A store that another run made and, having changed nothing, removed
-  // again between this run's look and its open of the lock file is looked
-  // for again (and made again where this run makes it), as a removal after
-  // the open is. A file share's client may show the removed directory for a
+  // again between this run's look and its open of the lock file, or before
+  // the share's own lock file is made, is looked for again (and made again
+  // where this run makes it), as a removal after the open is. A file share's client may show the removed directory for a
   // while yet: looked for every 50 ms after the first time, up to 2 seconds.
   constexpr int kMostGone = 40;
   int gone = 0;
@@ -301,6 +301,7 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
     if (locksStayOnClient(fd) || (wanted && std::strcmp(wanted, "1") == 0)) {
       if (const int e = sharelock::take(r.host, static_cast<uint32_t>(offset), dir, wait)) {
         ::close(fd);
+        if (e == kDosNoFile && lookAgain()) continue;
         return e;
       }
     }

@@ -202,6 +202,8 @@ int take(const std::string& storeDir, uint32_t key, const struct stat& dir, Lock
     if (made == 0) return 0;
     // Nothing can change on a read-only medium: nothing to guard.
     if (made == EROFS) return 0;
+    // The store directory is gone (another run removed the store it made).
+    if (made == ENOENT) return kDosNoFile;
     if (made != EEXIST) return kDosDenied;
     std::string text;
     const int r = readText(path, text);

@@ -50,8 +50,9 @@ namespace sharelock {
 // held. A file whose holder is a process of this machine that is gone, or
 // whose beat has not moved for a whole lease (DG_LOCK_LEASE seconds, 30 when
 // unset, as this run's own clock measures it), is stale and is taken over.
-// 0 when taken, 33 when the wait ran out, 5 when the file cannot be made or
-// read (or something other than a file lies at its name).
+// 0 when taken, 33 when the wait ran out, 2 when the store directory is gone,
+// 5 when the file cannot be made or read (or something other than a file
+// lies at its name).
 int take(const std::string& storeDir, uint32_t key, const struct stat& dir, LockWait& wait);
 
 // Lets go of every share lock of the process: the renewals stop and each

@@ -409,25 +409,32 @@ TEST(TwoRuns, RunsIntoADriveWithoutAStoreExcludeEachOther) {
   }
 }
 
-// Another run that made a store on a drive without one and changed nothing
-// removes it again as it lets go. A copy that found the store an instant
-// before and opens its lock file only after that removal (the copy built
-// so that its first open of a lock file meets exactly that) looks for the
-// store again, makes it, and copies.
-TEST(TwoRuns, AStoreRemovedJustBeforeItsLockFileOpensIsMadeAgain) {
-  Store s;
-  const dgt::RunResult r =
-      s.run(std::string(DG_STOREGONE_DIR) + "/dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}, "1");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('D', "ZORVEN\\XY\\ANN00.XXX"))).size(), 3u);
-  dgt::expectStoreSound(s.d, 'D');
-}
-
 // The commands built to take every store for one on a network file system.
 std::string onShare(const char* prog) { return std::string(DG_NETFS_DIR) + "/" + prog; }
 
 // The share's own lock file of group XY (its key: "XY  " in hex).
 const std::string kShareLock = "DG58592020.LCK";
+
+// Another run that made a store on a drive without one and changed nothing
+// removes it again as it lets go. A copy that found the store an instant
+// before and opens its lock file only after that removal, or that the
+// removal meets between its lock file and the lock file that a share
+// carries, looks for the store again, makes it, and copies (the copy built
+// so that its first open of that file meets exactly that removal).
+TEST(TwoRuns, AStoreRemovedJustBeforeItsLockFileOpensIsMadeAgain) {
+  for (const std::string& at : {std::string("DGLOCK.LCK"), kShareLock}) {
+    SCOPED_TRACE("removed at the open of " + at);
+    Store s;
+    dgt::RunOptions o;
+    o.env = {{"STOREGONE_AT", at}, {"DG_SHARE_LOCK", "1"}};
+    const dgt::RunResult r =
+        s.run(std::string(DG_STOREGONE_DIR) + "/dgxfer", {"FROM=C:AB,JOE", "TO=D:XY,ANN", "BY=U"}, "1", o);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dgt::ixChain(dgt::readFile(s.d.path('D', "ZORVEN\\XY\\ANN00.XXX"))).size(), 3u);
+    dgt::expectStoreSound(s.d, 'D');
+  }
+}
+
 
 // The text of a share lock file held by process pid of machine host.
 std::string shareLockText(const std::string& host, long pid, unsigned beat) {

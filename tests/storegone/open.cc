@@ -1,14 +1,17 @@
 // For the tests only: the copy built once more with this file, whose open()
-// stands in for the C library's in the program. At the first open of a
-// store's lock file it removes that lock file and the store directory
-// first, as another run that made the store and changed nothing does when
-// it lets go of it at that moment, then opens as the C library does. The
-// program lands in build/storegone/ and is never installed.
+// stands in for the C library's in the program. At the first open of the
+// file of a store directory that STOREGONE_AT names (the store's lock file
+// DGLOCK.LCK when it is unset), it removes that file, the store's lock file
+// and the store directory first, as another run that made the store and
+// changed nothing does when it lets go of it at that moment, then opens as
+// the C library does. The program lands in build/storegone/ and is never
+// installed.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -16,12 +19,15 @@ namespace {
 bool gone = false;
 
 void storeGoesOnce(const char* path) {
-  static const std::string kTail = "/ZORVEN/DGLOCK.LCK";
+  const char* at = std::getenv("STOREGONE_AT");
+  const std::string tail = std::string("/ZORVEN/") + (at != nullptr ? at : "DGLOCK.LCK");
   const std::string p = path;
-  if (gone || p.size() < kTail.size() || p.compare(p.size() - kTail.size(), kTail.size(), kTail) != 0) return;
+  if (gone || p.size() < tail.size() || p.compare(p.size() - tail.size(), tail.size(), tail) != 0) return;
   gone = true;
+  const std::string store = p.substr(0, p.rfind('/'));
   ::unlink(path);
-  ::rmdir(p.substr(0, p.rfind('/')).c_str());
+  ::unlink((store + "/DGLOCK.LCK").c_str());
+  ::rmdir(store.c_str());
 }
 
 int openHere(const char* path, int flags, mode_t mode) {
