@@ -221,8 +221,9 @@ int LinuxHost::lockGroup(int drive, const char* group, const std::function<void(
   // A store that another run made and, having changed nothing, removed
   // again between this run's look and its open of the lock file, or before
   // the share's own lock file is made, is looked for again (and made again
-  // where this run makes it), as a removal after the open is. A file share's client may show the removed directory for a
-  // while yet: looked for every 50 ms after the first time, up to 2 seconds.
+  // where this run makes it), as a removal after the open is. A file
+  // share's client may show the removed directory for a while yet: looked
+  // for every 50 ms after the first time, up to 2 seconds.
   constexpr int kMostGone = 40;
   int gone = 0;
   const auto lookAgain = [&] {

@@ -435,7 +435,6 @@ TEST(TwoRuns, AStoreRemovedJustBeforeItsLockFileOpensIsMadeAgain) {
   }
 }
 
-
 // The text of a share lock file held by process pid of machine host.
 std::string shareLockText(const std::string& host, long pid, unsigned beat) {
   char b[200];
