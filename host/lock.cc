@@ -78,10 +78,6 @@ mode_t writersOf(const std::string& dirPath, mode_t mode) {
   return mode | static_cast<mode_t>(((groupObj & mask) & 7u) << 3);
 }
 
-}  // namespace
-
-namespace {
-
 // The modes that a file system (by device) answered without keeping them
 // (a file share that keeps attributes of its own in place of modes): the
 // same mode is not asked again on it.
